@@ -1,0 +1,53 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Engine.h"
+
+namespace eng {
+
+// The game's sounds, generated in code. Each call builds a fresh clip; SoundBank caches them.
+// Loops (engine layers, skid, wind, music) start and end on the same phase so they loop
+// without a click.
+namespace ClipSynth {
+inline constexpr int SAMPLE_RATE = 22050;
+
+enum class EngineLayer { Idle, Low, High };
+// variant picks one of several engine characters (0..3), so cars can sound different.
+AudioClipPtr Engine(EngineLayer layer, int variant = 0);
+AudioClipPtr Skid(bool softGround = false);
+AudioClipPtr Wind();
+AudioClipPtr BrakeSqueal();
+// variant 0..2: different crunches.
+AudioClipPtr Crash(int variant = 0);
+AudioClipPtr GearClunk();
+AudioClipPtr BlowOff();
+AudioClipPtr ExhaustPop(int variant = 0);
+AudioClipPtr ReverseBeep();
+AudioClipPtr IndicatorTick();
+AudioClipPtr Footstep(int variant = 0);
+AudioClipPtr Click();
+AudioClipPtr Rain();
+// index 0..2: quiet loops of a few bars.
+AudioClipPtr Music(int index = 0);
+}  // namespace ClipSynth
+
+// Builds each named clip once and hands out the same one afterwards. Names: "engine idle 0",
+// "engine low 0", "engine high 0" (variants 0..3), "skid", "skid soft", "wind", "brake squeal",
+// "crash 0".."crash 2", "gear clunk", "blow off", "exhaust pop 0".."exhaust pop 2",
+// "reverse beep", "indicator tick", "footstep 0".."footstep 3", "click", "rain",
+// "music 0".."music 2". Unknown names log a warning and return nullptr.
+// Reach it through engine.Module<SoundBank>().
+class SoundBank : public EngineModule {
+public:
+    explicit SoundBank(Engine&) {}
+    AudioClipPtr Get(const std::string& name);
+    static std::vector<std::string> Names();
+
+private:
+    std::map<std::string, AudioClipPtr> clips_;
+};
+
+}  // namespace eng
