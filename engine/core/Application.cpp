@@ -1,0 +1,98 @@
+#include "engine/core/Application.h"
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.h"
+
+extern char** environ;
+
+namespace eng {
+namespace {
+
+// A default route in /proc/net/route means some network is up; that is what the game needs to
+// know, and asking costs no traffic.
+NetworkReachability SystemReachability() {
+    std::ifstream f("/proc/net/route");
+    std::string line;
+    std::getline(f, line);  // header
+    while (std::getline(f, line)) {
+        std::istringstream s(line);
+        std::string iface, dest;
+        s >> iface >> dest;
+        if (dest == "00000000" && iface != "lo") return NetworkReachability::ReachableViaLocalArea;
+    }
+    return NetworkReachability::NotReachable;
+}
+
+bool SystemOpenUrl(const std::string& url) {
+    // xdg-open with the address as its single argument: no shell sees it.
+    pid_t pid = 0;
+    std::string prog = "xdg-open";
+    std::vector<char*> argv{prog.data(), const_cast<char*>(url.c_str()), nullptr};
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string Application::Setting(const std::string& key, const std::string& fallback) const {
+    auto it = settings.find(key);
+    return it == settings.end() ? fallback : it->second;
+}
+
+NetworkReachability Application::internetReachability() const {
+    return reachabilityCheck ? reachabilityCheck() : SystemReachability();
+}
+
+bool Application::OpenURL(const std::string& url) const {
+    bool schemeOk = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+    bool clean = std::none_of(url.begin(), url.end(), [](char c) { return c < 0x21 || c == 0x7f; });
+    if (!schemeOk || !clean) {
+        Log::Warning("Refused to open address: " + url);
+        return false;
+    }
+    bool ok = urlOpener ? urlOpener(url) : SystemOpenUrl(url);
+    if (!ok) Log::Warning("Could not open address: " + url);
+    return ok;
+}
+
+void Application::Quit(int code) {
+    quitRequested = true;
+    exitCode = code;
+}
+
+double Application::ResidentBytes() {
+    std::ifstream f("/proc/self/statm");
+    long pages = 0, resident = 0;
+    f >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+double Application::PeakResidentBytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) * 1024.0;
+}
+
+void Screen::SetResolution(int w, int h, bool full) {
+    if (w <= 0 || h <= 0) return;
+    requestedWidth = w;
+    requestedHeight = h;
+    fullScreen = full;
+    resolutionRequested = true;
+}
+
+void QualitySettings::SetQualityLevel(int index) {
+    if (index < 0 || index >= static_cast<int>(names.size())) return;
+    level = index;
+}
+
+}  // namespace eng

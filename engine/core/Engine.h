@@ -1,0 +1,216 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Random.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+
+namespace eng {
+
+class Component;
+class Store;
+
+// A subsystem that takes part in the frame (physics world, renderer, audio, UI events).
+class EngineModule {
+public:
+    virtual ~EngineModule() = default;
+    // After every component's OnPhysicsStep, once per physics step.
+    virtual void PhysicsStep(float dt) {}
+    // Before the per-frame component pass (input and pointer events).
+    virtual void BeginFrame() {}
+    // After OnLateFrame.
+    virtual void Render() {}
+    // After rendering; the immediate-mode overlays draw here.
+    virtual void Gui() {}
+    // After destruction and scene loading at the end of the frame.
+    virtual void EndFrame() {}
+    // An object is about to be freed (its components' OnDestroy already ran).
+    virtual void ObjectDestroyed(SceneObject& object) {}
+    // Order among modules for every hook; lower runs first.
+    virtual int Order() const { return 0; }
+};
+
+// The running game: scenes, objects, clocks, routines, templates and modules. Exactly one is
+// current at a time; components reach it through their object.
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine* Current();
+
+    Time time;
+    Random random;
+    Application application;
+    Screen screen;
+    QualitySettings quality;
+    AudioListenerSettings audioListener;
+
+    SceneManager& scenes() { return sceneManager_; }
+    Scene& activeScene() { return *activeScene_; }
+    Scene& persistentScene() { return *persistent_; }
+
+    void SetStore(std::unique_ptr<Store> store);
+    Store& store();
+    bool hasStore() const { return store_ != nullptr; }
+
+    // Objects -------------------------------------------------------------------------------
+    SceneObject* CreateObject(const std::string& name, SceneObject* parent = nullptr);
+    void Destroy(SceneObject* object, float delay = 0.0f);
+    void Destroy(Component* component);
+    void DontDestroyOnLoad(SceneObject* object);
+    // First active object with the tag, active scene first.
+    SceneObject* FindWithTag(const std::string& tag);
+    std::vector<SceneObject*> FindAllWithTag(const std::string& tag);
+    // A root object by name, or a path starting at a root ("Canvas/Pause Panel").
+    SceneObject* Find(const std::string& path);
+    template <class T>
+    T* FindComponent(bool includeInactive = false);
+    template <class T>
+    std::vector<T*> FindComponents(bool includeInactive = false);
+    // Calls fn for every live object of both scenes, in creation order.
+    void ForEachObject(const std::function<void(SceneObject&)>& fn);
+
+    // Object templates ----------------------------------------------------------------------
+    using TemplateBuilder = std::function<void(SceneObject& root)>;
+    void RegisterTemplate(const std::string& name, TemplateBuilder builder);
+    bool HasTemplate(const std::string& name) const;
+    // Builds a new instance named "<name>(Clone)"; nullptr and an error for unknown names.
+    SceneObject* Instantiate(const std::string& name, SceneObject* parent = nullptr);
+    SceneObject* Instantiate(const std::string& name, const Vec3& position, const Quat& rotation);
+
+    // Construction batches: components added inside one get OnCreate/OnEnable when the batch
+    // ends, after the builder has set their fields.
+    void BeginBatch();
+    void EndBatch();
+    bool inBatch() const { return batchDepth_ > 0; }
+
+    // Frame --------------------------------------------------------------------------------
+    // Runs one frame of the given real duration in seconds.
+    void Frame(float realDelta);
+
+    // Routines -----------------------------------------------------------------------------
+    RoutineHandle StartRoutine(Component& owner, Routine routine, bool isInvoke = false);
+    void StopRoutines(Component& owner, bool invokesOnly);
+    bool HasInvokes(const Component& owner) const;
+
+    // Modules ------------------------------------------------------------------------------
+    template <class T>
+    T& Module() {
+        auto it = moduleIndex_.find(std::type_index(typeid(T)));
+        if (it != moduleIndex_.end()) return *static_cast<T*>(it->second);
+        auto m = std::make_unique<T>(*this);
+        T& ref = *m;
+        AddModule(std::type_index(typeid(T)), std::move(m));
+        return ref;
+    }
+    template <class T>
+    T* FindModule() {
+        auto it = moduleIndex_.find(std::type_index(typeid(T)));
+        return it == moduleIndex_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    template <class T>
+    void SetModule(std::unique_ptr<T> module) {
+        AddModule(std::type_index(typeid(T)), std::move(module));
+    }
+
+    // Called by the overlay module between starting and finishing its immediate-mode frame.
+    void RunGuiHooks();
+    // Whether OnGui hooks run (only with an immediate-mode context, i.e. in a window).
+    bool guiEnabled = false;
+
+    // Internal, for SceneObject / Component / SceneManager.
+    void RegisterComponent(Component& c);
+    void ComponentActivated(Component& c);
+    void ComponentDeactivated(Component& c);
+    void TagChanged(SceneObject& o, const std::string& oldTag);
+    void UnloadScene(Scene& scene);
+    void ActivateNewScene(const std::string& name);
+    Scene* objectCreationScene() { return creationScene_; }
+
+private:
+    struct RoutineEntry {
+        Ref<Component> owner;
+        Routine::Handle handle;
+        std::shared_ptr<RoutineState> state;
+    };
+    struct DelayedDestroy {
+        Ref<SceneObject> object;
+        double at;
+    };
+
+    void AddModule(std::type_index type, std::unique_ptr<EngineModule> module);
+    void RunStarts();
+    void RunPhysics();
+    void RunHook(unsigned bit, std::vector<Component*>& list);
+    void RunRoutines();
+    bool ResumeRoutine(RoutineEntry& e);
+    void ProcessDestroys();
+    void DestroyNow(SceneObject& o);
+    void FlushPendingComponents();
+    void FlushBatch();
+
+    SceneManager sceneManager_;
+    std::unique_ptr<Scene> persistent_;
+    std::unique_ptr<Scene> activeScenePtr_;
+    Scene* activeScene_ = nullptr;
+    Scene* creationScene_ = nullptr;
+    std::unique_ptr<Store> store_;
+
+    std::vector<Component*> startList_;
+    std::vector<Component*> physicsList_, frameList_, lateList_, guiList_;
+    std::vector<Component*> pendingHooks_;  // created during a pass; join the lists at frame end
+    bool inPass_ = false;
+    long long nextCreation_ = 0;
+
+    std::vector<RoutineEntry> routines_;
+    std::vector<int> lastResumeFrame_;  // parallel to routines_
+    std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<SceneObject*> pendingDestroyObjects_;
+    std::vector<Component*> pendingDestroyComponents_;
+    std::unordered_map<std::string, std::vector<SceneObject*>> tagIndex_;
+    std::map<std::string, TemplateBuilder> templates_;
+
+    int batchDepth_ = 0;
+    std::vector<Component*> batchPending_;
+
+    std::vector<std::unique_ptr<EngineModule>> modules_;
+    std::vector<EngineModule*> moduleOrder_;
+    std::unordered_map<std::type_index, EngineModule*> moduleIndex_;
+    double physicsAccumulator_ = 0.0;
+    Engine* previous_ = nullptr;
+};
+
+template <class T>
+T* Engine::FindComponent(bool includeInactive) {
+    T* found = nullptr;
+    ForEachObject([&](SceneObject& o) {
+        if (found || (!includeInactive && !o.activeInHierarchy())) return;
+        found = o.GetComponent<T>();
+    });
+    return found;
+}
+
+template <class T>
+std::vector<T*> Engine::FindComponents(bool includeInactive) {
+    std::vector<T*> out;
+    ForEachObject([&](SceneObject& o) {
+        if (!includeInactive && !o.activeInHierarchy()) return;
+        for (T* t : o.GetComponents<T>()) out.push_back(t);
+    });
+    return out;
+}
+
+}  // namespace eng
