@@ -1,0 +1,125 @@
+#pragma once
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace eng {
+
+class Canvas;
+class Graphic;
+class Input;
+struct PointerEvent;
+class UiCommands;
+
+struct RaycastHit {
+    Graphic* graphic = nullptr;
+    SceneObject* object = nullptr;
+    Canvas* canvas = nullptr;
+};
+
+// Turns the mouse, every finger and the scripts' virtual pointers into pointer events on the
+// widgets under them, each pointer on its own: enter and exit, down, up, click, begin drag,
+// drag, end drag. Runs in BeginFrame right after Input, so every component sees this frame's
+// events before its OnFrame. Hit testing goes front to back: canvases by sort order, and
+// inside a canvas later siblings and children over earlier ones; only active, enabled
+// graphics with raycastTarget set are hit. Also registers the automation commands that reach
+// widgets (click, press, release, drag).
+class UiEvents : public EngineModule {
+public:
+    static constexpr int MOUSE_POINTER_ID = -1;  // the left mouse button; fingers use their ids
+    static constexpr int SCRIPT_POINTER_ID = -2;  // scripted clicks and drags; presses take -3 and below
+
+    struct ScriptStep {
+        enum Kind { Down, Move, Up } kind = Down;
+        int pointerId = SCRIPT_POINTER_ID;
+        Vec2 position{0.0f};
+    };
+    using ScriptFrame = std::vector<ScriptStep>;
+
+    explicit UiEvents(Engine& engine);
+    ~UiEvents() override;
+    int Order() const override { return -90; }
+    void BeginFrame() override;
+
+    // Screen pixels a pressed pointer must move from its press position before a drag begins.
+    float dragThreshold = 8.0f;
+
+    // Hits under a screen point, front to back.
+    std::vector<RaycastHit> RaycastAll(const Vec2& screenPoint) const;
+    // The object of the front-most hit, or nullptr.
+    SceneObject* RaycastTop(const Vec2& screenPoint) const;
+    bool IsPointOverControl(const Vec2& screenPoint) const;
+    // Whether the pointer was over a raycast target when this frame's events were processed.
+    // Fingers that ended this frame still answer; unknown pointers are not over anything.
+    bool IsPointerOverControl(int pointerId) const;
+    bool IsPointerHeld(int pointerId) const;
+
+    // Root canvases, back to front (drawing order).
+    std::vector<Canvas*> SortedCanvases() const;
+    // The front-most active control (an object with a pointer handler; a Selectable must be
+    // interactable) whose object name or visible label equals text; nullptr when none.
+    SceneObject* FindControl(const std::string& text) const;
+
+    // Virtual pointers: each queued frame is applied at one BeginFrame, in order, so a press
+    // and its release land in consecutive frames. Returns the number of frames now pending.
+    int QueueScriptFrames(const std::vector<ScriptFrame>& frames);
+    int pendingScriptFrames() const { return static_cast<int>(scriptFrames_.size()); }
+
+    // Called by Canvas when it is enabled or disabled.
+    void AddCanvas(Canvas& canvas);
+    void RemoveCanvas(Canvas& canvas);
+
+private:
+    struct Sample {
+        int id = 0;
+        Vec2 position{0.0f};
+        bool pressed = false;   // went down this frame
+        bool released = false;  // went up this frame
+        bool held = false;
+        bool cancelled = false;  // lost without a proper release: no click
+        bool hovers = false;     // the mouse hovers without a button held
+    };
+    struct Pointer {
+        int id = 0;
+        Vec2 position{0.0f};
+        Vec2 delta{0.0f};
+        Vec2 pressPosition{0.0f};
+        bool fresh = true;
+        bool held = false;
+        bool dragging = false;
+        bool eligibleForClick = false;
+        bool overControl = false;
+        Ref<SceneObject> hit, press, up, click, drag;
+        std::vector<Ref<SceneObject>> hovered;  // the hit object and its ancestors
+    };
+    struct ScriptPointer {
+        Vec2 position{0.0f};
+        bool held = false;
+    };
+
+    void CollectSamples(std::vector<Sample>& out);
+    void ApplyScriptFrame(std::vector<Sample>& out);
+    void Process(const Sample& s);
+    void Press(Pointer& p);
+    void Move(Pointer& p);
+    void Release(Pointer& p, bool cancelled);
+    void UpdateHover(Pointer& p, SceneObject* hit);
+    PointerEvent MakeEvent(const Pointer& p) const;
+    void PruneCanvases() const;
+
+    Engine& engine_;
+    Input& input_;
+    std::map<int, Pointer> pointers_;
+    std::map<int, ScriptPointer> scriptPointers_;
+    std::deque<ScriptFrame> scriptFrames_;
+    mutable std::vector<Ref<Canvas>> canvases_;
+    std::unique_ptr<UiCommands> commands_;
+};
+
+}  // namespace eng
