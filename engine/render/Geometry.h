@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "engine/core/Math.h"
+// One rectangle type for the whole engine (UI rects and camera viewports).
+#include "engine/ui/Rect.h"
 
 namespace eng {
 
@@ -10,16 +12,6 @@ struct Ray {
     Vec3 origin{0.0f};
     Vec3 direction{0.0f, 0.0f, 1.0f};
     Vec3 GetPoint(float distance) const { return origin + direction * distance; }
-};
-
-// Axis-aligned rectangle; for viewports the values are fractions of the screen (0..1),
-// origin bottom left.
-struct Rect {
-    float x = 0.0f, y = 0.0f, width = 1.0f, height = 1.0f;
-    float xMax() const { return x + width; }
-    float yMax() const { return y + height; }
-    bool Contains(const Vec2& p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
-    bool operator==(const Rect&) const = default;
 };
 
 // Axis-aligned box by centre and half size.

@@ -40,6 +40,9 @@ public:
     void AddPlane(const Vec3& center, const Vec2& size, int subdivisions = 1, const Vec2& uvTiles = Vec2(1.0f));
     // A single quad from four corners (counter-clockwise seen from the front).
     void AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d);
+    // A quad with a normal per corner; it faces where the normals point.
+    void AddSmoothQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& na, const Vec3& nb,
+                       const Vec3& nc, const Vec3& nd);
     // A closed side profile in the zy plane (z forward, y up; counter-clockwise seen from +x)
     // extruded across x by width, centred on x = 0; smooth makes the side walls smooth shaded.
     // Non-convex profiles are capped by ear clipping.

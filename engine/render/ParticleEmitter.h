@@ -3,6 +3,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Random.h"
 #include "engine/render/Color.h"
 #include "engine/render/Material.h"
 
@@ -130,6 +131,8 @@ private:
     bool hasLastPosition_ = false;
     Vec3 lastPosition_{0.0f};
     Mat4 matrix_{1.0f};
+    // Own generator, so effects never shift the game's random sequence.
+    Random random_;
 };
 
 // Sets the fields, material and colours of a ready-made look (leaves playOnAwake alone).

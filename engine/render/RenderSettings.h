@@ -31,6 +31,9 @@ public:
 
     // Back to the defaults above (scene builders call it before setting their own look).
     void Reset();
+
+private:
+    RenderSettings() = default;
 };
 
 }  // namespace eng

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -46,16 +47,21 @@ private:
         Vec3 left{0.0f}, right{0.0f};
         float intensity = 0.0f;
         int lastIndex = -1;
+        std::uint64_t serial = 0;      // 0: slot never used
+        std::uint64_t lastSerial = 0;  // serial of the previous section when it was linked
         double time = 0.0;
+        bool hasQuad = false;
     };
     void EnsureCapacity();
     float Alpha(const Section& s) const;
+    void WriteQuad(int index);
 
     std::vector<Section> sections_;
     int next_ = 0;
     int count_ = 0;
     double clock_ = 0.0;
     double lastFadeRebuild_ = 0.0;
+    std::uint64_t nextSerial_ = 1;
     bool dirty_ = true;
     MeshPtr mesh_;
 };

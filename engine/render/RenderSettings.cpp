@@ -1,0 +1,7 @@
+#include "engine/render/RenderSettings.h"
+
+namespace eng {
+
+void RenderSettings::Reset() { *this = RenderSettings(); }
+
+}  // namespace eng
