@@ -1,0 +1,91 @@
+#include "engine/ui/Canvas.h"
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiEvents.h"
+
+namespace eng {
+namespace {
+
+const Vec2 DEFAULT_REFERENCE{1920.0f, 1080.0f};
+
+void Collect(const SceneObject& object, const RectLayout& layout, std::vector<GraphicLayout>& out) {
+    for (const auto& c : object.components()) {
+        if (c->destroyed()) continue;
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) out.push_back({g, layout});
+    }
+    for (const Transform* child : object.transform().children()) {
+        const SceneObject& o = child->object();
+        if (!o.activeInHierarchy()) continue;
+        Collect(o, LayoutOfChild(o, layout), out);
+    }
+}
+
+}  // namespace
+
+float Canvas::ScaleFactorFor(const Vec2& screenSize, const Vec2& reference, float match) {
+    const Vec2 ref = (reference.x > 0.0f && reference.y > 0.0f && std::isfinite(reference.x) && std::isfinite(reference.y))
+                         ? reference
+                         : DEFAULT_REFERENCE;
+    if (!(screenSize.x > 0.0f && screenSize.y > 0.0f) || !std::isfinite(screenSize.x) || !std::isfinite(screenSize.y)) {
+        return 1.0f;
+    }
+    const float m = std::isfinite(match) ? Mathf::Clamp01(match) : 0.5f;
+    // Blending the logarithms keeps the layout's proportions on any aspect ratio.
+    const float logW = std::log2(screenSize.x / ref.x);
+    const float logH = std::log2(screenSize.y / ref.y);
+    return std::exp2(logW + (logH - logW) * m);
+}
+
+float Canvas::scaleFactor() const {
+    const Screen& s = engine().screen;
+    const bool badReference = !(referenceResolution.x > 0.0f && referenceResolution.y > 0.0f) ||
+                              !std::isfinite(referenceResolution.x) || !std::isfinite(referenceResolution.y);
+    if ((badReference || s.width <= 0 || s.height <= 0) && !warned_) {
+        warned_ = true;
+        Log::Warning("Canvas \"" + object().name + "\": reference resolution or screen size is not positive; " +
+                     (badReference ? "using 1920 x 1080" : "using a scale of 1"));
+    }
+    return ScaleFactorFor(Vec2(static_cast<float>(s.width), static_cast<float>(s.height)), referenceResolution,
+                          matchWidthOrHeight);
+}
+
+Vec2 Canvas::size() const {
+    const Screen& s = engine().screen;
+    const float k = scaleFactor();
+    return Vec2(static_cast<float>(std::max(s.width, 0)), static_cast<float>(std::max(s.height, 0))) / k;
+}
+
+bool Canvas::isRootCanvas() const {
+    for (const Transform* t = object().transform().parent(); t; t = t->parent()) {
+        if (t->object().GetComponent<Canvas>()) return false;
+    }
+    return true;
+}
+
+RectLayout Canvas::Layout() const {
+    const Screen& s = engine().screen;
+    const float k = scaleFactor();
+    const Vec2 units = size();
+    RectLayout l;
+    l.rect = Rect{-units.x * 0.5f, -units.y * 0.5f, units.x, units.y};
+    l.toScreen = Mat3(Vec3(k, 0.0f, 0.0f), Vec3(0.0f, k, 0.0f),
+                      Vec3(static_cast<float>(std::max(s.width, 0)) * 0.5f, static_cast<float>(std::max(s.height, 0)) * 0.5f, 1.0f));
+    return l;
+}
+
+void Canvas::CollectGraphics(std::vector<GraphicLayout>& out) const {
+    if (!object().activeInHierarchy()) return;
+    Collect(object(), Layout(), out);
+}
+
+void Canvas::OnEnable() { engine().Module<UiEvents>().AddCanvas(*this); }
+
+void Canvas::OnDisable() {
+    if (UiEvents* ui = engine().FindModule<UiEvents>()) ui->RemoveCanvas(*this);
+}
+
+}  // namespace eng

@@ -1,0 +1,89 @@
+#include "engine/ui/Scrollbar.h"
+
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/RectTransform.h"
+
+namespace eng {
+namespace {
+
+bool Horizontal(SlideDirection d) { return d == SlideDirection::LeftToRight || d == SlideDirection::RightToLeft; }
+bool Reversed(SlideDirection d) { return d == SlideDirection::RightToLeft || d == SlideDirection::TopToBottom; }
+
+}  // namespace
+
+void Scrollbar::SetValue(float v) { Set(v, true); }
+void Scrollbar::SetValueWithoutNotify(float v) { Set(v, false); }
+
+void Scrollbar::SetSize(float s) {
+    if (!std::isfinite(s)) {
+        Log::Warning("Scrollbar \"" + object().name + "\": size is not a number; kept " + std::to_string(size_));
+        return;
+    }
+    size_ = Mathf::Clamp01(s);
+    UpdateVisuals();
+}
+
+float Scrollbar::Constrain(float v) const {
+    v = Mathf::Clamp01(v);
+    if (numberOfSteps > 1) {
+        const float steps = static_cast<float>(numberOfSteps - 1);
+        v = Mathf::Round(v * steps) / steps;
+    }
+    return v;
+}
+
+void Scrollbar::Set(float v, bool notify) {
+    if (!std::isfinite(v)) {
+        Log::Warning("Scrollbar \"" + object().name + "\": value is not a number; kept " + std::to_string(value_));
+        return;
+    }
+    const float next = Constrain(v);
+    const bool changed = next != value_;
+    value_ = next;
+    UpdateVisuals();
+    if (changed && notify) onValueChanged.Invoke(value_);
+}
+
+void Scrollbar::UpdateVisuals() {
+    RectTransform* handle = handleRect.Get();
+    if (!handle) return;
+    const int axis = Horizontal(direction) ? 0 : 1;
+    float start = value_ * (1.0f - size_);
+    if (Reversed(direction)) start = 1.0f - start - size_;
+    handle->anchorMin[axis] = start;
+    handle->anchorMax[axis] = start + size_;
+}
+
+void Scrollbar::SetFromPointer(const PointerEvent& e) {
+    RectTransform* track = nullptr;
+    if (RectTransform* handle = handleRect.Get()) {
+        if (Transform* p = handle->transform().parent()) track = p->object().GetComponent<RectTransform>();
+    }
+    if (!track) track = rectTransform();
+    if (!track) return;
+    const RectLayout layout = track->Layout();
+    Vec2 local;
+    if (!layout.ToLocal(e.position, local)) return;
+    const int axis = Horizontal(direction) ? 0 : 1;
+    float t = Mathf::InverseLerp(layout.rect.min()[axis], layout.rect.max()[axis], local[axis]);
+    if (Reversed(direction)) t = 1.0f - t;
+    // The handle's centre follows the pointer; a full-size handle cannot move.
+    const float travel = 1.0f - size_;
+    Set(travel > 0.0f ? (t - size_ * 0.5f) / travel : 0.0f, true);
+}
+
+void Scrollbar::OnCreate() { UpdateVisuals(); }
+
+void Scrollbar::OnPointerDown(const PointerEvent& e) {
+    Selectable::OnPointerDown(e);
+    if (IsInteractable()) SetFromPointer(e);
+}
+
+void Scrollbar::OnDrag(const PointerEvent& e) {
+    if (IsInteractable()) SetFromPointer(e);
+}
+
+}  // namespace eng

@@ -1,0 +1,108 @@
+#include "engine/ui/Slider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/RectTransform.h"
+
+namespace eng {
+namespace {
+
+bool Horizontal(SlideDirection d) { return d == SlideDirection::LeftToRight || d == SlideDirection::RightToLeft; }
+bool Reversed(SlideDirection d) { return d == SlideDirection::RightToLeft || d == SlideDirection::TopToBottom; }
+
+RectTransform* ParentRect(RectTransform* rt) {
+    if (!rt) return nullptr;
+    Transform* p = rt->transform().parent();
+    return p ? p->object().GetComponent<RectTransform>() : nullptr;
+}
+
+}  // namespace
+
+void Slider::SetMinValue(float v) { SetRange(v, max_); }
+void Slider::SetMaxValue(float v) { SetRange(min_, v); }
+
+void Slider::SetRange(float min, float max) {
+    if (!std::isfinite(min) || !std::isfinite(max)) {
+        Log::Warning("Slider \"" + object().name + "\": range is not a number; kept " + std::to_string(min_) + ".." +
+                     std::to_string(max_));
+        return;
+    }
+    min_ = min;
+    max_ = max;
+    Set(value_, true);
+}
+
+void Slider::SetWholeNumbers(bool whole) {
+    wholeNumbers_ = whole;
+    Set(value_, true);
+}
+
+void Slider::SetValue(float v) { Set(v, true); }
+void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+
+float Slider::normalizedValue() const { return min_ == max_ ? 0.0f : Mathf::InverseLerp(min_, max_, value_); }
+
+void Slider::SetNormalizedValue(float t) {
+    if (!std::isfinite(t)) return;
+    Set(min_ + (max_ - min_) * Mathf::Clamp01(t), true);
+}
+
+float Slider::Constrain(float v) const {
+    v = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
+    return wholeNumbers_ ? Mathf::Round(v) : v;
+}
+
+void Slider::Set(float v, bool notify) {
+    if (!std::isfinite(v)) {
+        Log::Warning("Slider \"" + object().name + "\": value is not a number; kept " + std::to_string(value_));
+        return;
+    }
+    const float next = Constrain(v);
+    const bool changed = next != value_;
+    value_ = next;
+    UpdateVisuals();
+    if (changed && notify) onValueChanged.Invoke(value_);
+}
+
+void Slider::UpdateVisuals() {
+    const int axis = Horizontal(direction) ? 0 : 1;
+    const bool reversed = Reversed(direction);
+    const float n = normalizedValue();
+    if (RectTransform* fill = fillRect.Get()) {
+        fill->anchorMin[axis] = reversed ? 1.0f - n : 0.0f;
+        fill->anchorMax[axis] = reversed ? 1.0f : n;
+    }
+    if (RectTransform* handle = handleRect.Get()) {
+        handle->anchorMin[axis] = handle->anchorMax[axis] = reversed ? 1.0f - n : n;
+    }
+}
+
+void Slider::SetFromPointer(const PointerEvent& e) {
+    RectTransform* track = ParentRect(handleRect.Get());
+    if (!track) track = ParentRect(fillRect.Get());
+    if (!track) track = rectTransform();
+    if (!track) return;
+    const RectLayout layout = track->Layout();
+    Vec2 local;
+    if (!layout.ToLocal(e.position, local)) return;
+    const int axis = Horizontal(direction) ? 0 : 1;
+    float t = Mathf::InverseLerp(layout.rect.min()[axis], layout.rect.max()[axis], local[axis]);
+    if (Reversed(direction)) t = 1.0f - t;
+    SetNormalizedValue(t);
+}
+
+void Slider::OnCreate() { UpdateVisuals(); }
+
+void Slider::OnPointerDown(const PointerEvent& e) {
+    Selectable::OnPointerDown(e);
+    if (IsInteractable()) SetFromPointer(e);
+}
+
+void Slider::OnDrag(const PointerEvent& e) {
+    if (IsInteractable()) SetFromPointer(e);
+}
+
+}  // namespace eng
