@@ -11,7 +11,7 @@ TEST(Math, RoundsHalvesToEven) {
         float in;
         int out;
     } cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {-1.5f, -2}, {2.4999f, 2}, {2.5001f, 3},
-                 {89.5f, 90}, {90.5f, 90}, {NAN, 0}, {INFINITY, 2147483647}};
+                 {89.5f, 90}, {90.5f, 90}, {NAN, 0}, {INFINITY, 0}};  // non-finite labels read 0
     for (const Case& c : cases) EXPECT_EQ(Mathf::RoundToInt(c.in), c.out) << c.in;
 }
 

@@ -1,0 +1,32 @@
+#include "content/Game.h"
+
+#include <cstdio>
+
+#include "content/Scenes.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/host/HeadlessHost.h"
+#include "engine/host/Options.h"
+
+namespace content {
+
+void ConfigureEngine(eng::Engine& engine, const eng::Options& options) {
+    if (options.seed) engine.random.Seed(*options.seed);
+    engine.application.isEditor = options.dev;
+    engine.application.settings = options.settings;
+    if (auto it = options.settings.find("productName"); it != options.settings.end()) {
+        engine.application.productName = it->second;
+    }
+    engine.screen.width = options.width;
+    engine.screen.height = options.height;
+    engine.screen.fullScreen = options.fullscreen;
+}
+
+void RegisterGame(eng::Engine& engine) {
+    RegisterStartScene(engine);
+    RegisterLoadingTemplate(engine);
+    RegisterGarageScene(engine);
+    RegisterDrivingScene(engine);
+}
+
+}  // namespace content
