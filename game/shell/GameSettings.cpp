@@ -1,0 +1,186 @@
+#include "game/shell/GameSettings.h"
+
+#include <array>
+#include <cmath>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/store/Store.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
+
+namespace game {
+
+namespace {
+
+constexpr std::array<int, 4> AA_SAMPLES{0, 2, 4, 8};
+
+struct ResolutionEntry {
+    int width, height;
+    float renderScale;
+};
+constexpr std::array<ResolutionEntry, 5> RESOLUTIONS{{
+    {640, 360, 0.25f},
+    {854, 480, 0.5f},
+    {1280, 720, 0.7f},
+    {1920, 1080, 0.8f},
+    {2560, 1440, 1.0f},
+}};
+
+int StoredBool(bool on) { return on ? 1 : 0; }
+
+}  // namespace
+
+const std::vector<std::string>& GameSettings::Groups() {
+    static const std::vector<std::string> groups{"Music",        "Sounds",          "Graphics",     "FrameRate",
+                                                 "Shadows",      "DrawDistance",    "ColorCorrection", "Antialiasing",
+                                                 "Resolutions",  "Controls",        "Interactions", "ManuelBoost"};
+    return groups;
+}
+
+void GameSettings::ResolutionForIndex(int index, int& width, int& height) {
+    if (index < 0 || index >= static_cast<int>(RESOLUTIONS.size())) {
+        width = 1280;
+        height = 720;
+        return;
+    }
+    width = RESOLUTIONS[static_cast<size_t>(index)].width;
+    height = RESOLUTIONS[static_cast<size_t>(index)].height;
+}
+
+float GameSettings::RenderScaleForIndex(int index) {
+    if (index < 0 || index >= static_cast<int>(RESOLUTIONS.size())) return 1.0f;
+    return RESOLUTIONS[static_cast<size_t>(index)].renderScale;
+}
+
+void GameSettings::LoadGameSettings(eng::Store& store) {
+    screenWidth = store.GetInt("ScreenWidth");
+    screenHeight = store.GetInt("ScreenHeight");
+    if (auto* s = gameMusic.Get()) s->SetValueWithoutNotify(store.GetFloat("GameMusic"));
+    if (auto* s = gameSound.Get()) s->SetValueWithoutNotify(store.GetFloat("GameSound"));
+    if (auto* s = drawDistance.Get()) s->SetValueWithoutNotify(static_cast<float>(store.GetInt("DrawDistance")));
+    if (auto* d = graphics.Get()) d->SetValueWithoutNotify(store.GetInt("Graphics"));
+    if (auto* d = antiAliasing.Get()) d->SetValueWithoutNotify(store.GetInt("AntiAliasing"));
+    if (auto* d = controls.Get()) d->SetValueWithoutNotify(store.GetInt("Controls"));
+    if (auto* d = resolutions.Get()) d->SetValueWithoutNotify(store.GetInt("Resolutions"));
+    if (auto* d = colorCorrection.Get()) d->SetValueWithoutNotify(store.GetInt("ColorCorrection"));
+    if (auto* t = frameRate.Get()) t->SetIsOnWithoutNotify(store.GetInt("FrameRate") == 1);
+    if (auto* t = shadows.Get()) t->SetIsOnWithoutNotify(store.GetInt("Shadows") == 1);
+    if (auto* t = interactions.Get()) t->SetIsOnWithoutNotify(store.GetInt("Interactions") == 1);
+    if (auto* t = manuelBoost.Get()) t->SetIsOnWithoutNotify(store.GetInt("ManuelBoost") == 1);
+}
+
+void GameSettings::ApplyGameSettings(const std::string& settingType) {
+    if (settingType == "Everything") {
+        for (const std::string& group : Groups()) ApplyGroup(group);
+        return;
+    }
+    ApplyGroup(settingType);
+}
+
+void GameSettings::ApplyGroup(const std::string& group) {
+    eng::Engine& e = SettingsEngine();
+    eng::Store& store = e.store();
+    if (group == "Music") {
+        eng::Slider* s = gameMusic.Get();
+        if (!s) return;
+        if (auto* source = musicSource.Get()) source->volume = s->value();
+        store.SetFloat("GameMusic", s->value());
+    } else if (group == "Sounds") {
+        eng::Slider* s = gameSound.Get();
+        if (!s) return;
+        e.audioListener.volume = s->value();
+        store.SetFloat("GameSound", s->value());
+    } else if (group == "Graphics") {
+        eng::Dropdown* d = graphics.Get();
+        if (!d) return;
+        e.quality.SetQualityLevel(d->value());
+        store.SetInt("Graphics", d->value());
+    } else if (group == "FrameRate") {
+        eng::Toggle* t = frameRate.Get();
+        if (!t) return;
+        e.application.targetFrameRate = t->isOn() ? 30 : 60;
+        store.SetInt("FrameRate", StoredBool(t->isOn()));
+    } else if (group == "Shadows") {
+        eng::Toggle* t = shadows.Get();
+        if (!t) return;
+        e.quality.shadows = t->isOn();
+        e.quality.softShadows = t->isOn();
+        store.SetInt("Shadows", StoredBool(t->isOn()));
+    } else if (group == "DrawDistance") {
+        eng::Slider* s = drawDistance.Get();
+        if (!s) return;
+        for (eng::Camera* c : SettingsCameras()) {
+            if (c) c->farClipPlane = s->value();
+        }
+        store.SetInt("DrawDistance", static_cast<int>(std::trunc(s->value())));
+    } else if (group == "ColorCorrection") {
+        eng::Dropdown* d = colorCorrection.Get();
+        if (!d) return;
+        for (eng::Camera* c : SettingsCameras()) {
+            if (c) c->colorEffectEnabled = d->value() != 0;
+        }
+        store.SetInt("ColorCorrection", d->value());
+    } else if (group == "Antialiasing") {
+        eng::Dropdown* d = antiAliasing.Get();
+        if (!d) return;
+        int index = d->value();
+        if (index >= 0 && index < static_cast<int>(AA_SAMPLES.size())) {
+            e.quality.antiAliasing = AA_SAMPLES[static_cast<size_t>(index)];
+        }
+        store.SetInt("AntiAliasing", index);
+    } else if (group == "Resolutions") {
+        eng::Dropdown* d = resolutions.Get();
+        if (!d) return;
+        int width = 0, height = 0;
+        ResolutionForIndex(d->value(), width, height);
+        float ratio = screenHeight > 0 && screenWidth > 0
+                          ? static_cast<float>(screenWidth) / static_cast<float>(screenHeight)
+                          : 0.0f;
+        SetResolutionByRatio(width, height, ratio, d->value());
+        store.SetInt("Resolutions", d->value());
+    } else if (group == "Controls") {
+        eng::Dropdown* d = controls.Get();
+        if (!d) return;
+        ApplyControlScheme(d->value());
+        store.SetInt("Controls", d->value());
+    } else if (group == "Interactions") {
+        eng::Toggle* t = interactions.Get();
+        if (!t) return;
+        ApplyInteractions(t->isOn());
+        store.SetInt("Interactions", StoredBool(t->isOn()));
+    } else if (group == "ManuelBoost") {
+        eng::Toggle* t = manuelBoost.Get();
+        if (!t) return;
+        ApplyManuelBoost(t->isOn());
+        store.SetInt("ManuelBoost", StoredBool(t->isOn()));
+    }
+}
+
+void GameSettings::SetResolutionByRatio(int targetWidth, int targetHeight, float screenRatio, int screenDPI) {
+    eng::Engine& e = SettingsEngine();
+    if (useDpiScaling) {
+        e.screen.renderScale = RenderScaleForIndex(screenDPI);
+        return;
+    }
+    if (targetWidth == e.screen.width && targetHeight == e.screen.height) return;
+    // A store without the native size (or a corrupt one) would give an infinite or zero ratio;
+    // the window's own shape is the sensible stand-in.
+    if (!std::isfinite(screenRatio) || screenRatio <= 0.0f) {
+        eng::Log::Warning("Native screen size unknown; using the window's aspect ratio");
+        screenRatio = e.screen.height > 0 ? static_cast<float>(e.screen.width) / static_cast<float>(e.screen.height)
+                                          : 16.0f / 9.0f;
+    }
+    int width = targetWidth;
+    int height = eng::Mathf::RoundToInt(static_cast<float>(targetWidth) / screenRatio);
+    if (targetHeight < height) {
+        width = eng::Mathf::RoundToInt(static_cast<float>(targetHeight) * screenRatio);
+        height = targetHeight;
+    }
+    e.screen.SetResolution(width, height, e.screen.fullScreen);
+}
+
+}  // namespace game
