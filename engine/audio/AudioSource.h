@@ -31,7 +31,7 @@ public:
     // Plays the clip once on top of whatever plays, without changing clip; shots overlap.
     void PlayOneShot(const AudioClipPtr& shot, float volumeScale = 1.0f);
 
-    bool isPlaying() const { return playing_ && !paused_; }
+    bool isPlaying() const { return (playing_ || oneShotLeft_ > 0.0) && !paused_; }
     bool isPaused() const { return paused_; }
     // Seconds into the clip.
     float time() const { return static_cast<float>(time_); }
@@ -44,8 +44,11 @@ public:
     // Audio system bookkeeping.
     int voice() const { return voice_; }
     void SetVoice(int v) { voice_ = v; }
-    // Advances the clock; returns false when a non-looping clip has ended.
+    // Advances the clock (seconds of real time, before pitch); a non-looping clip that reaches
+    // its end stops. Returns whether the source still plays.
     bool Advance(double seconds);
+    // Keeps isPlaying() true while a one-shot of this length (seconds at pitch 1) sounds.
+    void NoteOneShot(float seconds);
     // Set when Play/Stop/Pause/UnPause were called since the audio system last looked.
     int pendingCommand = 0;
     enum : int { CommandNone = 0, CommandPlay = 1, CommandStop = 2, CommandPause = 3, CommandUnPause = 4 };
@@ -54,6 +57,7 @@ private:
     bool playing_ = false;
     bool paused_ = false;
     double time_ = 0.0;
+    double oneShotLeft_ = 0.0;
     int voice_ = -1;
 };
 

@@ -16,7 +16,7 @@ inline constexpr int SAMPLE_RATE = 22050;
 
 enum class EngineLayer { Idle, Low, High };
 // variant picks one of several engine characters (0..3), so cars can sound different.
-AudioClipPtr Engine(EngineLayer layer, int variant = 0);
+AudioClipPtr EngineNote(EngineLayer layer, int variant = 0);
 AudioClipPtr Skid(bool softGround = false);
 AudioClipPtr Wind();
 AudioClipPtr BrakeSqueal();

@@ -1,0 +1,382 @@
+#include "engine/audio/ClipSynth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/core/Log.h"
+
+namespace eng {
+
+namespace {
+constexpr float PI = 3.14159265358979f;
+constexpr float TAU = 2.0f * PI;
+constexpr int SR = ClipSynth::SAMPLE_RATE;
+
+using Buffer = std::vector<float>;
+
+// Small deterministic noise source, so every run makes the same sounds.
+struct Noise {
+    std::uint32_t state;
+    explicit Noise(std::uint32_t seed) : state(seed * 2654435761u + 1u) {}
+    float Next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<float>(state) / 2147483648.0f - 1.0f;
+    }
+};
+
+// One-pole low-pass; cutoff in Hz.
+struct LowPass {
+    float a, y = 0.0f;
+    explicit LowPass(float cutoff) : a(1.0f - std::exp(-TAU * cutoff / SR)) {}
+    float operator()(float x) { return y += a * (x - y); }
+};
+
+// Band-pass biquad (constant peak gain), centre in Hz, q around 1..20.
+struct BandPass {
+    float b0 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    BandPass(float centre, float q) { Set(centre, q); }
+    void Set(float centre, float q) {
+        float w = TAU * std::clamp(centre, 10.0f, SR * 0.45f) / SR, alpha = std::sin(w) / (2.0f * q);
+        float a0 = 1.0f + alpha;
+        b0 = alpha / a0;
+        b2 = -alpha / a0;
+        a1 = -2.0f * std::cos(w) / a0;
+        a2 = (1.0f - alpha) / a0;
+    }
+    float operator()(float x) {
+        float y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+Buffer Make(float seconds) { return Buffer(static_cast<size_t>(std::max(seconds, 0.001f) * SR), 0.0f); }
+
+// Scales to a peak of the given level, so nothing clips and clips sit at known loudness.
+void Normalize(Buffer& b, float peak) {
+    float m = 0.0f;
+    for (float v : b) m = std::max(m, std::abs(v));
+    if (m < 1e-9f) return;
+    for (float& v : b) v *= peak / m;
+}
+
+// Short ramps at both ends against clicks.
+void Fade(Buffer& b, float inSeconds, float outSeconds) {
+    size_t in = std::min(b.size(), static_cast<size_t>(inSeconds * SR));
+    size_t out = std::min(b.size(), static_cast<size_t>(outSeconds * SR));
+    for (size_t i = 0; i < in; ++i) b[i] *= static_cast<float>(i) / in;
+    for (size_t i = 0; i < out; ++i) b[b.size() - 1 - i] *= static_cast<float>(i) / out;
+}
+
+// Makes a buffer loop seamlessly: its tail is blended into its head and then dropped.
+void MakeLoop(Buffer& b, float crossSeconds) {
+    size_t n = std::min(b.size() / 3, static_cast<size_t>(crossSeconds * SR));
+    if (n == 0) return;
+    size_t len = b.size() - n;
+    for (size_t i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / n;
+        b[i] = b[i] * t + b[len + i] * (1.0f - t);
+    }
+    b.resize(len);
+}
+
+AudioClipPtr Finish(const std::string& name, Buffer& b, float peak) {
+    Normalize(b, peak);
+    return AudioClip::FromFloats(name, SR, b);
+}
+
+float Env(float t, float attack, float decay) {
+    if (t < 0) return 0.0f;
+    return (attack > 0 && t < attack) ? t / attack : std::exp(-(t - attack) / std::max(decay, 1e-4f));
+}
+}  // namespace
+
+namespace ClipSynth {
+
+AudioClipPtr EngineNote(EngineLayer layer, int variant) {
+    variant = std::clamp(variant, 0, 3);
+    // Firing frequency of the recorded note at pitch 1; the car's sound code raises the pitch
+    // with the revs. Whole numbers of cycles per loop keep the loop seamless.
+    const float base[3] = {36.0f, 60.0f, 110.0f};
+    float f0 = base[static_cast<int>(layer)] * (1.0f + 0.08f * variant);
+    float seconds = 2.0f;
+    f0 = std::round(f0 * seconds) / seconds;
+    Buffer b = Make(seconds);
+    Noise noise(static_cast<std::uint32_t>(11 + static_cast<int>(layer) * 7 + variant));
+    LowPass rumble(layer == EngineLayer::High ? 2400.0f : 900.0f);
+    // Harmonic weights differ per variant: a four, a six, a flat-plane and a rotary-ish tone.
+    const float weights[4][6] = {
+        {1.0f, 0.6f, 0.35f, 0.25f, 0.12f, 0.08f},
+        {1.0f, 0.4f, 0.5f, 0.2f, 0.25f, 0.1f},
+        {0.8f, 0.7f, 0.3f, 0.45f, 0.15f, 0.2f},
+        {1.0f, 0.25f, 0.6f, 0.1f, 0.3f, 0.05f},
+    };
+    float brightness = layer == EngineLayer::High ? 1.6f : (layer == EngineLayer::Low ? 1.0f : 0.7f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        float v = 0.0f;
+        for (int h = 0; h < 6; ++h) {
+            float w = weights[variant][h] * std::pow(brightness, static_cast<float>(h) * 0.3f);
+            v += w * std::sin(TAU * f0 * (h + 1) * t + h * 0.7f);
+        }
+        // Combustion pulses: noise gated at the firing rate.
+        float pulse = 0.5f + 0.5f * std::sin(TAU * f0 * t);
+        v += rumble(noise.Next()) * pulse * pulse * (layer == EngineLayer::High ? 1.2f : 0.8f);
+        b[i] = v;
+    }
+    const char* names[3] = {"engine idle ", "engine low ", "engine high "};
+    return Finish(names[static_cast<int>(layer)] + std::to_string(variant), b, 0.7f);
+}
+
+AudioClipPtr Skid(bool soft) {
+    Buffer b = Make(2.2f);
+    Noise noise(soft ? 23u : 29u);
+    BandPass squeal(soft ? 300.0f : 1500.0f, soft ? 1.2f : 6.0f);
+    LowPass gravel(soft ? 700.0f : 4000.0f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        if (!soft) squeal.Set(1500.0f + 120.0f * std::sin(TAU * 3.0f * t) + 60.0f * std::sin(TAU * 7.3f * t), 6.0f);
+        float n = noise.Next();
+        float tone = soft ? 0.0f : 0.35f * std::sin(TAU * 1150.0f * t + 2.0f * std::sin(TAU * 5.0f * t));
+        b[i] = squeal(n) * 2.0f + gravel(n) * (soft ? 1.2f : 0.2f) + tone;
+    }
+    MakeLoop(b, 0.2f);
+    return Finish(soft ? "skid soft" : "skid", b, 0.6f);
+}
+
+AudioClipPtr Wind() {
+    Buffer b = Make(4.2f);
+    Noise noise(31u);
+    LowPass lp(500.0f), lp2(900.0f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        float gust = 0.7f + 0.3f * std::sin(TAU * 0.25f * t) * std::sin(TAU * 0.6f * t + 1.0f);
+        b[i] = (lp(noise.Next()) + 0.3f * lp2(noise.Next())) * gust;
+    }
+    MakeLoop(b, 0.4f);
+    return Finish("wind", b, 0.5f);
+}
+
+AudioClipPtr BrakeSqueal() {
+    Buffer b = Make(1.0f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        // 2800 Hz with a 6 Hz vibrato; whole cycles of both in one second.
+        float ph = TAU * 2800.0f * t + 3.0f * std::sin(TAU * 6.0f * t);
+        b[i] = std::sin(ph) + 0.3f * std::sin(2.0f * ph);
+    }
+    return Finish("brake squeal", b, 0.35f);
+}
+
+AudioClipPtr Crash(int variant) {
+    variant = std::clamp(variant, 0, 2);
+    Buffer b = Make(0.9f + 0.2f * variant);
+    Noise noise(static_cast<std::uint32_t>(41 + variant));
+    LowPass body(1800.0f + 600.0f * variant), thumpLp(120.0f);
+    const float ring[3] = {420.0f + 70.0f * variant, 1130.0f - 40.0f * variant, 2390.0f + 90.0f * variant};
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        float crunch = body(noise.Next()) * Env(t, 0.002f, 0.12f + 0.05f * variant);
+        float thump = thumpLp(noise.Next()) * 8.0f * Env(t, 0.001f, 0.08f) + std::sin(TAU * 55.0f * t) * Env(t, 0.002f, 0.1f);
+        float metal = 0.0f;
+        for (int k = 0; k < 3; ++k) metal += std::sin(TAU * ring[k] * t) * Env(t, 0.001f, 0.25f / (k + 1)) * 0.25f;
+        // Debris: a few late rattles.
+        float rattle = (noise.Next() > 0.995f ? noise.Next() : 0.0f) * Env(t - 0.1f, 0.0f, 0.3f);
+        b[i] = crunch * 1.5f + thump + metal + rattle;
+    }
+    Fade(b, 0.001f, 0.05f);
+    return Finish("crash " + std::to_string(variant), b, 0.9f);
+}
+
+AudioClipPtr GearClunk() {
+    Buffer b = Make(0.18f);
+    Noise noise(53u);
+    LowPass lp(600.0f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        b[i] = std::sin(TAU * 90.0f * t) * Env(t, 0.002f, 0.04f) + lp(noise.Next()) * 3.0f * Env(t, 0.0005f, 0.02f) +
+               0.3f * std::sin(TAU * 1800.0f * t) * Env(t, 0.0f, 0.006f);
+    }
+    Fade(b, 0.0005f, 0.02f);
+    return Finish("gear clunk", b, 0.7f);
+}
+
+AudioClipPtr BlowOff() {
+    Buffer b = Make(0.7f);
+    Noise noise(59u);
+    BandPass bp(5000.0f, 2.0f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        bp.Set(5200.0f - 3800.0f * (t / 0.7f), 2.0f);  // the hiss falls as the valve closes
+        b[i] = bp(noise.Next()) * Env(t, 0.01f, 0.25f);
+    }
+    Fade(b, 0.005f, 0.08f);
+    return Finish("blow off", b, 0.6f);
+}
+
+AudioClipPtr ExhaustPop(int variant) {
+    variant = std::clamp(variant, 0, 2);
+    Buffer b = Make(0.2f);
+    Noise noise(static_cast<std::uint32_t>(61 + variant));
+    LowPass lp(900.0f + 400.0f * variant);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        b[i] = lp(noise.Next()) * 4.0f * Env(t, 0.0005f, 0.03f) + std::sin(TAU * (70.0f + 15.0f * variant) * t) * Env(t, 0.001f, 0.05f);
+    }
+    Fade(b, 0.0005f, 0.03f);
+    return Finish("exhaust pop " + std::to_string(variant), b, 0.8f);
+}
+
+AudioClipPtr ReverseBeep() {
+    Buffer b = Make(1.0f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        float gate = t < 0.5f ? std::min({1.0f, t / 0.005f, (0.5f - t) / 0.005f}) : 0.0f;
+        b[i] = std::sin(TAU * 1000.0f * t) * gate;
+    }
+    return Finish("reverse beep", b, 0.4f);
+}
+
+AudioClipPtr IndicatorTick() {
+    Buffer b = Make(0.06f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        b[i] = (std::sin(TAU * 2400.0f * t) + 0.5f * std::sin(TAU * 800.0f * t)) * Env(t, 0.0005f, 0.008f);
+    }
+    Fade(b, 0.0f, 0.01f);
+    return Finish("indicator tick", b, 0.5f);
+}
+
+AudioClipPtr Footstep(int variant) {
+    variant = std::clamp(variant, 0, 3);
+    Buffer b = Make(0.16f);
+    Noise noise(static_cast<std::uint32_t>(71 + variant));
+    LowPass lp(500.0f + 150.0f * variant);
+    BandPass grit(2500.0f + 300.0f * variant, 1.5f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        float n = noise.Next();
+        b[i] = lp(n) * 3.0f * Env(t, 0.004f, 0.03f) + grit(n) * 0.5f * Env(t - 0.01f, 0.002f, 0.02f);
+    }
+    Fade(b, 0.001f, 0.03f);
+    return Finish("footstep " + std::to_string(variant), b, 0.5f);
+}
+
+AudioClipPtr Click() {
+    Buffer b = Make(0.03f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        b[i] = std::sin(TAU * 1500.0f * t) * Env(t, 0.0005f, 0.006f);
+    }
+    Fade(b, 0.0f, 0.005f);
+    return Finish("click", b, 0.5f);
+}
+
+AudioClipPtr Rain() {
+    Buffer b = Make(3.2f);
+    Noise noise(83u);
+    LowPass lp(3000.0f);
+    BandPass drops(4000.0f, 3.0f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float n = noise.Next();
+        float drip = noise.Next() > 0.997f ? 1.0f : 0.0f;
+        b[i] = lp(n) * 0.6f + drops(drip * 30.0f);
+    }
+    MakeLoop(b, 0.3f);
+    return Finish("rain", b, 0.45f);
+}
+
+AudioClipPtr Music(int index) {
+    index = std::clamp(index, 0, 2);
+    // Four bars of four beats; chord roots as semitones above A2 (110 Hz).
+    const int progressions[3][4] = {{0, 8, 3, 10}, {5, 3, 0, 7}, {0, 5, 7, 3}};
+    const float bpm[3] = {100.0f, 112.0f, 92.0f};
+    float beat = 60.0f / bpm[index];
+    float seconds = beat * 16.0f;
+    Buffer b = Make(seconds);
+    Noise noise(static_cast<std::uint32_t>(97 + index));
+    auto hz = [](float semis) { return 110.0f * std::pow(2.0f, semis / 12.0f); };
+    LowPass hatLp(8000.0f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        int bar = std::min(3, static_cast<int>(t / (beat * 4.0f)));
+        float root = static_cast<float>(progressions[index][bar]);
+        float inBeat = std::fmod(t, beat);
+        float inBar = std::fmod(t, beat * 4.0f);
+        // Pad: minor triad, soft sines with slow swell per bar.
+        float swell = std::min(1.0f, inBar / 0.3f) * std::min(1.0f, (beat * 4.0f - inBar) / 0.1f);
+        float pad = (std::sin(TAU * hz(root + 12) * t) + 0.7f * std::sin(TAU * hz(root + 15) * t) +
+                     0.6f * std::sin(TAU * hz(root + 19) * t)) * 0.2f * swell;
+        // Bass on every beat.
+        float bass = std::sin(TAU * hz(root - 12) * t) * Env(inBeat, 0.01f, beat * 0.5f) * 0.5f;
+        // Soft kick on beats 1 and 3, hats on the off-beats.
+        int beatIndex = static_cast<int>(inBar / beat);
+        float kick = (beatIndex % 2 == 0) ? std::sin(TAU * (50.0f + 60.0f * std::exp(-inBeat * 30.0f)) * inBeat) * Env(inBeat, 0.002f, 0.12f) * 0.6f : 0.0f;
+        float off = std::fmod(t + beat * 0.5f, beat);
+        float hat = (noise.Next() - hatLp(noise.Next())) * Env(off, 0.001f, 0.03f) * 0.15f;
+        b[i] = pad + bass + kick + hat;
+    }
+    Fade(b, 0.005f, 0.005f);
+    return Finish("music " + std::to_string(index), b, 0.5f);
+}
+
+}  // namespace ClipSynth
+
+std::vector<std::string> SoundBank::Names() {
+    std::vector<std::string> n;
+    for (const char* layer : {"idle", "low", "high"}) {
+        for (int v = 0; v < 4; ++v) n.push_back(std::string("engine ") + layer + " " + std::to_string(v));
+    }
+    for (const char* s : {"skid", "skid soft", "wind", "brake squeal", "gear clunk", "blow off", "reverse beep", "indicator tick", "click", "rain"}) {
+        n.push_back(s);
+    }
+    for (int v = 0; v < 3; ++v) n.push_back("crash " + std::to_string(v));
+    for (int v = 0; v < 3; ++v) n.push_back("exhaust pop " + std::to_string(v));
+    for (int v = 0; v < 4; ++v) n.push_back("footstep " + std::to_string(v));
+    for (int v = 0; v < 3; ++v) n.push_back("music " + std::to_string(v));
+    return n;
+}
+
+AudioClipPtr SoundBank::Get(const std::string& name) {
+    if (auto it = clips_.find(name); it != clips_.end()) return it->second;
+    auto numbered = [&](const std::string& prefix, int& out) {
+        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size()) return false;
+        std::string rest = name.substr(prefix.size());
+        if (rest.size() != 1 || rest[0] < '0' || rest[0] > '9') return false;
+        out = rest[0] - '0';
+        return true;
+    };
+    AudioClipPtr clip;
+    int v = 0;
+    if (numbered("engine idle ", v) && v <= 3) clip = ClipSynth::EngineNote(ClipSynth::EngineLayer::Idle, v);
+    else if (numbered("engine low ", v) && v <= 3) clip = ClipSynth::EngineNote(ClipSynth::EngineLayer::Low, v);
+    else if (numbered("engine high ", v) && v <= 3) clip = ClipSynth::EngineNote(ClipSynth::EngineLayer::High, v);
+    else if (numbered("crash ", v) && v <= 2) clip = ClipSynth::Crash(v);
+    else if (numbered("exhaust pop ", v) && v <= 2) clip = ClipSynth::ExhaustPop(v);
+    else if (numbered("footstep ", v) && v <= 3) clip = ClipSynth::Footstep(v);
+    else if (numbered("music ", v) && v <= 2) clip = ClipSynth::Music(v);
+    else if (name == "skid") clip = ClipSynth::Skid(false);
+    else if (name == "skid soft") clip = ClipSynth::Skid(true);
+    else if (name == "wind") clip = ClipSynth::Wind();
+    else if (name == "brake squeal") clip = ClipSynth::BrakeSqueal();
+    else if (name == "gear clunk") clip = ClipSynth::GearClunk();
+    else if (name == "blow off") clip = ClipSynth::BlowOff();
+    else if (name == "reverse beep") clip = ClipSynth::ReverseBeep();
+    else if (name == "indicator tick") clip = ClipSynth::IndicatorTick();
+    else if (name == "click") clip = ClipSynth::Click();
+    else if (name == "rain") clip = ClipSynth::Rain();
+    if (!clip) {
+        Log::Warning("SoundBank: no sound named '" + name + "'");
+        return nullptr;
+    }
+    clips_[name] = clip;
+    return clip;
+}
+
+}  // namespace eng
