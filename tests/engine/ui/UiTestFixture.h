@@ -55,7 +55,7 @@ private:
 };
 
 class UiTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         eng::Log::SetEcho(false);
         SetScreen(1920, 1080);
