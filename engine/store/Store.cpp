@@ -1,0 +1,806 @@
+#include "engine/store/Store.h"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* MEMORY_PATH = ":memory:";
+
+// Part of the game's external interface: tools and older builds read this table directly.
+#define SIDESLIP_PREFS_TABLE                                                                            \
+    "prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL CHECK(kind IN ('int','float','string')), " \
+    "value NOT NULL)"
+constexpr const char* SCHEMA_SQL = "CREATE TABLE " SIDESLIP_PREFS_TABLE;
+// SQLite records this one as SCHEMA_SQL, without the IF NOT EXISTS.
+constexpr const char* CREATE_SQL = "CREATE TABLE IF NOT EXISTS " SIDESLIP_PREFS_TABLE;
+#undef SIDESLIP_PREFS_TABLE
+
+// How long a write or the open waits for another connection (a second game instance, the sqlite3
+// shell) to let go of the file before giving up, in milliseconds.
+constexpr int BUSY_TIMEOUT_MS = 1000;
+
+// Corrupt rows are reported one by one up to this many, then summed up, so a wrecked file cannot
+// flood the log.
+constexpr int MAX_ROW_ERRORS_LOGGED = 10;
+
+// Variant index doubles as the kind.
+using Value = std::variant<int, float, std::string>;
+constexpr const char* KIND_NAMES[] = {"int", "float", "string"};
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+struct DbDeleter {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, DbDeleter>;
+
+struct Undo {
+    std::string key;
+    std::optional<Value> previous;  // empty: the key was absent
+};
+
+// The columns PRAGMA table_info must report for prefs.
+struct ColumnLayout {
+    const char* name;
+    const char* type;
+    int notNull;
+    int primaryKey;
+};
+constexpr ColumnLayout PREFS_COLUMNS[] = {
+    {"key", "TEXT", 1, 1},
+    {"kind", "TEXT", 1, 0},
+    {"value", "", 1, 0},
+};
+
+std::string Quote(const std::string& text) {
+    return "'" + text + "'";
+}
+
+std::string ErrorText(sqlite3* db, int rc) {
+    return db ? std::string(sqlite3_errmsg(db)) : std::string(sqlite3_errstr(rc));
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!text) return {};
+    return std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// Runs a statement to completion, for setup; returns an error text, empty on success.
+std::string Exec(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return {};
+    std::string error = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    return error;
+}
+
+// First column of the first row of a query (the pragmas answer that way).
+std::string QueryText(sqlite3* db, const char* sql, std::string& error) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    Statement statement(raw);
+    if (rc != SQLITE_OK) {
+        error = ErrorText(db, rc);
+        return {};
+    }
+    rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) return ColumnText(raw, 0);
+    if (rc != SQLITE_DONE) error = ErrorText(db, rc);
+    return {};
+}
+
+bool SameText(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Lower-case SQL without blanks and identifier quotes, so that layouts written by hand in the sqlite3
+// shell compare equal to ours.
+std::string Normalised(const std::string& sql) {
+    std::string out;
+    for (char c : sql) {
+        if (std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '`' || c == '[' || c == ']')
+            continue;
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// Checks the prefs table column by column and its kind constraint; returns what is wrong, empty if
+// nothing is.
+std::string CheckPrefsLayout(sqlite3* db, const std::string& createSql) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &raw, nullptr);
+    Statement statement(raw);
+    if (rc != SQLITE_OK) return "cannot read the prefs table layout: " + ErrorText(db, rc);
+    size_t column = 0;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        if (column >= std::size(PREFS_COLUMNS)) return "the prefs table has more than three columns";
+        const ColumnLayout& want = PREFS_COLUMNS[column++];
+        std::string name = ColumnText(raw, 1);
+        std::string type = ColumnText(raw, 2);
+        if (!SameText(name, want.name) || !SameText(type, want.type) ||
+            sqlite3_column_int(raw, 3) != want.notNull || sqlite3_column_int(raw, 5) != want.primaryKey)
+            return "prefs column " + std::to_string(column) + " is " + Quote(name + " " + type) +
+                   ", expected the layout " + SCHEMA_SQL;
+    }
+    if (rc != SQLITE_DONE) return "cannot read the prefs table layout: " + ErrorText(db, rc);
+    if (column != std::size(PREFS_COLUMNS))
+        return "the prefs table has " + std::to_string(column) + " columns, not 3";
+    if (Normalised(createSql).find("check(kindin('int','float','string'))") == std::string::npos)
+        return "the prefs table lacks the kind constraint of " + std::string(SCHEMA_SQL);
+    return {};
+}
+
+struct SchemaReport {
+    bool empty = false;   // no tables at all: a new file
+    std::string problem;  // why this is not a store; empty if it is one
+    std::vector<std::string> extras;
+};
+
+SchemaReport InspectSchema(sqlite3* db) {
+    SchemaReport report;
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1, &raw, nullptr);
+    Statement statement(raw);
+    if (rc != SQLITE_OK) {
+        report.problem = "cannot read the schema: " + ErrorText(db, rc);
+        return report;
+    }
+    std::optional<std::string> prefsSql;
+    std::vector<std::string> tables;
+    int objects = 0;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        ++objects;
+        std::string type = ColumnText(raw, 0);
+        std::string name = ColumnText(raw, 1);
+        std::string table = ColumnText(raw, 2);
+        if (type == "table" && SameText(name, "prefs")) {
+            prefsSql = ColumnText(raw, 3);
+            continue;
+        }
+        if (type == "table") tables.push_back(name);
+        // The primary key's own index belongs to prefs.
+        bool ownIndex =
+            type == "index" && SameText(table, "prefs") && name.rfind("sqlite_autoindex_", 0) == 0;
+        if (!ownIndex) report.extras.push_back(type + " " + name);
+    }
+    if (rc != SQLITE_DONE) {
+        report.problem = "cannot read the schema: " + ErrorText(db, rc);
+        return report;
+    }
+    if (objects == 0) {
+        report.empty = true;
+        return report;
+    }
+    if (!prefsSql) {
+        std::string list;
+        for (const std::string& t : tables) list += (list.empty() ? "" : ", ") + t;
+        report.problem =
+            "it holds no prefs table" + (list.empty() ? std::string() : " (tables: " + list + ")");
+        return report;
+    }
+    report.problem = CheckPrefsLayout(db, *prefsSql);
+    return report;
+}
+
+// Decodes one stored row; empty when the value does not fit its kind.
+std::optional<Value> DecodeRow(const std::string& kind, sqlite3_stmt* row, int column) {
+    int type = sqlite3_column_type(row, column);
+    if (kind == "int" && type == SQLITE_INTEGER) {
+        sqlite3_int64 v = sqlite3_column_int64(row, column);
+        if (v < INT_MIN || v > INT_MAX) return std::nullopt;
+        return Value(static_cast<int>(v));
+    }
+    if (kind == "float" && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
+        float v = static_cast<float>(sqlite3_column_double(row, column));
+        if (!std::isfinite(v)) return std::nullopt;
+        return Value(v);
+    }
+    if (kind == "string" && type == SQLITE_TEXT) return Value(ColumnText(row, column));
+    return std::nullopt;
+}
+
+const char* SqlTypeName(int type) {
+    switch (type) {
+        case SQLITE_INTEGER:
+            return "integer";
+        case SQLITE_FLOAT:
+            return "real";
+        case SQLITE_TEXT:
+            return "text";
+        case SQLITE_BLOB:
+            return "blob";
+        default:
+            return "null";
+    }
+}
+
+// Bitwise, so that writing -0.0 over 0.0 still reaches the disk.
+bool SameValue(const Value& a, const Value& b) {
+    if (a.index() != b.index()) return false;
+    if (const float* f = std::get_if<float>(&a))
+        return std::memcmp(f, &std::get<float>(b), sizeof(float)) == 0;
+    return a == b;
+}
+
+int TruncateToInt(float value) {
+    if (!(value > -2147483648.0f)) return INT_MIN;  // also catches NaN, which is never stored
+    if (value >= 2147483648.0f) return INT_MAX;
+    return static_cast<int>(value);
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+std::string TimeStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+constexpr const char* COMPANION_SUFFIXES[] = {"-wal", "-shm", "-journal"};
+
+// Moves the file and its journal companions to "<path>.corrupt-<stamp>". The companions must go with
+// it: a stale -wal left beside a fresh file would be replayed into it. Returns the new path, empty on
+// failure (with the reason in error).
+std::string MoveAside(const std::string& path, std::string& error) {
+    const std::string base = path + ".corrupt-" + TimeStamp();
+    std::string target = base;
+    for (int n = 1; Exists(target) || Exists(target + "-wal"); ++n) target = base + "-" + std::to_string(n);
+    if (std::rename(path.c_str(), target.c_str()) != 0) {
+        error = std::strerror(errno);
+        return {};
+    }
+    for (const char* suffix : COMPANION_SUFFIXES) {
+        const std::string companion = path + suffix;
+        if (!Exists(companion)) continue;
+        if (std::rename(companion.c_str(), (target + suffix).c_str()) == 0) continue;
+        std::error_code ec;
+        if (!fs::remove(companion, ec))
+            Log::Error("Store: could not move or remove " + Quote(companion) + " (" + ec.message() +
+                       "); the fresh store may not open");
+    }
+    return target;
+}
+
+// A non-empty file must begin with SQLite's magic string. Checking it ourselves keeps SQLite from
+// opening garbage at all, so that the bytes and the -wal beside them are moved aside untouched. An
+// empty file passes: it is a new store (or one whose first pages still sit in its WAL).
+bool HasForeignHeader(const std::string& path) {
+    static constexpr char MAGIC[] = "SQLite format 3";  // 16 bytes with its NUL
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;  // SQLite reports why it cannot be read
+    char header[sizeof MAGIC] = {};
+    size_t read = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    return read > 0 && (read < sizeof header || std::memcmp(header, MAGIC, sizeof MAGIC) != 0);
+}
+
+fs::path HomeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    Log::Warning(
+        "Store: neither $HOME nor a passwd entry names a home directory; using the working directory");
+    return ".";
+}
+
+}  // namespace
+
+struct Store::Impl {
+    std::string path;
+    bool persistent = false;
+    std::string movedAside;
+
+    // Declared before the statements so that it is closed after they are finalised.
+    Db db;
+    Statement upsert, deleteOne, deleteAll, begin, commit, rollback, savepoint, release, rollbackTo;
+
+    std::unordered_map<std::string, Value> cache;
+    mutable std::unordered_set<std::string> warnedKeys;
+
+    // Transaction state: depth of nesting, undo log of cache changes, where each level starts in
+    // it, and whether a failure inside has doomed the outermost transaction.
+    int depth = 0;
+    std::vector<Undo> undo;
+    std::vector<size_t> levelStarts;
+    bool transactionFailed = false;
+    bool savePending = false;
+
+    // ---- setup ----
+
+    std::string PrepareStatements() {
+        struct Entry {
+            Statement* statement;
+            const char* sql;
+        };
+        const Entry entries[] = {
+            {&upsert,
+             "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+             "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+            {&deleteOne, "DELETE FROM prefs WHERE key = ?1"},
+            {&deleteAll, "DELETE FROM prefs"},
+            {&begin, "BEGIN IMMEDIATE"},
+            {&commit, "COMMIT"},
+            {&rollback, "ROLLBACK"},
+            {&savepoint, "SAVEPOINT nested"},
+            {&release, "RELEASE nested"},
+            {&rollbackTo, "ROLLBACK TO nested"},
+        };
+        for (const Entry& e : entries) {
+            sqlite3_stmt* raw = nullptr;
+            int rc = sqlite3_prepare_v3(db.get(), e.sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+            e.statement->reset(raw);
+            if (rc != SQLITE_OK) return "cannot prepare " + Quote(e.sql) + ": " + ErrorText(db.get(), rc);
+        }
+        return {};
+    }
+
+    std::string LoadCache() {
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(db.get(), "SELECT key, kind, value FROM prefs", -1, &raw, nullptr);
+        Statement statement(raw);
+        if (rc != SQLITE_OK) return "cannot read the prefs table: " + ErrorText(db.get(), rc);
+        int badRows = 0;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            std::string key = ColumnText(raw, 0);
+            std::string kind = ColumnText(raw, 1);
+            if (std::optional<Value> value = DecodeRow(kind, raw, 2)) {
+                cache.insert_or_assign(std::move(key), std::move(*value));
+                continue;
+            }
+            if (++badRows <= MAX_ROW_ERRORS_LOGGED)
+                Log::Error("Store: row " + Quote(key) + " in " + Quote(path) + " holds a " +
+                           SqlTypeName(sqlite3_column_type(raw, 2)) + " value that is no valid " + kind +
+                           "; it reads as absent until written again");
+        }
+        if (rc != SQLITE_DONE) return "cannot read the prefs table: " + ErrorText(db.get(), rc);
+        if (badRows > MAX_ROW_ERRORS_LOGGED)
+            Log::Error("Store: " + std::to_string(badRows - MAX_ROW_ERRORS_LOGGED) +
+                       " more corrupt rows in " + Quote(path) + " read as absent");
+        return {};
+    }
+
+    // Validates (and on a new file creates) the store in db; returns why it is unusable, empty if it
+    // is fine. Nothing is written to a file that turns out not to be ours.
+    std::string Initialise(bool file) {
+        std::string error;
+        sqlite3* handle = db.get();
+        sqlite3_extended_result_codes(handle, 1);
+        sqlite3_busy_timeout(handle, BUSY_TIMEOUT_MS);
+        if (file) {
+            if (sqlite3_db_readonly(handle, "main") == 1) return "the file is read-only";
+            // The first read: a damaged header or damaged pages fail here.
+            std::string check = QueryText(handle, "PRAGMA quick_check", error);
+            if (!error.empty()) return error;
+            if (check != "ok") return "the integrity check failed: " + check;
+        }
+        SchemaReport schema = InspectSchema(handle);
+        if (!schema.problem.empty()) return schema.problem;
+        if (file) {
+            std::string mode = QueryText(handle, "PRAGMA journal_mode=WAL", error);
+            if (!error.empty()) return "cannot switch to the WAL journal: " + error;
+            if (!SameText(mode, "wal"))
+                return "cannot switch to the WAL journal (the file stays in " + mode + " mode)";
+            // In WAL mode this loses nothing on a process kill and cannot corrupt on power loss;
+            // Save() is the fsync for the writes that must survive a power cut too.
+            error = Exec(handle, "PRAGMA synchronous=NORMAL");
+            if (!error.empty()) return error;
+        }
+        if (schema.empty) {
+            // IF NOT EXISTS: a second instance may create it between our look and our write.
+            error = Exec(handle, CREATE_SQL);
+            if (!error.empty()) return "cannot create the prefs table: " + error;
+            schema = InspectSchema(handle);
+            if (!schema.problem.empty()) return schema.problem;
+        }
+        if (!schema.extras.empty()) {
+            std::string list;
+            for (const std::string& e : schema.extras) list += (list.empty() ? "" : ", ") + e;
+            Log::Warning("Store: " + Quote(path) + " holds objects besides prefs (" + list +
+                         "); they are ignored");
+        }
+        // Our writes take the kind from KIND_NAMES, so the table's kind CHECK can never fail for them;
+        // SQLite evaluates its IN list through a temporary b-tree per row, which was 70% of a write
+        // in memory (7.5 -> 2.2 us, bench/store_bench). Other connections to the file still enforce it.
+        error = Exec(handle, "PRAGMA ignore_check_constraints=ON");
+        if (!error.empty()) return error;
+        error = PrepareStatements();
+        if (!error.empty()) return error;
+        return LoadCache();
+    }
+
+    // ---- writes ----
+
+    bool Step(sqlite3_stmt* statement) {
+        int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+
+    // Writes outside a transaction, or inside a healthy one, go to SQLite; after a failure inside a
+    // transaction SQLite may have rolled it back on its own, so further writes stay in the cache
+    // until the whole transaction is undone.
+    bool DiskUsable() const { return db && !(depth > 0 && transactionFailed); }
+
+    void ReportWriteFailure(const std::string& key, const std::string& message) {
+        if (depth > 0) {
+            transactionFailed = true;
+            Log::Error("Store: writing " + Quote(key) + " to " + Quote(path) + " failed (" + message +
+                       "); the enclosing transaction will be rolled back");
+        } else {
+            Log::Error("Store: writing " + Quote(key) + " to " + Quote(path) + " failed (" + message +
+                       "); the value is kept for this run only");
+        }
+    }
+
+    void RunWrite(sqlite3_stmt* statement, const std::string& key) {
+        int rc = sqlite3_step(statement);
+        std::string message = rc == SQLITE_DONE ? std::string() : ErrorText(db.get(), rc);
+        sqlite3_reset(statement);
+        if (rc != SQLITE_DONE) ReportWriteFailure(key, message);
+    }
+
+    void RememberForUndo(const std::string& key) {
+        if (depth == 0) return;
+        auto it = cache.find(key);
+        undo.push_back({key, it == cache.end() ? std::nullopt : std::optional<Value>(it->second)});
+    }
+
+    void Put(const std::string& key, Value value) {
+        auto it = cache.find(key);
+        if (it != cache.end() && SameValue(it->second, value)) return;  // spares the disk a no-op commit
+        if (DiskUsable()) {
+            sqlite3_stmt* s = upsert.get();
+            const char* kind = KIND_NAMES[value.index()];
+            sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            sqlite3_bind_text(s, 2, kind, -1, SQLITE_STATIC);
+            if (const int* i = std::get_if<int>(&value)) sqlite3_bind_int(s, 3, *i);
+            if (const float* f = std::get_if<float>(&value)) sqlite3_bind_double(s, 3, *f);
+            if (const std::string* t = std::get_if<std::string>(&value))
+                sqlite3_bind_text(s, 3, t->data(), static_cast<int>(t->size()), SQLITE_STATIC);
+            RunWrite(s, key);
+        }
+        RememberForUndo(key);
+        cache.insert_or_assign(key, std::move(value));
+    }
+
+    // Always reaches the disk, so that deleting also clears a corrupt row the cache never held.
+    void Remove(const std::string& key) {
+        if (DiskUsable()) {
+            sqlite3_bind_text(deleteOne.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            RunWrite(deleteOne.get(), key);
+        }
+        if (!cache.count(key)) return;
+        RememberForUndo(key);
+        cache.erase(key);
+    }
+
+    void RemoveAll() {
+        if (DiskUsable()) RunWrite(deleteAll.get(), "(all keys)");
+        for (auto& [key, value] : cache)
+            if (depth > 0) undo.push_back({key, value});
+        cache.clear();
+    }
+
+    // ---- transactions ----
+
+    void UndoTo(size_t start) {
+        while (undo.size() > start) {
+            Undo& u = undo.back();
+            if (u.previous)
+                cache.insert_or_assign(std::move(u.key), std::move(*u.previous));
+            else
+                cache.erase(u.key);
+            undo.pop_back();
+        }
+    }
+
+    void BeginLevel() {
+        levelStarts.push_back(undo.size());
+        if (depth == 0) {
+            transactionFailed = false;
+            if (db && !Step(begin.get())) {
+                transactionFailed = true;
+                Log::Error("Store: cannot start a transaction on " + Quote(path) + " (" +
+                           ErrorText(db.get(), 0) + "); its writes will be rolled back");
+            }
+        } else if (DiskUsable() && !Step(savepoint.get())) {
+            transactionFailed = true;
+            Log::Error("Store: cannot open a nested transaction (" + ErrorText(db.get(), 0) + ")");
+        }
+        ++depth;
+    }
+
+    void EndLevel(bool keep) {
+        --depth;
+        const size_t start = levelStarts.back();
+        levelStarts.pop_back();
+        if (depth > 0) {
+            if (keep) {
+                if (DiskUsable() && !Step(release.get())) transactionFailed = true;
+            } else {
+                if (DiskUsable() && !(Step(rollbackTo.get()) && Step(release.get())))
+                    transactionFailed = true;
+                UndoTo(start);
+            }
+            return;
+        }
+        bool committed = false;
+        if (keep && !transactionFailed) {
+            committed = !db || Step(commit.get());
+            if (!committed)
+                Log::Error("Store: committing a transaction to " + Quote(path) + " failed (" +
+                           ErrorText(db.get(), 0) + "); it is rolled back");
+        } else if (keep) {
+            Log::Error("Store: a transaction on " + Quote(path) + " is rolled back after a failed write");
+        }
+        if (committed) {
+            undo.clear();
+        } else {
+            if (db && !sqlite3_get_autocommit(db.get())) Step(rollback.get());
+            UndoTo(0);
+        }
+        transactionFailed = false;
+        if (savePending) {
+            savePending = false;
+            Checkpoint();
+        }
+    }
+
+    void Checkpoint() {
+        if (!persistent || !db) return;
+        int frames = 0, copied = 0;
+        int rc = sqlite3_wal_checkpoint_v2(db.get(), "main", SQLITE_CHECKPOINT_FULL, &frames, &copied);
+        if (rc != SQLITE_OK)
+            Log::Error("Store: saving " + Quote(path) + " to disk failed (" + ErrorText(db.get(), rc) + ")");
+        else if (copied < frames)
+            Log::Warning("Store: saving " + Quote(path) + " copied " + std::to_string(copied) + " of " +
+                         std::to_string(frames) + " journal pages; the rest follow at the next save");
+    }
+
+    // ---- reads ----
+
+    const Value* Find(const std::string& key) const {
+        auto it = cache.find(key);
+        return it == cache.end() ? nullptr : &it->second;
+    }
+
+    void WarnMismatch(const std::string& key, const Value& stored, const char* asked, bool converted) const {
+        if (!warnedKeys.insert(key).second) return;
+        Log::Warning("Store: key " + Quote(key) + " holds a " + KIND_NAMES[stored.index()] +
+                     " but is read as " + asked + (converted ? "; converting" : "; reading the fallback") +
+                     " (warned once per key)");
+    }
+
+    // ---- opening ----
+
+    static std::unique_ptr<Impl> OpenMemory() {
+        auto impl = std::make_unique<Impl>();
+        impl->path = MEMORY_PATH;
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(MEMORY_PATH, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        impl->db.reset(raw);
+        std::string error = rc == SQLITE_OK ? impl->Initialise(false) : ErrorText(raw, rc);
+        if (!error.empty()) {
+            // Only an out-of-memory gets here; the cache alone still serves the run.
+            Log::Error("Store: cannot create an in-memory database (" + error +
+                       "); keys live in the cache only");
+            impl->db.reset();  // closed once its statements are finalised
+            impl->cache.clear();
+        }
+        return impl;
+    }
+
+    // Returns the opened store, or null with the reason it failed.
+    static std::unique_ptr<Impl> OpenFile(const std::string& path, std::string& reason) {
+        auto impl = std::make_unique<Impl>();
+        impl->path = path;
+        impl->persistent = true;
+        fs::path parent = fs::path(path).parent_path();
+        std::error_code ec;
+        if (!parent.empty()) fs::create_directories(parent, ec);
+        std::error_code typeError;
+        if (fs::is_regular_file(path, typeError) && HasForeignHeader(path)) {
+            reason = "it is not an SQLite database (no SQLite header)";
+            return nullptr;
+        }
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        impl->db.reset(raw);
+        if (rc != SQLITE_OK) {
+            reason = "cannot open it: " + ErrorText(raw, rc);
+            if (ec) reason += " (creating its directory failed: " + ec.message() + ")";
+            return nullptr;
+        }
+        reason = impl->Initialise(true);
+        if (!reason.empty()) return nullptr;
+        return impl;
+    }
+};
+
+Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Store::~Store() {
+    if (impl_->depth > 0 && impl_->db) Exec(impl_->db.get(), "ROLLBACK");
+}
+
+std::unique_ptr<Store> Store::Open(const std::string& path) {
+    auto make = [](std::unique_ptr<Impl> impl) { return std::unique_ptr<Store>(new Store(std::move(impl))); };
+    if (path == MEMORY_PATH) return make(Impl::OpenMemory());
+    if (path.empty()) {
+        Log::Error(
+            "Store: no store path given; keeping everything in memory for this run, nothing will be saved");
+        return make(Impl::OpenMemory());
+    }
+
+    std::string reason;
+    if (auto impl = Impl::OpenFile(path, reason)) return make(std::move(impl));
+
+    const char* inMemory = "; keeping everything in memory for this run, nothing will be saved";
+    if (!Exists(path)) {
+        Log::Error("Store: cannot create a store at " + Quote(path) + " (" + reason + ")" + inMemory);
+        return make(Impl::OpenMemory());
+    }
+    std::string moveError;
+    std::string movedTo = MoveAside(path, moveError);
+    if (movedTo.empty()) {
+        Log::Error("Store: " + Quote(path) + " is not a usable store (" + reason +
+                   ") and cannot be moved aside (" + moveError + ")" + inMemory);
+        return make(Impl::OpenMemory());
+    }
+    Log::Error("Store: " + Quote(path) + " is not a usable store (" + reason + "); moved it to " +
+               Quote(movedTo) + " and starting a fresh store");
+
+    std::unique_ptr<Impl> impl = Impl::OpenFile(path, reason);
+    if (!impl) {
+        Log::Error("Store: cannot create a fresh store at " + Quote(path) + " (" + reason + ")" + inMemory);
+        impl = Impl::OpenMemory();
+    }
+    impl->movedAside = movedTo;
+    return make(std::move(impl));
+}
+
+std::string Store::DefaultPath() {
+    fs::path base;
+    // XDG: a relative $XDG_DATA_HOME is invalid and ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+        base = xdg;
+    else
+        base = HomeDirectory() / ".local" / "share";
+    fs::path dir = base / "sideslip";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) Log::Warning("Store: cannot create " + Quote(dir.string()) + " (" + ec.message() + ")");
+    return (dir / "store.db").string();
+}
+
+int Store::GetInt(const std::string& key, int fallback) const {
+    const Value* v = impl_->Find(key);
+    if (!v) return fallback;
+    if (const int* i = std::get_if<int>(v)) return *i;
+    bool numeric = std::holds_alternative<float>(*v);
+    impl_->WarnMismatch(key, *v, "int", numeric);
+    return numeric ? TruncateToInt(std::get<float>(*v)) : fallback;
+}
+
+float Store::GetFloat(const std::string& key, float fallback) const {
+    const Value* v = impl_->Find(key);
+    if (!v) return fallback;
+    if (const float* f = std::get_if<float>(v)) return *f;
+    bool numeric = std::holds_alternative<int>(*v);
+    impl_->WarnMismatch(key, *v, "float", numeric);
+    return numeric ? static_cast<float>(std::get<int>(*v)) : fallback;
+}
+
+std::string Store::GetString(const std::string& key, const std::string& fallback) const {
+    const Value* v = impl_->Find(key);
+    if (!v) return fallback;
+    if (const std::string* s = std::get_if<std::string>(v)) return *s;
+    impl_->WarnMismatch(key, *v, "string", false);
+    return fallback;
+}
+
+void Store::SetInt(const std::string& key, int value) {
+    impl_->Put(key, value);
+}
+
+void Store::SetFloat(const std::string& key, float value) {
+    if (!std::isfinite(value)) {
+        Log::Error("Store: refusing to write the non-finite value " + std::to_string(value) + " to " +
+                   Quote(key) + "; nothing is written");
+        return;
+    }
+    impl_->Put(key, value);
+}
+
+void Store::SetString(const std::string& key, const std::string& value) {
+    impl_->Put(key, value);
+}
+
+bool Store::HasKey(const std::string& key) const {
+    return impl_->Find(key) != nullptr;
+}
+
+void Store::DeleteKey(const std::string& key) {
+    impl_->Remove(key);
+}
+
+void Store::DeleteAll() {
+    impl_->RemoveAll();
+}
+
+void Store::Save() {
+    if (impl_->depth > 0)
+        impl_->savePending = true;
+    else
+        impl_->Checkpoint();
+}
+
+void Store::Transaction(const std::function<void()>& body) {
+    impl_->BeginLevel();
+    try {
+        body();
+    } catch (...) {
+        impl_->EndLevel(false);
+        throw;
+    }
+    impl_->EndLevel(true);
+}
+
+const std::string& Store::Path() const {
+    return impl_->path;
+}
+
+bool Store::Persistent() const {
+    return impl_->persistent;
+}
+
+const std::string& Store::MovedAsidePath() const {
+    return impl_->movedAside;
+}
+
+int Store::KeyCount() const {
+    return static_cast<int>(impl_->cache.size());
+}
+
+}  // namespace eng

@@ -1,0 +1,72 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace eng {
+
+// The persistent key-value store everything the game remembers lives in (spec Part 1.1): int,
+// float and string values under string keys, backed by one SQLite file in WAL mode. Every row is
+// cached in memory at open, so reads cost a hash lookup and never touch the disk; every write
+// outside Transaction is its own committed SQLite transaction, so a process killed at any moment
+// loses at most the write in flight.
+//
+// Used from the main thread only (the game's components); it does no locking of its own.
+class Store {
+  public:
+    // Opens or creates the store file. ":memory:" gives an in-memory store (tests).
+    // A file that cannot be opened or is not a valid store is moved aside to
+    // "<path>.corrupt-YYYYmmdd-HHMMSS" (with its -wal/-shm companions), a clear error is logged, and
+    // a fresh store is created. If even that fails (e.g. the directory is not writable), the store
+    // falls back to memory with an error logged. Never throws, never crashes.
+    static std::unique_ptr<Store> Open(const std::string& path);
+    // $XDG_DATA_HOME/sideslip/store.db, else $HOME/.local/share/sideslip/store.db (directories created).
+    static std::string DefaultPath();
+
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Absent keys read the fallback. A key written with another type converts between int and float
+    // (an int read truncates toward zero, clamped to the int range); string <-> number reads the
+    // fallback. Either mismatch logs one warning per key.
+    int GetInt(const std::string& key, int fallback = 0) const;
+    float GetFloat(const std::string& key, float fallback = 0.0f) const;
+    std::string GetString(const std::string& key, const std::string& fallback = "") const;
+
+    // A write replaces the key's value and type. Non-finite floats are refused with an error logged.
+    void SetInt(const std::string& key, int value);
+    void SetFloat(const std::string& key, float value);
+    void SetString(const std::string& key, const std::string& value);
+
+    bool HasKey(const std::string& key) const;
+    void DeleteKey(const std::string& key);
+    void DeleteAll();
+
+    // Forces everything committed so far into the database file and onto the disk (a full WAL
+    // checkpoint with fsync), for the few writes that must survive a power cut at once. Inside a
+    // Transaction it runs after the outermost one commits.
+    void Save();
+
+    // Runs body as one transaction: all writes inside land together or not at all. Nesting is
+    // allowed; the outermost commits. When body throws, its writes are rolled back (on disk and in
+    // the cache) and the exception is rethrown; an enclosing Transaction that catches it keeps its
+    // own writes.
+    void Transaction(const std::function<void()>& body);
+
+    // The file backing the store, or ":memory:" (also after falling back to memory).
+    const std::string& Path() const;
+    // False for an in-memory store, whether asked for or fallen back to.
+    bool Persistent() const;
+    // Where an invalid file found at Open was moved to; empty when none was.
+    const std::string& MovedAsidePath() const;
+    // Number of keys held.
+    int KeyCount() const;
+
+  private:
+    struct Impl;
+    explicit Store(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng
