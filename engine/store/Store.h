@@ -5,7 +5,7 @@
 
 namespace eng {
 
-// The persistent key-value store everything the game remembers lives in (spec Part 1.1): int,
+// The persistent key-value store everything the game remembers lives in: int,
 // float and string values under string keys, backed by one SQLite file in WAL mode. Every row is
 // cached in memory at open, so reads cost a hash lookup and never touch the disk; every write
 // outside Transaction is its own committed SQLite transaction, so a process killed at any moment
