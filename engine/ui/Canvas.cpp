@@ -12,15 +12,28 @@ namespace {
 
 const Vec2 DEFAULT_REFERENCE{1920.0f, 1080.0f};
 
-void Collect(const SceneObject& object, const RectLayout& layout, std::vector<GraphicLayout>& out) {
+// One pass over each object's components: its rectangle and its graphics.
+void Collect(const SceneObject& object, const RectLayout& parentLayout, bool isRoot, std::vector<GraphicLayout>& out) {
+    const RectTransform* rt = nullptr;
+    size_t first = out.size();
     for (const auto& c : object.components()) {
         if (c->destroyed()) continue;
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) out.push_back({g, layout});
+        if (!rt) {
+            if (const auto* r = dynamic_cast<const RectTransform*>(c.get())) {
+                rt = r;
+                continue;
+            }
+        }
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) out.push_back({g, {}, false});
+    }
+    const RectLayout layout = (rt && !isRoot) ? rt->LayoutIn(parentLayout) : parentLayout;
+    for (size_t i = first; i < out.size(); ++i) {
+        out[i].layout = layout;
+        out[i].hasRect = rt != nullptr;
     }
     for (const Transform* child : object.transform().children()) {
         const SceneObject& o = child->object();
-        if (!o.activeInHierarchy()) continue;
-        Collect(o, LayoutOfChild(o, layout), out);
+        if (o.activeInHierarchy()) Collect(o, layout, false, out);
     }
 }
 
@@ -79,7 +92,7 @@ RectLayout Canvas::Layout() const {
 
 void Canvas::CollectGraphics(std::vector<GraphicLayout>& out) const {
     if (!object().activeInHierarchy()) return;
-    Collect(object(), Layout(), out);
+    Collect(object(), Layout(), true, out);
 }
 
 void Canvas::OnEnable() { engine().Module<UiEvents>().AddCanvas(*this); }

@@ -13,6 +13,7 @@ class Graphic;
 struct GraphicLayout {
     Graphic* graphic = nullptr;
     RectLayout layout;
+    bool hasRect = false;  // the graphic's own object has a RectTransform (else it is not hit)
 };
 
 // The root of a widget tree, drawn over the screen (a screen-space overlay). Widgets are laid

@@ -16,7 +16,7 @@ struct PointerEvent {
     SceneObject* hitObject = nullptr;    // top-most raycast target under the pointer now
     SceneObject* pressObject = nullptr;  // the object that took this press's pointer-down
     SceneObject* dragObject = nullptr;   // the object that takes this press's drag events
-    bool pressed = false;                // held down (false in hover-only events of the mouse)
+    bool pressed = false;  // a press is in progress (also in its up and click); false when hovering
     bool dragging = false;
 };
 

@@ -75,8 +75,10 @@ RectLayout RectTransform::LayoutIn(const RectLayout& parent) const {
     const Transform& t = object().transform();
     const Quat q = t.localRotation();
     const Vec3 s = t.localScale();
-    const Vec3 ex = q * Vec3(s.x, 0.0f, 0.0f);
-    const Vec3 ey = q * Vec3(0.0f, s.y, 0.0f);
+    // Most widgets are not turned: skip the quaternion work for them.
+    const bool turned = q.x != 0.0f || q.y != 0.0f || q.z != 0.0f;
+    const Vec3 ex = turned ? q * Vec3(s.x, 0.0f, 0.0f) : Vec3(s.x, 0.0f, 0.0f);
+    const Vec3 ey = turned ? q * Vec3(0.0f, s.y, 0.0f) : Vec3(0.0f, s.y, 0.0f);
     const Mat3 local(Vec3(ex.x, ex.y, 0.0f), Vec3(ey.x, ey.y, 0.0f), Vec3(pivotAt, 1.0f));
     out.toScreen = parent.toScreen * local;
 

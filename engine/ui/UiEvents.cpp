@@ -50,10 +50,13 @@ SceneObject* FindDragHandler(SceneObject* start) {
     return nullptr;
 }
 
+// Returns whether any handler was called.
 template <class H, class Fn>
-void Deliver(SceneObject* target, Fn call) {
-    if (!target) return;
-    for (H* h : HandlersOn<H>(*target)) call(*h);
+bool Deliver(SceneObject* target, Fn call) {
+    if (!target) return false;
+    std::vector<H*> handlers = HandlersOn<H>(*target);
+    for (H* h : handlers) call(*h);
+    return !handlers.empty();
 }
 
 // An object a player can operate: it takes pointer presses, and a Selectable on it must be
@@ -109,10 +112,12 @@ void UiEvents::AddCanvas(Canvas& canvas) {
         if (c.Get() == &canvas) return;
     }
     canvases_.emplace_back(&canvas);
+    frameCacheValid_ = false;
 }
 
 void UiEvents::RemoveCanvas(Canvas& canvas) {
     std::erase_if(canvases_, [&](const Ref<Canvas>& c) { return !c || c.Get() == &canvas; });
+    frameCacheValid_ = false;
 }
 
 void UiEvents::PruneCanvases() const {
@@ -135,19 +140,36 @@ std::vector<Canvas*> UiEvents::SortedCanvases() const {
 
 // Hit testing ------------------------------------------------------------------------------
 
+struct UiEvents::CanvasGraphics {
+    Canvas* canvas;
+    std::vector<GraphicLayout> graphics;
+};
+
+void UiEvents::BuildGraphics(std::vector<CanvasGraphics>& out) const {
+    out.clear();
+    for (Canvas* c : SortedCanvases()) {
+        out.push_back({c, {}});
+        c->CollectGraphics(out.back().graphics);
+    }
+}
+
 std::vector<RaycastHit> UiEvents::RaycastAll(const Vec2& screenPoint) const {
     std::vector<RaycastHit> hits;
     if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y)) return hits;
-    std::vector<Canvas*> canvases = SortedCanvases();
-    std::vector<GraphicLayout> graphics;
-    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-        graphics.clear();
-        (*it)->CollectGraphics(graphics);
-        for (auto g = graphics.rbegin(); g != graphics.rend(); ++g) {
-            if (!g->graphic->raycastTarget || !g->graphic->GetComponent<RectTransform>()) continue;
+    std::vector<CanvasGraphics> fresh;
+    if (!frameCacheOn_) {
+        BuildGraphics(fresh);
+    } else if (!frameCacheValid_) {
+        BuildGraphics(frameGraphics_);
+        frameCacheValid_ = true;
+    }
+    const std::vector<CanvasGraphics>& trees = frameCacheOn_ ? frameGraphics_ : fresh;
+    for (auto tree = trees.rbegin(); tree != trees.rend(); ++tree) {
+        for (auto g = tree->graphics.rbegin(); g != tree->graphics.rend(); ++g) {
+            if (!g->graphic->raycastTarget || !g->hasRect) continue;
             Vec2 local;
             if (!g->layout.ToLocal(screenPoint, local) || !g->layout.rect.Contains(local)) continue;
-            hits.push_back({g->graphic, &g->graphic->object(), *it});
+            hits.push_back({g->graphic, &g->graphic->object(), tree->canvas});
         }
     }
     return hits;
@@ -259,6 +281,8 @@ void UiEvents::CollectSamples(std::vector<Sample>& out) {
 void UiEvents::BeginFrame() {
     std::vector<Sample> samples;
     CollectSamples(samples);
+    frameCacheOn_ = true;
+    frameCacheValid_ = false;
 
     // Pointers that vanished without a release (a device lost, a finger list reset) let go
     // of what they held; none of them clicks.
@@ -273,6 +297,8 @@ void UiEvents::BeginFrame() {
         it = pointers_.erase(it);
     }
     for (const Sample& s : samples) Process(s);
+    frameCacheOn_ = false;
+    frameGraphics_.clear();
 }
 
 PointerEvent UiEvents::MakeEvent(const Pointer& p) const {
@@ -301,11 +327,13 @@ void UiEvents::Process(const Sample& s) {
 
     if (s.hovers || s.pressed || p.held) UpdateHover(p, hit);
     if (s.pressed) {
+        // Let go and pressed again between two frames: finish the old press first.
+        if (p.held) Release(p, false);
         Press(p);
     } else if (p.held) {
         Move(p);
     }
-    if (s.released && p.held) {
+    if (s.released && !s.held && p.held) {
         Release(p, s.cancelled);
         if (!s.hovers) UpdateHover(p, nullptr);
     }
@@ -322,7 +350,7 @@ void UiEvents::Press(Pointer& p) {
     p.drag = FindDragHandler(hit);
     p.eligibleForClick = static_cast<bool>(p.click);
     const PointerEvent e = MakeEvent(p);
-    Deliver<PointerDownHandler>(p.press.Get(), [&](PointerDownHandler& h) { h.OnPointerDown(e); });
+    Delivered(Deliver<PointerDownHandler>(p.press.Get(), [&](PointerDownHandler& h) { h.OnPointerDown(e); }));
 }
 
 void UiEvents::Move(Pointer& p) {
@@ -334,22 +362,22 @@ void UiEvents::Move(Pointer& p) {
         // A drag taken by another object (a list scrolled under a button) is no click.
         if (p.click.Get() != drag) p.eligibleForClick = false;
         const PointerEvent e = MakeEvent(p);
-        Deliver<BeginDragHandler>(drag, [&](BeginDragHandler& h) { h.OnBeginDrag(e); });
+        Delivered(Deliver<BeginDragHandler>(drag, [&](BeginDragHandler& h) { h.OnBeginDrag(e); }));
     }
     if (p.delta != Vec2(0.0f)) {
         const PointerEvent e = MakeEvent(p);
-        Deliver<DragHandler>(p.drag.Get(), [&](DragHandler& h) { h.OnDrag(e); });
+        Delivered(Deliver<DragHandler>(p.drag.Get(), [&](DragHandler& h) { h.OnDrag(e); }));
     }
 }
 
 void UiEvents::Release(Pointer& p, bool cancelled) {
     const PointerEvent e = MakeEvent(p);
-    Deliver<PointerUpHandler>(p.up.Get(), [&](PointerUpHandler& h) { h.OnPointerUp(e); });
+    Delivered(Deliver<PointerUpHandler>(p.up.Get(), [&](PointerUpHandler& h) { h.OnPointerUp(e); }));
     SceneObject* click = p.click.Get();
     if (!cancelled && p.eligibleForClick && click && FindHandler<PointerClickHandler>(p.hit.Get()) == click) {
-        Deliver<PointerClickHandler>(click, [&](PointerClickHandler& h) { h.OnPointerClick(e); });
+        Delivered(Deliver<PointerClickHandler>(click, [&](PointerClickHandler& h) { h.OnPointerClick(e); }));
     }
-    if (p.dragging) Deliver<EndDragHandler>(p.drag.Get(), [&](EndDragHandler& h) { h.OnEndDrag(e); });
+    if (p.dragging) Delivered(Deliver<EndDragHandler>(p.drag.Get(), [&](EndDragHandler& h) { h.OnEndDrag(e); }));
     p.held = false;
     p.dragging = false;
     p.eligibleForClick = false;
@@ -370,12 +398,12 @@ void UiEvents::UpdateHover(Pointer& p, SceneObject* hit) {
     // Exits from the innermost object outward, enters from the outermost inward.
     for (SceneObject* o : before) {
         if (std::find(now.begin(), now.end(), o) == now.end()) {
-            Deliver<PointerExitHandler>(o, [&](PointerExitHandler& h) { h.OnPointerExit(e); });
+            Delivered(Deliver<PointerExitHandler>(o, [&](PointerExitHandler& h) { h.OnPointerExit(e); }));
         }
     }
     for (auto it = now.rbegin(); it != now.rend(); ++it) {
         if (std::find(before.begin(), before.end(), *it) == before.end()) {
-            Deliver<PointerEnterHandler>(*it, [&](PointerEnterHandler& h) { h.OnPointerEnter(e); });
+            Delivered(Deliver<PointerEnterHandler>(*it, [&](PointerEnterHandler& h) { h.OnPointerEnter(e); }));
         }
     }
     p.hovered.clear();

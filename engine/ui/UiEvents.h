@@ -98,6 +98,7 @@ private:
         Ref<SceneObject> hit, press, up, click, drag;
         std::vector<Ref<SceneObject>> hovered;  // the hit object and its ancestors
     };
+    struct CanvasGraphics;
     struct ScriptPointer {
         Vec2 position{0.0f};
         bool held = false;
@@ -112,6 +113,10 @@ private:
     void UpdateHover(Pointer& p, SceneObject* hit);
     PointerEvent MakeEvent(const Pointer& p) const;
     void PruneCanvases() const;
+    void BuildGraphics(std::vector<CanvasGraphics>& out) const;
+    void Delivered(bool any) {
+        if (any) frameCacheValid_ = false;
+    }
 
     Engine& engine_;
     Input& input_;
@@ -119,6 +124,11 @@ private:
     std::map<int, ScriptPointer> scriptPointers_;
     std::deque<ScriptFrame> scriptFrames_;
     mutable std::vector<Ref<Canvas>> canvases_;
+    // Within BeginFrame the laid-out graphics are shared by all pointers until an event is
+    // delivered (a handler may change the widgets).
+    mutable std::vector<CanvasGraphics> frameGraphics_;
+    mutable bool frameCacheOn_ = false;
+    mutable bool frameCacheValid_ = false;
     std::unique_ptr<UiCommands> commands_;
 };
 

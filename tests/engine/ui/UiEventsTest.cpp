@@ -230,6 +230,19 @@ TEST_F(UiEventsTest, TwoFingersEachReachTheirOwnWidget) {
     EXPECT_NEAR(values[1], 0.875f, 1e-4f);
 }
 
+TEST_F(UiEventsTest, AChangeMadeByOneFingerIsSeenByTheNextInTheSameFrame) {
+    Button* close = CountingButton("Close", -500, 0);
+    Image* curtain = UiFactory::CreateImage(*root, "Curtain", {300, 0}, {400, 400});
+    Button* behind = CountingButton("Behind", 300, 0);
+    curtain->transform().SetAsLastSibling();
+    close->onClick.AddListener([curtain] { curtain->object().SetActive(false); });
+    Touch(0, At(-500, 0));
+    input().TouchUp(0, At(-500, 0));  // lifting finger 0 hides the curtain...
+    input().TouchDown(1, At(300, 0));  // ...as finger 1 lands where it was
+    Frame();
+    EXPECT_TRUE(behind->pressed());
+}
+
 TEST_F(UiEventsTest, MouseIsAPointerOfItsOwnBesideFingers) {
     Button* a = CountingButton("A", -300, 0);
     Button* b = CountingButton("B", 300, 0);
@@ -246,6 +259,26 @@ TEST_F(UiEventsTest, MouseIsAPointerOfItsOwnBesideFingers) {
     EXPECT_EQ(clicks, 1);
     Lift(0, At(-300, 0));
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(UiEventsTest, MouseReleasedAndPressedBetweenTwoFramesEndsTheOldPress) {
+    Button* a = CountingButton("A", -300, 0);
+    Button* b = CountingButton("B", 300, 0);
+    input().SetMousePosition(At(-300, 0));
+    input().SetMouseButton(0, true);
+    Frame();
+    ASSERT_TRUE(a->pressed());
+    input().SetMouseButton(0, false);
+    input().SetMousePosition(At(300, 0));
+    input().SetMouseButton(0, true);
+    Frame();
+    EXPECT_FALSE(a->pressed());
+    EXPECT_TRUE(b->pressed());
+    EXPECT_EQ(clicks, 0);  // A was let go over B
+    input().SetMouseButton(0, false);
+    Frame();
+    EXPECT_FALSE(b->pressed());
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(UiEventsTest, MouseHoverEntersAndExits) {
