@@ -6,7 +6,7 @@ namespace eng {
 
 // Fires onClick when a pointer is pressed and released over it while it is interactable.
 class Button : public Selectable, public PointerClickHandler {
-public:
+  public:
     UiAction<> onClick;
 
     void OnPointerClick(const PointerEvent& e) override;

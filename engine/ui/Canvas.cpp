@@ -13,7 +13,8 @@ namespace {
 const Vec2 DEFAULT_REFERENCE{1920.0f, 1080.0f};
 
 // One pass over each object's components: its rectangle and its graphics.
-void Collect(const SceneObject& object, const RectLayout& parentLayout, bool isRoot, std::vector<GraphicLayout>& out) {
+void Collect(const SceneObject& object, const RectLayout& parentLayout, bool isRoot,
+             std::vector<GraphicLayout>& out) {
     const RectTransform* rt = nullptr;
     size_t first = out.size();
     for (const auto& c : object.components()) {
@@ -40,10 +41,12 @@ void Collect(const SceneObject& object, const RectLayout& parentLayout, bool isR
 }  // namespace
 
 float Canvas::ScaleFactorFor(const Vec2& screenSize, const Vec2& reference, float match) {
-    const Vec2 ref = (reference.x > 0.0f && reference.y > 0.0f && std::isfinite(reference.x) && std::isfinite(reference.y))
-                         ? reference
-                         : DEFAULT_REFERENCE;
-    if (!(screenSize.x > 0.0f && screenSize.y > 0.0f) || !std::isfinite(screenSize.x) || !std::isfinite(screenSize.y)) {
+    const Vec2 ref =
+        (reference.x > 0.0f && reference.y > 0.0f && std::isfinite(reference.x) && std::isfinite(reference.y))
+            ? reference
+            : DEFAULT_REFERENCE;
+    if (!(screenSize.x > 0.0f && screenSize.y > 0.0f) || !std::isfinite(screenSize.x) ||
+        !std::isfinite(screenSize.y)) {
         return 1.0f;
     }
     const float m = std::isfinite(match) ? Mathf::Clamp01(match) : 0.5f;
@@ -59,11 +62,12 @@ float Canvas::scaleFactor() const {
                               !std::isfinite(referenceResolution.x) || !std::isfinite(referenceResolution.y);
     if ((badReference || s.width <= 0 || s.height <= 0) && !warned_) {
         warned_ = true;
-        Log::Warning("Canvas \"" + object().name + "\": reference resolution or screen size is not positive; " +
+        Log::Warning("Canvas \"" + object().name +
+                     "\": reference resolution or screen size is not positive; " +
                      (badReference ? "using 1920 x 1080" : "using a scale of 1"));
     }
-    return ScaleFactorFor(Vec2(static_cast<float>(s.width), static_cast<float>(s.height)), referenceResolution,
-                          matchWidthOrHeight);
+    return ScaleFactorFor(Vec2(static_cast<float>(s.width), static_cast<float>(s.height)),
+                          referenceResolution, matchWidthOrHeight);
 }
 
 Vec2 Canvas::size() const {
@@ -86,7 +90,8 @@ RectLayout Canvas::Layout() const {
     RectLayout l;
     l.rect = Rect{-units.x * 0.5f, -units.y * 0.5f, units.x, units.y};
     l.toScreen = Mat3(Vec3(k, 0.0f, 0.0f), Vec3(0.0f, k, 0.0f),
-                      Vec3(static_cast<float>(std::max(s.width, 0)) * 0.5f, static_cast<float>(std::max(s.height, 0)) * 0.5f, 1.0f));
+                      Vec3(static_cast<float>(std::max(s.width, 0)) * 0.5f,
+                           static_cast<float>(std::max(s.height, 0)) * 0.5f, 1.0f));
     return l;
 }
 
@@ -95,7 +100,9 @@ void Canvas::CollectGraphics(std::vector<GraphicLayout>& out) const {
     Collect(object(), Layout(), true, out);
 }
 
-void Canvas::OnEnable() { engine().Module<UiEvents>().AddCanvas(*this); }
+void Canvas::OnEnable() {
+    engine().Module<UiEvents>().AddCanvas(*this);
+}
 
 void Canvas::OnDisable() {
     if (UiEvents* ui = engine().FindModule<UiEvents>()) ui->RemoveCanvas(*this);

@@ -22,7 +22,7 @@ struct GraphicLayout {
 // so a 1280 x 720 window shows the 1920 x 1080 layout at 2/3. A Canvas below another Canvas
 // only groups widgets; the root one decides sorting and scale.
 class Canvas : public Component {
-public:
+  public:
     // Canvases with a higher order draw later and take pointer events first; among equal
     // orders the one created later is on top.
     int sortOrder = 0;
@@ -41,12 +41,13 @@ public:
     // siblings before later ones). Graphics inside nested canvases are included.
     void CollectGraphics(std::vector<GraphicLayout>& out) const;
 
-    static float ScaleFactorFor(const Vec2& screenSize, const Vec2& referenceResolution, float matchWidthOrHeight);
+    static float ScaleFactorFor(const Vec2& screenSize, const Vec2& referenceResolution,
+                                float matchWidthOrHeight);
 
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     mutable bool warned_ = false;
 };
 

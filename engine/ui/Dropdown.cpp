@@ -15,7 +15,7 @@ namespace {
 
 // Covers the screen behind an open option list: a click anywhere else closes the list.
 class DropdownBlocker : public Component, public PointerClickHandler {
-public:
+  public:
     Ref<Dropdown> dropdown;
     void OnPointerClick(const PointerEvent&) override {
         if (Dropdown* d = dropdown.Get()) d->Hide();
@@ -37,15 +37,21 @@ void Dropdown::AddOptions(const std::vector<std::string>& options) {
     RefreshShownValue();
 }
 
-void Dropdown::ClearOptions() { SetOptions({}); }
+void Dropdown::ClearOptions() {
+    SetOptions({});
+}
 
 int Dropdown::Constrain(int index) const {
     if (options_.empty()) return 0;
     return std::clamp(index, 0, static_cast<int>(options_.size()) - 1);
 }
 
-void Dropdown::SetValue(int index) { Set(index, true); }
-void Dropdown::SetValueWithoutNotify(int index) { Set(index, false); }
+void Dropdown::SetValue(int index) {
+    Set(index, true);
+}
+void Dropdown::SetValueWithoutNotify(int index) {
+    Set(index, false);
+}
 
 void Dropdown::Set(int index, bool notify) {
     const int next = Constrain(index);
@@ -81,7 +87,8 @@ void Dropdown::Show() {
     const float firstCenter = below ? lo.y - rowHeight * 0.5f : hi.y + listHeight - rowHeight * 0.5f;
 
     engine().BeginBatch();
-    Canvas* listCanvas = UiFactory::CreateCanvas(engine(), object().name + " List", ownCanvas->sortOrder + LIST_SORT_OFFSET);
+    Canvas* listCanvas =
+        UiFactory::CreateCanvas(engine(), object().name + " List", ownCanvas->sortOrder + LIST_SORT_OFFSET);
     listCanvas->referenceResolution = ownCanvas->referenceResolution;
     listCanvas->matchWidthOrHeight = ownCanvas->matchWidthOrHeight;
     SceneObject& root = listCanvas->object();
@@ -89,7 +96,8 @@ void Dropdown::Show() {
     blocker->object().AddComponent<DropdownBlocker>()->dropdown = this;
     for (size_t i = 0; i < options_.size(); ++i) {
         const Vec2 center{(lo.x + hi.x) * 0.5f, firstCenter - rowHeight * static_cast<float>(i)};
-        Button* row = UiFactory::CreateButton(root, "Option " + std::to_string(i), options_[i], center, {rowWidth, rowHeight});
+        Button* row = UiFactory::CreateButton(root, "Option " + std::to_string(i), options_[i], center,
+                                              {rowWidth, rowHeight});
         if (Image* img = row->GetComponent<Image>()) img->color = ROW_COLOR;
         const int index = static_cast<int>(i);
         row->onClick.AddListener([self = Ref<Dropdown>(this), index] {
@@ -112,14 +120,18 @@ void Dropdown::Hide() {
     list_.Reset();
 }
 
-void Dropdown::OnCreate() { RefreshShownValue(); }
+void Dropdown::OnCreate() {
+    RefreshShownValue();
+}
 
 void Dropdown::OnDisable() {
     Selectable::OnDisable();
     Hide();
 }
 
-void Dropdown::OnDestroy() { Hide(); }
+void Dropdown::OnDestroy() {
+    Hide();
+}
 
 void Dropdown::OnPointerClick(const PointerEvent& e) {
     if (!IsInteractable()) return;

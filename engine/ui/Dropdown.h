@@ -16,7 +16,7 @@ class Text;
 // that closes it and one button per option, named "Option <index>" and labelled with the
 // option's text, stacked below the dropdown (above it when there is no room below).
 class Dropdown : public Selectable, public PointerClickHandler {
-public:
+  public:
     static constexpr int LIST_SORT_OFFSET = 30000;
 
     UiAction<int> onValueChanged;
@@ -47,7 +47,7 @@ public:
     void OnDestroy() override;
     void OnPointerClick(const PointerEvent& e) override;
 
-private:
+  private:
     void Set(int index, bool notify);
     int Constrain(int index) const;
 

@@ -7,7 +7,16 @@
 
 namespace eng {
 
-enum class PointerEventType { PointerEnter, PointerExit, PointerDown, PointerUp, PointerClick, BeginDrag, Drag, EndDrag };
+enum class PointerEventType {
+    PointerEnter,
+    PointerExit,
+    PointerDown,
+    PointerUp,
+    PointerClick,
+    BeginDrag,
+    Drag,
+    EndDrag
+};
 
 // Forwards pointer events of its object to callbacks set by the scene or other components.
 // It handles every event type, so it also keeps them from bubbling to its ancestors.
@@ -20,7 +29,7 @@ class EventTrigger : public Component,
                      public BeginDragHandler,
                      public DragHandler,
                      public EndDragHandler {
-public:
+  public:
     struct Entry {
         PointerEventType type = PointerEventType::PointerClick;
         std::function<void(const PointerEvent&)> callback;
@@ -38,7 +47,7 @@ public:
     void OnDrag(const PointerEvent& e) override { Fire(PointerEventType::Drag, e); }
     void OnEndDrag(const PointerEvent& e) override { Fire(PointerEventType::EndDrag, e); }
 
-private:
+  private:
     void Fire(PointerEventType type, const PointerEvent& e);
 };
 

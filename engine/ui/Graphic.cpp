@@ -6,7 +6,9 @@
 
 namespace eng {
 
-RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+    return GetComponent<RectTransform>();
+}
 
 Canvas* Graphic::canvas() const {
     Canvas* root = nullptr;
@@ -16,6 +18,8 @@ Canvas* Graphic::canvas() const {
     return root;
 }
 
-bool Graphic::IsRaycastable() const { return raycastTarget && isActiveAndEnabled() && rectTransform() != nullptr; }
+bool Graphic::IsRaycastable() const {
+    return raycastTarget && isActiveAndEnabled() && rectTransform() != nullptr;
+}
 
 }  // namespace eng

@@ -10,7 +10,7 @@ class RectTransform;
 // Anything drawn inside a canvas (text, image). The graphic's rectangle is its object's
 // RectTransform; without one it is neither drawn nor hit.
 class Graphic : public Component {
-public:
+  public:
     Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};  // RGBA, 0..1
     // Whether pointers hit this graphic; off lets them through to what lies behind.
     bool raycastTarget = true;

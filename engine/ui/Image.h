@@ -11,7 +11,7 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 // ("" is a plain rectangle); cornerRadius rounds the rectangle. fillAmount shows a part of the
 // image (gauges, the loading bar); the hit test always uses the whole rectangle.
 class Image : public Graphic {
-public:
+  public:
     float fillAmount = 1.0f;  // 0..1
     FillMethod fillMethod = FillMethod::Horizontal;
     // Where the fill starts. Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top.
@@ -24,7 +24,7 @@ public:
     // fillAmount held to 0..1; a non-finite amount reads 0 (logged once).
     float fill() const;
 
-private:
+  private:
     mutable bool warned_ = false;
 };
 

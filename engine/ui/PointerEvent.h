@@ -25,19 +25,19 @@ struct PointerEvent {
 // component implementing the interface; every such component on that object gets it.
 
 class PointerEnterHandler {
-public:
+  public:
     virtual ~PointerEnterHandler() = default;
     virtual void OnPointerEnter(const PointerEvent& e) = 0;
 };
 
 class PointerExitHandler {
-public:
+  public:
     virtual ~PointerExitHandler() = default;
     virtual void OnPointerExit(const PointerEvent& e) = 0;
 };
 
 class PointerDownHandler {
-public:
+  public:
     virtual ~PointerDownHandler() = default;
     virtual void OnPointerDown(const PointerEvent& e) = 0;
 };
@@ -45,32 +45,32 @@ public:
 // Goes to the handler found from the object hit at the press, wherever the pointer is released,
 // so a held control always learns that it was let go.
 class PointerUpHandler {
-public:
+  public:
     virtual ~PointerUpHandler() = default;
     virtual void OnPointerUp(const PointerEvent& e) = 0;
 };
 
 // A release over the same click handler that was found at the press.
 class PointerClickHandler {
-public:
+  public:
     virtual ~PointerClickHandler() = default;
     virtual void OnPointerClick(const PointerEvent& e) = 0;
 };
 
 class BeginDragHandler {
-public:
+  public:
     virtual ~BeginDragHandler() = default;
     virtual void OnBeginDrag(const PointerEvent& e) = 0;
 };
 
 class DragHandler {
-public:
+  public:
     virtual ~DragHandler() = default;
     virtual void OnDrag(const PointerEvent& e) = 0;
 };
 
 class EndDragHandler {
-public:
+  public:
     virtual ~EndDragHandler() = default;
     virtual void OnEndDrag(const PointerEvent& e) = 0;
 };

@@ -11,7 +11,9 @@
 namespace eng {
 namespace {
 
-bool Finite(const Vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool Finite(const Vec2& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
 
 bool Finite(const Mat3& m) {
     for (int c = 0; c < 3; ++c) {
@@ -26,7 +28,8 @@ bool Finite(const Mat3& m) {
 RectLayout ScreenLayout(const SceneObject& object) {
     const Screen& screen = object.engine().screen;
     RectLayout l;
-    l.rect = Rect{0.0f, 0.0f, static_cast<float>(std::max(screen.width, 0)), static_cast<float>(std::max(screen.height, 0))};
+    l.rect = Rect{0.0f, 0.0f, static_cast<float>(std::max(screen.width, 0)),
+                  static_cast<float>(std::max(screen.height, 0))};
     return l;
 }
 
@@ -85,7 +88,8 @@ RectLayout RectTransform::LayoutIn(const RectLayout& parent) const {
     out.valid = parent.valid && Finite(size) && Finite(pivotAt) && Finite(out.toScreen);
     if (!out.valid && parent.valid && !warned_) {
         warned_ = true;
-        Log::Warning("UI rectangle \"" + object().name + "\" has a value that is not a number; it is not shown or hit");
+        Log::Warning("UI rectangle \"" + object().name +
+                     "\" has a value that is not a number; it is not shown or hit");
     }
     if (!out.valid) {
         out.rect = Rect{};
@@ -120,9 +124,13 @@ RectLayout LayoutOfObject(const SceneObject& object) {
     return layout;
 }
 
-RectLayout RectTransform::Layout() const { return LayoutOfObject(object()); }
+RectLayout RectTransform::Layout() const {
+    return LayoutOfObject(object());
+}
 
-Vec2 RectTransform::ScreenPosition() const { return Layout().ToScreen(Vec2(0.0f)); }
+Vec2 RectTransform::ScreenPosition() const {
+    return Layout().ToScreen(Vec2(0.0f));
+}
 
 Vec2 RectTransform::ScreenCenter() const {
     RectLayout l = Layout();
@@ -155,7 +163,9 @@ bool RectTransform::ScreenPointToLocalPoint(const Vec2& screenPoint, Vec2& local
     return Layout().ToLocal(screenPoint, local);
 }
 
-Vec2 RectTransform::LocalPointToScreenPoint(const Vec2& local) const { return Layout().ToScreen(local); }
+Vec2 RectTransform::LocalPointToScreenPoint(const Vec2& local) const {
+    return Layout().ToScreen(local);
+}
 
 Canvas* RectTransform::canvas() const {
     Canvas* root = nullptr;

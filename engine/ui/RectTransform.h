@@ -30,7 +30,7 @@ struct RectLayout {
 // object's Transform adds rotation (about z, degrees, counter-clockwise on screen) and scale
 // (x, y) about the pivot; its position is not used. All lengths in canvas (reference) units.
 class RectTransform : public Component {
-public:
+  public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
@@ -64,7 +64,7 @@ public:
     // Screen pixels per canvas unit; 1 outside any canvas.
     float scaleFactor() const;
 
-private:
+  private:
     mutable bool warned_ = false;
 };
 

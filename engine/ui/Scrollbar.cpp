@@ -9,17 +9,26 @@
 namespace eng {
 namespace {
 
-bool Horizontal(SlideDirection d) { return d == SlideDirection::LeftToRight || d == SlideDirection::RightToLeft; }
-bool Reversed(SlideDirection d) { return d == SlideDirection::RightToLeft || d == SlideDirection::TopToBottom; }
+bool Horizontal(SlideDirection d) {
+    return d == SlideDirection::LeftToRight || d == SlideDirection::RightToLeft;
+}
+bool Reversed(SlideDirection d) {
+    return d == SlideDirection::RightToLeft || d == SlideDirection::TopToBottom;
+}
 
 }  // namespace
 
-void Scrollbar::SetValue(float v) { Set(v, true); }
-void Scrollbar::SetValueWithoutNotify(float v) { Set(v, false); }
+void Scrollbar::SetValue(float v) {
+    Set(v, true);
+}
+void Scrollbar::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
 
 void Scrollbar::SetSize(float s) {
     if (!std::isfinite(s)) {
-        Log::Warning("Scrollbar \"" + object().name + "\": size is not a number; kept " + std::to_string(size_));
+        Log::Warning("Scrollbar \"" + object().name + "\": size is not a number; kept " +
+                     std::to_string(size_));
         return;
     }
     size_ = Mathf::Clamp01(s);
@@ -37,7 +46,8 @@ float Scrollbar::Constrain(float v) const {
 
 void Scrollbar::Set(float v, bool notify) {
     if (!std::isfinite(v)) {
-        Log::Warning("Scrollbar \"" + object().name + "\": value is not a number; kept " + std::to_string(value_));
+        Log::Warning("Scrollbar \"" + object().name + "\": value is not a number; kept " +
+                     std::to_string(value_));
         return;
     }
     const float next = Constrain(v);
@@ -75,7 +85,9 @@ void Scrollbar::SetFromPointer(const PointerEvent& e) {
     Set(travel > 0.0f ? (t - size_ * 0.5f) / travel : 0.0f, true);
 }
 
-void Scrollbar::OnCreate() { UpdateVisuals(); }
+void Scrollbar::OnCreate() {
+    UpdateVisuals();
+}
 
 void Scrollbar::OnPointerDown(const PointerEvent& e) {
     Selectable::OnPointerDown(e);

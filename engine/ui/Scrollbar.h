@@ -12,7 +12,7 @@ class RectTransform;
 // 0..1 its share of the track. Pressing or dragging puts the handle's centre under the pointer.
 // The handle's anchors follow value and size.
 class Scrollbar : public Selectable, public DragHandler {
-public:
+  public:
     UiAction<float> onValueChanged;
     Ref<RectTransform> handleRect;
     SlideDirection direction = SlideDirection::LeftToRight;
@@ -31,7 +31,7 @@ public:
     void OnPointerDown(const PointerEvent& e) override;
     void OnDrag(const PointerEvent& e) override;
 
-private:
+  private:
     void Set(float v, bool notify);
     float Constrain(float v) const;
     void UpdateVisuals();

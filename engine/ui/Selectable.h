@@ -20,7 +20,7 @@ class Selectable : public Component,
                    public PointerUpHandler,
                    public PointerEnterHandler,
                    public PointerExitHandler {
-public:
+  public:
     // A control that is not interactable still takes the pointer (nothing behind it reacts)
     // but does nothing.
     bool interactable = true;
@@ -44,7 +44,7 @@ public:
     void OnPointerExit(const PointerEvent& e) override;
     void OnDisable() override;
 
-private:
+  private:
     std::vector<int> pressedBy_, hoveredBy_;  // pointer ids
 };
 

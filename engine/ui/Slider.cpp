@@ -10,8 +10,12 @@
 namespace eng {
 namespace {
 
-bool Horizontal(SlideDirection d) { return d == SlideDirection::LeftToRight || d == SlideDirection::RightToLeft; }
-bool Reversed(SlideDirection d) { return d == SlideDirection::RightToLeft || d == SlideDirection::TopToBottom; }
+bool Horizontal(SlideDirection d) {
+    return d == SlideDirection::LeftToRight || d == SlideDirection::RightToLeft;
+}
+bool Reversed(SlideDirection d) {
+    return d == SlideDirection::RightToLeft || d == SlideDirection::TopToBottom;
+}
 
 RectTransform* ParentRect(RectTransform* rt) {
     if (!rt) return nullptr;
@@ -21,13 +25,17 @@ RectTransform* ParentRect(RectTransform* rt) {
 
 }  // namespace
 
-void Slider::SetMinValue(float v) { SetRange(v, max_); }
-void Slider::SetMaxValue(float v) { SetRange(min_, v); }
+void Slider::SetMinValue(float v) {
+    SetRange(v, max_);
+}
+void Slider::SetMaxValue(float v) {
+    SetRange(min_, v);
+}
 
 void Slider::SetRange(float min, float max) {
     if (!std::isfinite(min) || !std::isfinite(max)) {
-        Log::Warning("Slider \"" + object().name + "\": range is not a number; kept " + std::to_string(min_) + ".." +
-                     std::to_string(max_));
+        Log::Warning("Slider \"" + object().name + "\": range is not a number; kept " + std::to_string(min_) +
+                     ".." + std::to_string(max_));
         return;
     }
     min_ = min;
@@ -40,10 +48,16 @@ void Slider::SetWholeNumbers(bool whole) {
     Set(value_, true);
 }
 
-void Slider::SetValue(float v) { Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::SetValue(float v) {
+    Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
 
-float Slider::normalizedValue() const { return min_ == max_ ? 0.0f : Mathf::InverseLerp(min_, max_, value_); }
+float Slider::normalizedValue() const {
+    return min_ == max_ ? 0.0f : Mathf::InverseLerp(min_, max_, value_);
+}
 
 void Slider::SetNormalizedValue(float t) {
     if (!std::isfinite(t)) return;
@@ -57,7 +71,8 @@ float Slider::Constrain(float v) const {
 
 void Slider::Set(float v, bool notify) {
     if (!std::isfinite(v)) {
-        Log::Warning("Slider \"" + object().name + "\": value is not a number; kept " + std::to_string(value_));
+        Log::Warning("Slider \"" + object().name + "\": value is not a number; kept " +
+                     std::to_string(value_));
         return;
     }
     const float next = Constrain(v);
@@ -94,7 +109,9 @@ void Slider::SetFromPointer(const PointerEvent& e) {
     SetNormalizedValue(t);
 }
 
-void Slider::OnCreate() { UpdateVisuals(); }
+void Slider::OnCreate() {
+    UpdateVisuals();
+}
 
 void Slider::OnPointerDown(const PointerEvent& e) {
     Selectable::OnPointerDown(e);

@@ -12,7 +12,7 @@ class RectTransform;
 // track is the handle's parent rectangle (or the fill's, or the slider's own); the fill's and
 // the handle's anchors follow the value so the drawing step needs no slider logic.
 class Slider : public Selectable, public DragHandler {
-public:
+  public:
     UiAction<float> onValueChanged;
     Ref<RectTransform> fillRect;
     Ref<RectTransform> handleRect;
@@ -40,7 +40,7 @@ public:
     void OnPointerDown(const PointerEvent& e) override;
     void OnDrag(const PointerEvent& e) override;
 
-private:
+  private:
     void Set(float v, bool notify);
     float Constrain(float v) const;
     void UpdateVisuals();

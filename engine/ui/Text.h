@@ -5,12 +5,22 @@
 
 namespace eng {
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 // A label. Its text is what automation scripts match when they click a widget by label.
 class Text : public Graphic {
-public:
-    std::string text;  // UTF-8
+  public:
+    std::string text;   // UTF-8
     int fontSize = 32;  // canvas units (pixels at the reference resolution)
     TextAnchor alignment = TextAnchor::MiddleCenter;
 

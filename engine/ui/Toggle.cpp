@@ -4,8 +4,12 @@
 
 namespace eng {
 
-void Toggle::SetIsOn(bool on) { Set(on, true); }
-void Toggle::SetIsOnWithoutNotify(bool on) { Set(on, false); }
+void Toggle::SetIsOn(bool on) {
+    Set(on, true);
+}
+void Toggle::SetIsOnWithoutNotify(bool on) {
+    Set(on, false);
+}
 
 void Toggle::Set(bool on, bool notify) {
     if (on == isOn_) {
@@ -21,7 +25,9 @@ void Toggle::UpdateGraphic() {
     if (Graphic* g = graphic.Get()) g->SetEnabled(isOn_);
 }
 
-void Toggle::OnCreate() { UpdateGraphic(); }
+void Toggle::OnCreate() {
+    UpdateGraphic();
+}
 
 void Toggle::OnPointerClick(const PointerEvent& e) {
     if (IsInteractable()) SetIsOn(!isOn_);

@@ -9,7 +9,7 @@ class Graphic;
 
 // An on/off switch: a click flips it. The check mark graphic is enabled exactly while it is on.
 class Toggle : public Selectable, public PointerClickHandler {
-public:
+  public:
     UiAction<bool> onValueChanged;
     Ref<Graphic> graphic;
 
@@ -21,7 +21,7 @@ public:
     void OnCreate() override;
     void OnPointerClick(const PointerEvent& e) override;
 
-private:
+  private:
     void Set(bool on, bool notify);
     void UpdateGraphic();
     bool isOn_ = false;

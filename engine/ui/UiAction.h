@@ -9,7 +9,7 @@ namespace eng {
 // add or remove listeners while being called; the change takes effect on the next Invoke.
 template <class... Args>
 class UiAction {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
 
     // Returns an id for RemoveListener.
@@ -30,7 +30,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Entry {
         int id;
         Listener fn;

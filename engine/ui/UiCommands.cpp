@@ -24,7 +24,9 @@ bool ParseFloat(const std::string& s, float& out) {
     }
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 Result Fail(const std::string& message) {
     Result r;
@@ -58,7 +60,8 @@ bool IsSelfOrAncestor(const SceneObject& ancestor, const SceneObject& object) {
 
 UiCommands::UiCommands(Engine& engine, UiEvents& events) : engine_(engine), events_(events) {}
 
-bool UiCommands::Locate(const std::string& text, Vec2& screenPoint, float& scaleFactor, std::string& error) const {
+bool UiCommands::Locate(const std::string& text, Vec2& screenPoint, float& scaleFactor,
+                        std::string& error) const {
     SceneObject* control = events_.FindControl(text);
     if (!control) {
         error = "no active, interactable widget named or labelled " + Quoted(text);
@@ -91,7 +94,8 @@ void UiCommands::Register() {
         std::string error;
         if (!Locate(text, at, scale, error)) return Retry("click " + Quoted(text) + ": " + error);
         const int id = UiEvents::SCRIPT_POINTER_ID;
-        return WaitFor(events_.QueueScriptFrames({{{UiEvents::ScriptStep::Down, id, at}}, {{UiEvents::ScriptStep::Up, id, at}}}));
+        return WaitFor(events_.QueueScriptFrames(
+            {{{UiEvents::ScriptStep::Down, id, at}}, {{UiEvents::ScriptStep::Up, id, at}}}));
     });
 
     automation.RegisterCommand("press", [this](const std::vector<std::string>&, const std::string& text) {
@@ -102,7 +106,9 @@ void UiCommands::Register() {
         std::string error;
         if (!Locate(text, at, scale, error)) return Retry("press " + Quoted(text) + ": " + error);
         int id = UiEvents::SCRIPT_POINTER_ID - 1;
-        while (std::any_of(held_.begin(), held_.end(), [id](const auto& h) { return h.second.pointerId == id; })) --id;
+        while (
+            std::any_of(held_.begin(), held_.end(), [id](const auto& h) { return h.second.pointerId == id; }))
+            --id;
         held_[text] = Held{id, at};
         return WaitFor(events_.QueueScriptFrames({{{UiEvents::ScriptStep::Down, id, at}}}));
     });
@@ -119,7 +125,8 @@ void UiCommands::Register() {
     automation.RegisterCommand("drag", [this](const std::vector<std::string>&, const std::string& rest) {
         // The name may contain blanks; the two numbers are the last two words.
         const size_t lastSpace = rest.find_last_of(" \t");
-        const size_t midSpace = lastSpace == std::string::npos ? std::string::npos : rest.find_last_of(" \t", lastSpace - 1);
+        const size_t midSpace =
+            lastSpace == std::string::npos ? std::string::npos : rest.find_last_of(" \t", lastSpace - 1);
         float dx = 0.0f, dy = 0.0f;
         if (midSpace == std::string::npos || !ParseFloat(rest.substr(lastSpace + 1), dy) ||
             !ParseFloat(rest.substr(midSpace + 1, lastSpace - midSpace - 1), dx)) {

@@ -18,7 +18,7 @@ class UiEvents;
 //   drag TEXT DX DY  press the centre, move by DX, DY reference pixels (x right, y up) over
 //                    DRAG_MOVE_FRAMES frames, release
 class UiCommands {
-public:
+  public:
     static constexpr int DRAG_MOVE_FRAMES = 5;
 
     UiCommands(Engine& engine, UiEvents& events);
@@ -28,7 +28,7 @@ public:
     // there is no reachable widget yet.
     bool Locate(const std::string& text, Vec2& screenPoint, float& scaleFactor, std::string& error) const;
 
-private:
+  private:
     Engine& engine_;
     UiEvents& events_;
     struct Held {

@@ -41,7 +41,9 @@ SceneObject* FindHandler(SceneObject* start) {
     return nullptr;
 }
 
-bool HandlesDrag(SceneObject& o) { return Handles<BeginDragHandler>(o) || Handles<DragHandler>(o) || Handles<EndDragHandler>(o); }
+bool HandlesDrag(SceneObject& o) {
+    return Handles<BeginDragHandler>(o) || Handles<DragHandler>(o) || Handles<EndDragHandler>(o);
+}
 
 SceneObject* FindDragHandler(SceneObject* start) {
     for (Transform* t = start ? &start->transform() : nullptr; t; t = t->parent()) {
@@ -66,8 +68,8 @@ bool IsControl(SceneObject& o) {
                         Handles<PointerClickHandler>(o) || HandlesDrag(o);
     if (!takesPointer) return false;
     std::vector<Selectable*> selectables = HandlersOn<Selectable>(o);
-    return selectables.empty() ||
-           std::any_of(selectables.begin(), selectables.end(), [](Selectable* s) { return s->IsInteractable(); });
+    return selectables.empty() || std::any_of(selectables.begin(), selectables.end(),
+                                              [](Selectable* s) { return s->IsInteractable(); });
 }
 
 struct ControlEntry {
@@ -79,8 +81,8 @@ struct ControlEntry {
 // whose nearest control ancestor it is). Controls that are not interactable still own
 // their labels, so a disabled button's label does not count for its parent.
 void CollectControls(SceneObject& o, int owner, std::vector<ControlEntry>& out) {
-    bool takes = Handles<PointerDownHandler>(o) || Handles<PointerUpHandler>(o) || Handles<PointerClickHandler>(o) ||
-                 HandlesDrag(o);
+    bool takes = Handles<PointerDownHandler>(o) || Handles<PointerUpHandler>(o) ||
+                 Handles<PointerClickHandler>(o) || HandlesDrag(o);
     if (takes && o.GetComponent<RectTransform>()) {
         out.push_back({&o, {}});
         owner = static_cast<int>(out.size()) - 1;
@@ -98,7 +100,9 @@ void CollectControls(SceneObject& o, int owner, std::vector<ControlEntry>& out) 
 }  // namespace
 
 UiEvents::UiEvents(Engine& engine)
-    : engine_(engine), input_(engine.Module<Input>()), commands_(std::make_unique<UiCommands>(engine, *this)) {
+    : engine_(engine),
+      input_(engine.Module<Input>()),
+      commands_(std::make_unique<UiCommands>(engine, *this)) {
     commands_->Register();
 }
 
@@ -180,7 +184,9 @@ SceneObject* UiEvents::RaycastTop(const Vec2& screenPoint) const {
     return hits.empty() ? nullptr : hits.front().object;
 }
 
-bool UiEvents::IsPointOverControl(const Vec2& screenPoint) const { return RaycastTop(screenPoint) != nullptr; }
+bool UiEvents::IsPointOverControl(const Vec2& screenPoint) const {
+    return RaycastTop(screenPoint) != nullptr;
+}
 
 bool UiEvents::IsPointerOverControl(int pointerId) const {
     auto it = pointers_.find(pointerId);
@@ -200,7 +206,8 @@ SceneObject* UiEvents::FindControl(const std::string& text) const {
         CollectControls((*it)->object(), -1, controls);
         for (auto c = controls.rbegin(); c != controls.rend(); ++c) {
             if (!IsControl(*c->object)) continue;
-            bool labelled = std::any_of(c->labels.begin(), c->labels.end(), [&](const Text* t) { return t->text == text; });
+            bool labelled = std::any_of(c->labels.begin(), c->labels.end(),
+                                        [&](const Text* t) { return t->text == text; });
             if (c->object->name == text || labelled) return c->object;
         }
     }
@@ -287,7 +294,8 @@ void UiEvents::BeginFrame() {
     // Pointers that vanished without a release (a device lost, a finger list reset) let go
     // of what they held; none of them clicks.
     for (auto it = pointers_.begin(); it != pointers_.end();) {
-        bool seen = std::any_of(samples.begin(), samples.end(), [&](const Sample& s) { return s.id == it->first; });
+        bool seen =
+            std::any_of(samples.begin(), samples.end(), [&](const Sample& s) { return s.id == it->first; });
         if (seen) {
             ++it;
             continue;
@@ -377,7 +385,8 @@ void UiEvents::Release(Pointer& p, bool cancelled) {
     if (!cancelled && p.eligibleForClick && click && FindHandler<PointerClickHandler>(p.hit.Get()) == click) {
         Delivered(Deliver<PointerClickHandler>(click, [&](PointerClickHandler& h) { h.OnPointerClick(e); }));
     }
-    if (p.dragging) Delivered(Deliver<EndDragHandler>(p.drag.Get(), [&](EndDragHandler& h) { h.OnEndDrag(e); }));
+    if (p.dragging)
+        Delivered(Deliver<EndDragHandler>(p.drag.Get(), [&](EndDragHandler& h) { h.OnEndDrag(e); }));
     p.held = false;
     p.dragging = false;
     p.eligibleForClick = false;
@@ -403,7 +412,8 @@ void UiEvents::UpdateHover(Pointer& p, SceneObject* hit) {
     }
     for (auto it = now.rbegin(); it != now.rend(); ++it) {
         if (std::find(before.begin(), before.end(), *it) == before.end()) {
-            Delivered(Deliver<PointerEnterHandler>(*it, [&](PointerEnterHandler& h) { h.OnPointerEnter(e); }));
+            Delivered(
+                Deliver<PointerEnterHandler>(*it, [&](PointerEnterHandler& h) { h.OnPointerEnter(e); }));
         }
     }
     p.hovered.clear();

@@ -31,8 +31,8 @@ struct RaycastHit {
 // graphics with raycastTarget set are hit. Also registers the automation commands that reach
 // widgets (click, press, release, drag).
 class UiEvents : public EngineModule {
-public:
-    static constexpr int MOUSE_POINTER_ID = -1;  // the left mouse button; fingers use their ids
+  public:
+    static constexpr int MOUSE_POINTER_ID = -1;   // the left mouse button; fingers use their ids
     static constexpr int SCRIPT_POINTER_ID = -2;  // scripted clicks and drags; presses take -3 and below
 
     struct ScriptStep {
@@ -75,7 +75,7 @@ public:
     void AddCanvas(Canvas& canvas);
     void RemoveCanvas(Canvas& canvas);
 
-private:
+  private:
     struct Sample {
         int id = 0;
         Vec2 position{0.0f};

@@ -16,13 +16,13 @@ namespace {
 
 // Keeps a construction batch open for the scope, so OnCreate sees the fields set here.
 class Batch {
-public:
+  public:
     explicit Batch(Engine& e) : engine_(e) { engine_.BeginBatch(); }
     ~Batch() { engine_.EndBatch(); }
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
-private:
+  private:
     Engine& engine_;
 };
 
@@ -59,7 +59,8 @@ Canvas* UiFactory::CreateCanvas(Engine& engine, const std::string& name, int sor
     return canvas;
 }
 
-RectTransform* UiFactory::CreateRect(SceneObject& parent, const std::string& name, const Vec2& position, const Vec2& size) {
+RectTransform* UiFactory::CreateRect(SceneObject& parent, const std::string& name, const Vec2& position,
+                                     const Vec2& size) {
     Batch batch(parent.engine());
     SceneObject* o = parent.engine().CreateObject(name, &parent);
     auto* rt = o->AddComponent<RectTransform>();
@@ -68,8 +69,8 @@ RectTransform* UiFactory::CreateRect(SceneObject& parent, const std::string& nam
     return rt;
 }
 
-Image* UiFactory::CreateImage(SceneObject& parent, const std::string& name, const Vec2& position, const Vec2& size,
-                              const Vec4& color) {
+Image* UiFactory::CreateImage(SceneObject& parent, const std::string& name, const Vec2& position,
+                              const Vec2& size, const Vec4& color) {
     Batch batch(parent.engine());
     RectTransform* rt = CreateRect(parent, name, position, size);
     auto* img = rt->object().AddComponent<Image>();
@@ -85,8 +86,8 @@ Panel* UiFactory::CreatePanel(SceneObject& parent, const std::string& name, cons
     return panel;
 }
 
-Text* UiFactory::CreateText(SceneObject& parent, const std::string& name, const std::string& text, const Vec2& position,
-                            const Vec2& size, int fontSize) {
+Text* UiFactory::CreateText(SceneObject& parent, const std::string& name, const std::string& text,
+                            const Vec2& position, const Vec2& size, int fontSize) {
     Batch batch(parent.engine());
     RectTransform* rt = CreateRect(parent, name, position, size);
     auto* t = rt->object().AddComponent<Text>();
@@ -106,8 +107,9 @@ Button* UiFactory::CreateButton(SceneObject& parent, const std::string& name, co
     return button;
 }
 
-Slider* UiFactory::CreateSlider(SceneObject& parent, const std::string& name, const Vec2& position, const Vec2& size,
-                                float min, float max, float value, SlideDirection direction) {
+Slider* UiFactory::CreateSlider(SceneObject& parent, const std::string& name, const Vec2& position,
+                                const Vec2& size, float min, float max, float value,
+                                SlideDirection direction) {
     Batch batch(parent.engine());
     RectTransform* rt = CreateRect(parent, name, position, size);
     SceneObject& o = rt->object();
@@ -119,7 +121,8 @@ Slider* UiFactory::CreateSlider(SceneObject& parent, const std::string& name, co
     RectTransform* handleArea = StretchedChild(o, "Handle Slide Area");
     RectTransform* handle = StretchedChild(handleArea->object(), "Handle");
     // A square knob as thick as the track.
-    const bool horizontal = direction == SlideDirection::LeftToRight || direction == SlideDirection::RightToLeft;
+    const bool horizontal =
+        direction == SlideDirection::LeftToRight || direction == SlideDirection::RightToLeft;
     handle->sizeDelta = horizontal ? Vec2(size.y, 0.0f) : Vec2(0.0f, size.x);
     auto* knob = handle->object().AddComponent<Image>();
     knob->shape = "circle";
@@ -162,8 +165,9 @@ Toggle* UiFactory::CreateToggle(SceneObject& parent, const std::string& name, co
     return toggle;
 }
 
-Dropdown* UiFactory::CreateDropdown(SceneObject& parent, const std::string& name, const std::vector<std::string>& options,
-                                    const Vec2& position, const Vec2& size, int value) {
+Dropdown* UiFactory::CreateDropdown(SceneObject& parent, const std::string& name,
+                                    const std::vector<std::string>& options, const Vec2& position,
+                                    const Vec2& size, int value) {
     Batch batch(parent.engine());
     Image* img = CreateImage(parent, name, position, size);
     img->cornerRadius = 8.0f;
@@ -179,8 +183,8 @@ Dropdown* UiFactory::CreateDropdown(SceneObject& parent, const std::string& name
     return dropdown;
 }
 
-Scrollbar* UiFactory::CreateScrollbar(SceneObject& parent, const std::string& name, const Vec2& position, const Vec2& size,
-                                      SlideDirection direction, float size01) {
+Scrollbar* UiFactory::CreateScrollbar(SceneObject& parent, const std::string& name, const Vec2& position,
+                                      const Vec2& size, SlideDirection direction, float size01) {
     Batch batch(parent.engine());
     Image* track = CreateImage(parent, name, position, size, TRACK_COLOR);
     SceneObject& o = track->object();

@@ -30,10 +30,10 @@ TEST(CanvasScale, BlendsWidthAndHeightRatios) {
         {1280, 720, 0.5f, 2.0f / 3.0f},
         {3840, 2160, 0.5f, 2.0f},
         {2400, 1080, 0.5f, std::sqrt(1.25f)},  // wide phone: geometric mean of 1.25 and 1
-        {2400, 1080, 0.0f, 1.25f},              // follow the width
-        {2400, 1080, 1.0f, 1.0f},               // follow the height
-        {1080, 1920, 0.5f, 1.0f},               // portrait: 0.5625 x 1.777...
-        {0, 0, 0.5f, 1.0f},                     // no screen yet: a safe 1
+        {2400, 1080, 0.0f, 1.25f},             // follow the width
+        {2400, 1080, 1.0f, 1.0f},              // follow the height
+        {1080, 1920, 0.5f, 1.0f},              // portrait: 0.5625 x 1.777...
+        {0, 0, 0.5f, 1.0f},                    // no screen yet: a safe 1
     };
     for (const ScaleCase& c : cases) {
         EXPECT_NEAR(Canvas::ScaleFactorFor({c.w, c.h}, {1920, 1080}, c.match), c.expected, 1e-4f)
@@ -68,7 +68,9 @@ TEST_F(UiTest, AnchorsFollowTheScreenSize) {
     const float k = std::sqrt(1.25f);
     const Case cases[] = {
         {1920, 1080, {1700, 960, 200, 100}, {30, 40, 100, 100}},
-        {1280, 720, {1280 - 220 * 2 / 3.0f, 720 - 120 * 2 / 3.0f, 200 * 2 / 3.0f, 100 * 2 / 3.0f},
+        {1280,
+         720,
+         {1280 - 220 * 2 / 3.0f, 720 - 120 * 2 / 3.0f, 200 * 2 / 3.0f, 100 * 2 / 3.0f},
          {20, 40 * 2 / 3.0f, 100 * 2 / 3.0f, 100 * 2 / 3.0f}},
         {2400, 1080, {2400 - 220 * k, 1080 - 120 * k, 200 * k, 100 * k}, {30 * k, 40 * k, 100 * k, 100 * k}},
     };
@@ -128,7 +130,7 @@ TEST_F(UiTest, RotatedRectIsHitInsideItsTurnedShapeOnly) {
         bool hit;
     };
     const Case cases[] = {
-        {At(0, 0), true},    {At(130, 0), true},  {At(0, -135), true},
+        {At(0, 0), true},     {At(130, 0), true},  {At(0, -135), true},
         {At(90, 90), false},  // inside the unturned square's corner, outside the diamond
         {At(-95, 95), false}, {At(150, 0), false},
     };

@@ -17,7 +17,7 @@ namespace {
 
 // Runs an action once the given frame has come (a widget appearing during a loading screen).
 class AtFrame : public Component {
-public:
+  public:
     AtFrame(int frame, std::function<void()> action) : frame_(frame), action_(std::move(action)) {}
     void OnFrame() override {
         if (action_ && engine().time.frameCount >= frame_) {
@@ -27,13 +27,13 @@ public:
         }
     }
 
-private:
+  private:
     int frame_;
     std::function<void()> action_;
 };
 
 class UiCommandsTest : public UiTest {
-public:
+  public:
     void SetUp() override {
         UiTest::SetUp();
         ui();  // registers the commands
@@ -50,7 +50,8 @@ public:
             log.downFrames.push_back(engine.time.frameCount);
             log.pointerIds.push_back(e.pointerId);
         });
-        t->Add(PointerEventType::PointerUp, [this](const PointerEvent&) { log.upFrames.push_back(engine.time.frameCount); });
+        t->Add(PointerEventType::PointerUp,
+               [this](const PointerEvent&) { log.upFrames.push_back(engine.time.frameCount); });
         return b;
     }
     void Later(int frame, std::function<void()> action) {
@@ -132,15 +133,19 @@ TEST_P(ClickGivesUp, NamingTheWidgetAndTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     UiCommands, ClickGivesUp,
     ::testing::Values(
-        GiveUpCase{"absent", [](UiCommandsTest&) {}, "no active, interactable widget named or labelled \"Shop\""},
-        GiveUpCase{"inactive", [](UiCommandsTest& t) { t.Watched("Shop", "Shop", 0, 0)->object().SetActive(false); },
+        GiveUpCase{"absent", [](UiCommandsTest&) {},
+                   "no active, interactable widget named or labelled \"Shop\""},
+        GiveUpCase{"inactive",
+                   [](UiCommandsTest& t) { t.Watched("Shop", "Shop", 0, 0)->object().SetActive(false); },
                    "no active, interactable"},
-        GiveUpCase{"not interactable", [](UiCommandsTest& t) { t.Watched("Shop", "Shop", 0, 0)->interactable = false; },
+        GiveUpCase{"not interactable",
+                   [](UiCommandsTest& t) { t.Watched("Shop", "Shop", 0, 0)->interactable = false; },
                    "no active, interactable"},
         GiveUpCase{"covered",
                    [](UiCommandsTest& t) {
                        t.Watched("Shop", "Shop", 0, 0);
-                       UiFactory::CreatePanel(UiFactory::CreateCanvas(t.engine, "Loading", 50)->object(), "Curtain");
+                       UiFactory::CreatePanel(UiFactory::CreateCanvas(t.engine, "Loading", 50)->object(),
+                                              "Curtain");
                    },
                    "covered by \"Curtain\""}),
     [](const ::testing::TestParamInfo<GiveUpCase>& info) {
@@ -194,10 +199,8 @@ TEST_F(UiCommandsTest, MisusedCommandsFailAtOnce) {
         const char* message;
     };
     const Case cases[] = {
-        {"release Gas", "no press is held"},
-        {"press Gas\npress Gas", "already held"},
-        {"drag Gas 10", "drag takes TEXT DX DY"},
-        {"drag Gas ten 5", "drag takes TEXT DX DY"},
+        {"release Gas", "no press is held"},      {"press Gas\npress Gas", "already held"},
+        {"drag Gas 10", "drag takes TEXT DX DY"}, {"drag Gas ten 5", "drag takes TEXT DX DY"},
         {"click", "click takes the name"},
     };
     for (const Case& c : cases) {

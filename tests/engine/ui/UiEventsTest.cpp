@@ -26,7 +26,7 @@ Trace PressesOnly(Trace t) {
 }
 
 class UiEventsTest : public UiTest {
-protected:
+  protected:
     // An image with a recorder, centred at (x, y) relative to the screen centre.
     EventRecorder* Target(SceneObject& parent, const std::string& name, float x, float y, float size = 100,
                           bool hover = false) {
@@ -51,7 +51,8 @@ TEST_F(UiEventsTest, HitsGoFrontToBack) {
     UiFactory::CreateImage(low->object(), "Below", {0, 0}, {600, 600});
     Canvas* top = UiFactory::CreateCanvas(engine, "Top", 10);
     UiFactory::CreateImage(top->object(), "Overlay", {300, 0}, {100, 100});
-    Canvas* tie = UiFactory::CreateCanvas(engine, "Tie", 0);  // same order as "Canvas", created later: above it
+    Canvas* tie =
+        UiFactory::CreateCanvas(engine, "Tie", 0);  // same order as "Canvas", created later: above it
     UiFactory::CreateImage(tie->object(), "TieImage", {0, 150}, {100, 100});
 
     auto names = [&](const Vec2& p) {
@@ -80,7 +81,8 @@ TEST_F(UiEventsTest, OnlyActiveEnabledRaycastTargetsAreHit) {
         {"parent inactive", [](Image& i) { i.transform().parent()->object().SetActive(false); }},
     };
     for (const Case& c : cases) {
-        RectTransform* group = UiFactory::CreateRect(*root, std::string("Group ") + c.what, {0, 0}, {300, 300});
+        RectTransform* group =
+            UiFactory::CreateRect(*root, std::string("Group ") + c.what, {0, 0}, {300, 300});
         Image* img = UiFactory::CreateImage(group->object(), c.what, {0, 0}, {100, 100});
         ASSERT_EQ(ui().RaycastTop(At(0, 0)), &img->object()) << c.what;
         c.change(*img);
@@ -133,7 +135,8 @@ TEST_F(UiEventsTest, DragBeginsPastTheThresholdAndEndsAtRelease) {
     Move(1, At(12, 0));
     Move(1, At(12, 30));
     Lift(1, At(12, 30));
-    EXPECT_EQ(trace, (Trace{"Knob:down", "Knob:begin", "Knob:drag", "Knob:drag", "Knob:up", "Knob:click", "Knob:end"}));
+    EXPECT_EQ(trace, (Trace{"Knob:down", "Knob:begin", "Knob:drag", "Knob:drag", "Knob:up", "Knob:click",
+                            "Knob:end"}));
     const PointerEvent& firstDrag = rec->events[2];
     EXPECT_EQ(firstDrag.delta, Vec2(7, 0));
     EXPECT_EQ(firstDrag.pressPosition, At(0, 0));
@@ -237,7 +240,7 @@ TEST_F(UiEventsTest, AChangeMadeByOneFingerIsSeenByTheNextInTheSameFrame) {
     curtain->transform().SetAsLastSibling();
     close->onClick.AddListener([curtain] { curtain->object().SetActive(false); });
     Touch(0, At(-500, 0));
-    input().TouchUp(0, At(-500, 0));  // lifting finger 0 hides the curtain...
+    input().TouchUp(0, At(-500, 0));   // lifting finger 0 hides the curtain...
     input().TouchDown(1, At(300, 0));  // ...as finger 1 lands where it was
     Frame();
     EXPECT_TRUE(behind->pressed());
@@ -350,9 +353,11 @@ TEST_F(UiEventsTest, EventTriggerForwardsItsEntries) {
     RectTransform* wheel = UiFactory::CreateImage(*root, "Wheel", {0, 0}, {300, 300})->rectTransform();
     auto* trigger = wheel->object().AddComponent<EventTrigger>();
     Trace seen;
-    for (PointerEventType t : {PointerEventType::PointerDown, PointerEventType::Drag, PointerEventType::PointerUp}) {
+    for (PointerEventType t :
+         {PointerEventType::PointerDown, PointerEventType::Drag, PointerEventType::PointerUp}) {
         trigger->Add(t, [&seen, t](const PointerEvent& e) {
-            seen.push_back(std::to_string(static_cast<int>(t)) + "@" + std::to_string(static_cast<int>(e.position.x)));
+            seen.push_back(std::to_string(static_cast<int>(t)) + "@" +
+                           std::to_string(static_cast<int>(e.position.x)));
         });
     }
     Touch(0, At(0, 0));

@@ -25,7 +25,7 @@ class EventRecorder : public eng::Component,
                       public eng::BeginDragHandler,
                       public eng::DragHandler,
                       public eng::EndDragHandler {
-public:
+  public:
     EventRecorder(std::vector<std::string>* trace, std::string id, bool hover = false)
         : trace_(trace), id_(std::move(id)), hover_(hover) {}
 
@@ -44,7 +44,7 @@ public:
     void OnDrag(const eng::PointerEvent& e) override { Note("drag", e); }
     void OnEndDrag(const eng::PointerEvent& e) override { Note("end", e); }
 
-private:
+  private:
     void Note(const char* kind, const eng::PointerEvent& e) {
         trace_->push_back(id_ + ":" + kind);
         events.push_back(e);
@@ -55,7 +55,7 @@ private:
 };
 
 class UiTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         eng::Log::SetEcho(false);
         SetScreen(1920, 1080);

@@ -18,7 +18,7 @@ using uitest::UiTest;
 namespace {
 
 class WidgetValueTest : public UiTest {
-protected:
+  protected:
     Slider* MakeSlider(float min, float max, float value) {
         Slider* s = UiFactory::CreateSlider(*root, "Slider", {0, 0}, {400, 40}, min, max, value);
         s->onValueChanged.AddListener([this](float v) { sliderEvents.push_back(v); });
@@ -176,7 +176,8 @@ TEST_F(WidgetValueTest, DropdownValueStaysInsideItsOptions) {
 }
 
 TEST_F(WidgetValueTest, ScrollbarClampsSnapsAndPlacesItsHandle) {
-    Scrollbar* bar = UiFactory::CreateScrollbar(*root, "Gear", {0, 0}, {80, 400}, SlideDirection::BottomToTop, 0.2f);
+    Scrollbar* bar =
+        UiFactory::CreateScrollbar(*root, "Gear", {0, 0}, {80, 400}, SlideDirection::BottomToTop, 0.2f);
     std::vector<float> events;
     bar->onValueChanged.AddListener([&](float v) { events.push_back(v); });
     bar->SetValue(1.5f);
@@ -217,7 +218,8 @@ TEST(UiActionTest, ListenersChangedDuringInvokeWaitForTheNextOne) {
     int second = 0;
     int first = action.AddListener([&](int v) {
         calls.push_back("first " + std::to_string(v));
-        if (!second) second = action.AddListener([&](int w) { calls.push_back("second " + std::to_string(w)); });
+        if (!second)
+            second = action.AddListener([&](int w) { calls.push_back("second " + std::to_string(w)); });
     });
     action.Invoke(1);
     action.Invoke(2);
