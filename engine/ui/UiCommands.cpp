@@ -49,13 +49,6 @@ Result WaitFor(int pendingFrames) {
     return r;
 }
 
-bool IsSelfOrAncestor(const SceneObject& ancestor, const SceneObject& object) {
-    for (const Transform* t = &object.transform(); t; t = t->parent()) {
-        if (&t->object() == &ancestor) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 UiCommands::UiCommands(Engine& engine, UiEvents& events) : engine_(engine), events_(events) {}
@@ -69,14 +62,16 @@ bool UiCommands::Locate(const std::string& text, Vec2& screenPoint, float& scale
     }
     const RectTransform* rt = control->GetComponent<RectTransform>();
     const Vec2 center = rt->ScreenCenter();
-    // Pressing where something else lies on top would operate that instead: wait for it to go.
-    SceneObject* top = events_.RaycastTop(center);
+    // A press at the centre must reach this control, not something lying over it (a loading
+    // screen) or a control inside it: wait for the way to clear.
+    SceneObject* top = nullptr;
+    SceneObject* reached = events_.ControlAt(center, &top);
     if (!top) {
         error = "widget " + Quoted(text) + " has nothing a pointer can hit at its centre";
         return false;
     }
-    if (!IsSelfOrAncestor(*control, *top)) {
-        error = "widget " + Quoted(text) + " is covered by " + Quoted(top->name);
+    if (reached != control) {
+        error = "widget " + Quoted(text) + " is covered by " + Quoted(reached ? reached->name : top->name);
         return false;
     }
     screenPoint = center;

@@ -61,12 +61,15 @@ bool Deliver(SceneObject* target, Fn call) {
     return !handlers.empty();
 }
 
+bool TakesPointer(SceneObject& o) {
+    return Handles<PointerDownHandler>(o) || Handles<PointerUpHandler>(o) ||
+           Handles<PointerClickHandler>(o) || HandlesDrag(o);
+}
+
 // An object a player can operate: it takes pointer presses, and a Selectable on it must be
 // interactable.
 bool IsControl(SceneObject& o) {
-    bool takesPointer = Handles<PointerDownHandler>(o) || Handles<PointerUpHandler>(o) ||
-                        Handles<PointerClickHandler>(o) || HandlesDrag(o);
-    if (!takesPointer) return false;
+    if (!TakesPointer(o)) return false;
     std::vector<Selectable*> selectables = HandlersOn<Selectable>(o);
     return selectables.empty() || std::any_of(selectables.begin(), selectables.end(),
                                               [](Selectable* s) { return s->IsInteractable(); });
@@ -81,9 +84,7 @@ struct ControlEntry {
 // whose nearest control ancestor it is). Controls that are not interactable still own
 // their labels, so a disabled button's label does not count for its parent.
 void CollectControls(SceneObject& o, int owner, std::vector<ControlEntry>& out) {
-    bool takes = Handles<PointerDownHandler>(o) || Handles<PointerUpHandler>(o) ||
-                 Handles<PointerClickHandler>(o) || HandlesDrag(o);
-    if (takes && o.GetComponent<RectTransform>()) {
+    if (TakesPointer(o) && o.GetComponent<RectTransform>()) {
         out.push_back({&o, {}});
         owner = static_cast<int>(out.size()) - 1;
     }
@@ -196,6 +197,15 @@ bool UiEvents::IsPointerOverControl(int pointerId) const {
 bool UiEvents::IsPointerHeld(int pointerId) const {
     auto it = pointers_.find(pointerId);
     return it != pointers_.end() && it->second.held;
+}
+
+SceneObject* UiEvents::ControlAt(const Vec2& screenPoint, SceneObject** topHit) const {
+    SceneObject* top = RaycastTop(screenPoint);
+    if (topHit) *topHit = top;
+    for (Transform* t = top ? &top->transform() : nullptr; t; t = t->parent()) {
+        if (TakesPointer(t->object())) return &t->object();
+    }
+    return nullptr;
 }
 
 SceneObject* UiEvents::FindControl(const std::string& text) const {

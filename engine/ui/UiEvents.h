@@ -62,6 +62,9 @@ class UiEvents : public EngineModule {
 
     // Root canvases, back to front (drawing order).
     std::vector<Canvas*> SortedCanvases() const;
+    // The object a press at the point would reach: the nearest object taking pointer events
+    // from the top-most hit upward (nullptr when none); topHit receives that hit.
+    SceneObject* ControlAt(const Vec2& screenPoint, SceneObject** topHit = nullptr) const;
     // The front-most active control (an object with a pointer handler; a Selectable must be
     // interactable) whose object name or visible label equals text; nullptr when none.
     SceneObject* FindControl(const std::string& text) const;

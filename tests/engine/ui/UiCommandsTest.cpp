@@ -147,7 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
                        UiFactory::CreatePanel(UiFactory::CreateCanvas(t.engine, "Loading", 50)->object(),
                                               "Curtain");
                    },
-                   "covered by \"Curtain\""}),
+                   "covered by \"Curtain\""},
+        GiveUpCase{"a control inside it at its centre",
+                   [](UiCommandsTest& t) {
+                       Button* shop = t.Watched("Shop", "Shop", 0, 0);
+                       UiFactory::CreateButton(shop->object(), "Buy", "Buy", {0, 0}, {60, 40});
+                   },
+                   "covered by \"Buy\""}),
     [](const ::testing::TestParamInfo<GiveUpCase>& info) {
         std::string n = info.param.what;
         std::erase(n, ' ');
