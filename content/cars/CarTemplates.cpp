@@ -1,0 +1,248 @@
+#include "content/cars/CarTemplates.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "content/cars/CarCatalogue.h"
+#include "content/cars/CarModel.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/ClipSynth.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWheel.h"
+#include "engine/physics/RigidBody.h"
+#include "game/vehicle/VehicleController.h"
+#include "game/vehicle/WheelAlignment.h"
+
+namespace content {
+
+namespace {
+
+using game::VehicleController;
+using game::WheelAlignment;
+
+constexpr float SPRING_TARGET = 0.5f;  // suspension rests half compressed
+constexpr float WHEEL_MASS = 20.0f;    // kg
+
+struct Corner {
+    const char* colliderName;
+    const char* meshGroup;
+    const char* meshName;
+    bool left;
+    bool front;
+};
+// The game's wheel order: front pair then rear pair, the left wheel first in each.
+constexpr Corner CORNERS[4] = {
+    {"Front Left", "WheelMeshFL", "WheelFrontLeft", true, true},
+    {"Front Right", "WheelMeshFR", "WheelFrontRight", false, true},
+    {"Rear Left", "WheelMeshRL", "WheelRearLeft", true, false},
+    {"Rear Right", "WheelMeshRR", "WheelRearRight", false, false},
+};
+
+eng::SceneObject* Child(eng::SceneObject& parent, const std::string& name, const eng::Vec3& localPosition = eng::Vec3(0.0f),
+                        const char* tag = nullptr) {
+    eng::SceneObject* o = parent.engine().CreateObject(name, &parent);
+    o->transform().SetLocalPosition(localPosition);
+    if (tag) o->SetTag(tag);
+    return o;
+}
+
+eng::Ref<eng::AudioSource> AddSource(eng::SceneObject& at, const eng::AudioClipPtr& clip, bool loop, float volume) {
+    auto* s = at.AddComponent<eng::AudioSource>();
+    s->clip = clip;
+    s->loop = loop;
+    s->volume = volume;
+    s->spatialBlend = 1.0f;
+    s->minDistance = 3.0f;
+    return s;
+}
+
+void BuildAudio(eng::SceneObject& root, VehicleController& car, int variant) {
+    eng::Engine& engine = root.engine();
+    auto& bank = engine.Module<eng::SoundBank>();
+    eng::SceneObject* audio = Child(root, "Audio", eng::Vec3(0.0f, 0.6f, 0.0f));
+    std::string v = std::to_string(variant % 4);
+    car.engineSoundIdle = AddSource(*audio, bank.Get("engine idle " + v), true, 0.0f);
+    car.engineSoundLow = AddSource(*audio, bank.Get("engine low " + v), true, 0.0f);
+    car.engineSoundHigh = AddSource(*audio, bank.Get("engine high " + v), true, 0.0f);
+    car.engineStartSound = AddSource(*audio, bank.Get("engine idle " + v), false, 0.8f);
+    car.gearSound = AddSource(*audio, nullptr, false, 0.7f);
+    car.windSound = AddSource(*audio, bank.Get("wind"), true, 0.0f);
+    car.brakeSound = AddSource(*audio, bank.Get("brake squeal"), true, 0.0f);
+    car.reverseSound = AddSource(*audio, bank.Get("reverse beep"), true, 0.0f);
+    car.skidSound = AddSource(*audio, bank.Get("skid"), true, 0.0f);
+    car.indicatorSound = AddSource(*audio, bank.Get("indicator tick"), true, 0.6f);
+    car.crashSound = AddSource(*audio, nullptr, false, 1.0f);
+    car.wheelSound = AddSource(*audio, nullptr, false, 0.6f);
+    car.blowoutSound = AddSource(*audio, bank.Get("blow off"), false, 0.8f);
+    car.flameSound = AddSource(*audio, nullptr, false, 0.8f);
+    car.skidClips = {bank.Get("skid"), bank.Get("skid soft")};
+    car.crashClips = {bank.Get("crash 0"), bank.Get("crash 1"), bank.Get("crash 2")};
+    car.blowoutClip = {bank.Get("blow off")};
+    car.gearClips = {bank.Get("gear clunk")};
+    car.flameClips = {bank.Get("exhaust pop 0"), bank.Get("exhaust pop 1"), bank.Get("exhaust pop 2")};
+}
+
+}  // namespace
+
+bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& error) {
+    if (!ValidateCarSpec(spec, error)) {
+        eng::Log::Error(error);
+        return false;
+    }
+    const CarShape shape = ShapeOf(spec);
+    root.SetTag("Player");
+
+    // Body and centre of mass.
+    auto* body = root.AddComponent<eng::RigidBody>();
+    body->SetMass(spec.mass);
+    body->interpolation = eng::Interpolation::Interpolate;
+    body->SetCollisionDetection(eng::CollisionDetection::Continuous);
+    eng::SceneObject* centre = Child(root, "CenterofMass", eng::Vec3(0.0f, spec.centerOfMassHeight, 0.05f * spec.wheelbase),
+                                     "CenterofMass");
+
+    eng::SceneObject* collider = Child(root, "Collider");
+    {
+        float lowerHeight = std::max(shape.belt - shape.clearance, 0.1f);
+        auto* lower = collider->AddComponent<eng::BoxCollider>();
+        lower->SetCenter(eng::Vec3(0.0f, shape.clearance + lowerHeight * 0.5f, 0.0f));
+        lower->SetSize(eng::Vec3(spec.width, lowerHeight, spec.length));
+        float cabinHeight = std::max(shape.height - shape.belt, 0.05f);
+        float cabinLength = std::max(shape.screenZ - shape.rearWindowZ, 0.3f);
+        auto* cabin = collider->AddComponent<eng::BoxCollider>();
+        cabin->SetCenter(eng::Vec3(0.0f, shape.belt + cabinHeight * 0.5f, 0.5f * (shape.screenZ + shape.rearWindowZ)));
+        cabin->SetSize(eng::Vec3(spec.width * 0.8f, cabinHeight, cabinLength));
+    }
+
+    // The leaning body and everything that moves with it.
+    eng::SceneObject* joints = Child(root, "ConfigurableJoints");
+    eng::SceneObject* chassis = Child(*joints, "Chassis", eng::Vec3(0.0f), "Chassis");
+    eng::SceneObject* vehicle = Child(*chassis, "Vehicle");
+    eng::SceneObject* carGroup = Child(*vehicle, "Car");
+    eng::SceneObject* bodyMesh = Child(*carGroup, "Body");
+    Child(*bodyMesh, "Glass 0");
+    Child(*bodyMesh, "Glass 1");
+    const float seatZ = 0.5f * (shape.screenZ + shape.roofRearZ) - 0.1f;
+    const float seatX = -0.22f * spec.width;  // left-hand drive
+    Child(*carGroup, "Interior", eng::Vec3(seatX, shape.belt + 0.55f * (shape.height - shape.belt), seatZ), "Interior");
+    Child(*carGroup, "Character", eng::Vec3(seatX, shape.belt - 0.25f, seatZ), "Character");
+    eng::SceneObject* column = Child(*carGroup, "Steering Column", eng::Vec3(seatX, shape.belt + 0.05f, seatZ + 0.45f));
+    column->transform().SetLocalRotation(eng::QuatFromEuler(eng::Vec3(-25.0f, 0.0f, 0.0f)));
+    eng::SceneObject* steeringWheel = Child(*column, "Steering Wheel");
+
+    eng::SceneObject* modifications = Child(*vehicle, "Modifications");
+    Child(*modifications, "Hoods");
+    Child(*modifications, "Roofs");
+    Child(*modifications, "Spoilers");
+
+    eng::SceneObject* lights = Child(*vehicle, "Lights");
+    eng::SceneObject* headLights = Child(*lights, "Head Lights");
+    eng::SceneObject* brakeLights = Child(*lights, "Brake Lights");
+    eng::SceneObject* reverseLights = Child(*lights, "Reverse Lights");
+    eng::SceneObject* indicators = Child(*lights, "Indicator Lights");
+    const float halfW = spec.width * 0.5f, halfL = spec.length * 0.5f;
+    // Child order is the indicator order: [0], [1] left front and rear, [2], [3] right.
+    Child(*indicators, "Indicator Front Left", eng::Vec3(-halfW * 0.85f, shape.noseTop - 0.12f, halfL));
+    Child(*indicators, "Indicator Rear Left", eng::Vec3(-halfW * 0.85f, shape.tailTop - 0.12f, -halfL));
+    Child(*indicators, "Indicator Front Right", eng::Vec3(halfW * 0.85f, shape.noseTop - 0.12f, halfL));
+    Child(*indicators, "Indicator Rear Right", eng::Vec3(halfW * 0.85f, shape.tailTop - 0.12f, -halfL));
+
+    eng::SceneObject* exhaust = Child(*vehicle, "Exhaust", eng::Vec3(-0.3f * halfW, shape.clearance + 0.08f, -halfL));
+    eng::SceneObject* normalExhaust = Child(*exhaust, "Normal Exhaust");
+    eng::SceneObject* smoke = Child(*exhaust, "Smoke");
+    eng::SceneObject* heavyExhaust = Child(*smoke, "Heavy Exhaust");
+    eng::SceneObject* boostExhaust = Child(*exhaust, "Boost Exhaust");
+    eng::SceneObject* fireExhaust = Child(*exhaust, "Fire Exhaust");
+
+    Child(*chassis, "Follow", eng::Vec3(0.0f, shape.height, 0.0f), "Follow");
+
+    // Wheels: the physics wheel and its wheel component on one object, the visible wheel under
+    // "Wheels Mesh".
+    eng::SceneObject* wheelMeshes = Child(root, "Wheels Mesh");
+    eng::SceneObject* wheelColliders = Child(root, "Wheel Colliders");
+    std::vector<eng::Ref<WheelAlignment>> wheels;
+    for (size_t i = 0; i < 4; ++i) {
+        const Corner& c = CORNERS[i];
+        float r = spec.wheelRadii[i];
+        float x = (c.left ? -0.5f : 0.5f) * spec.track;
+        float z = (c.front ? 0.5f : -0.5f) * spec.wheelbase;
+        // The anchor sits so that the wheel centre is one radius above the ground at rest.
+        float anchorY = r + spec.suspensionTravel * (1.0f - SPRING_TARGET);
+        eng::SceneObject* wheelObject = Child(*wheelColliders, c.colliderName, eng::Vec3(x, anchorY, z));
+        auto* pw = wheelObject->AddComponent<eng::PhysicsWheel>();
+        pw->radius = r;
+        pw->mass = WHEEL_MASS;
+        pw->suspensionDistance = spec.suspensionTravel;
+        pw->suspensionSpring.targetPosition = SPRING_TARGET;
+
+        eng::SceneObject* group = Child(*wheelMeshes, c.meshGroup);
+        eng::SceneObject* visible = Child(*group, c.meshName, eng::Vec3(x, r, z));
+        auto* alignment = wheelObject->AddComponent<WheelAlignment>();
+        alignment->isLeftWheel = c.left;
+        alignment->wheelCollider = pw;
+        alignment->wheelTransform = visible;
+        alignment->wheelCamber = spec.tuningCamber;
+        alignment->wheelSide = spec.tuningOffset;
+        alignment->wheelSize = spec.tuningSize;
+        alignment->shouldRPMRotation = true;
+        wheels.emplace_back(alignment);
+    }
+
+    eng::SceneObject* substrate = Child(root, "Substrate");
+    Child(*substrate, "Mesh", eng::Vec3(0.0f, shape.clearance, 0.0f));
+
+    auto* car = root.AddComponent<VehicleController>();
+    car->allWheelColliders = wheels;
+    car->frontWheelColliders = {wheels[0], wheels[1]};
+    car->rearWheelColliders = {wheels[2], wheels[3]};
+    car->steeringWheel = steeringWheel;
+    car->engineTorque = spec.engineTorque;
+    car->brakeTorque = spec.brakeTorque;
+    car->maxSpeed = spec.maxSpeed;
+    car->maxReverseSpeed = spec.maxReverseSpeed;
+    car->totalGears = spec.totalGears;
+    car->steeringSensitivity = spec.steeringSensitivity;
+    car->driveType = static_cast<VehicleController::DriveType>(spec.driveType);
+    car->controllerType = static_cast<VehicleController::ControllerType>(spec.controllerType);
+    car->centerOfMass = centre;
+    car->carRigidbody = body;
+    car->chassis = chassis;
+    car->suspensionProfile = spec.tuningDamper;
+    car->baseDistance = std::max(8.0f, spec.length * 1.6f);
+    car->headLights = headLights;
+    car->brakeLights = brakeLights;
+    car->reverseLights = reverseLights;
+    car->indicatorLights = indicators;
+    car->normalExhaustGas = normalExhaust;
+    car->heavyExhaustGas = heavyExhaust;
+    car->boostExhaustGas = boostExhaust;
+    car->fireExhaustGas = fireExhaust;
+    car->asphaltParticleFX = ASPHALT_DUST_TEMPLATE;
+    car->grassParticleFX = GRASS_DUST_TEMPLATE;
+    BuildAudio(root, *car, static_cast<int>(std::hash<std::string>{}(spec.name) % 4));
+
+    BuildCarModel(root, spec);
+    return true;
+}
+
+void RegisterCarTemplates(eng::Engine& engine) {
+    RegisterCarEffects(engine);
+    for (CarCatalogueEntry& entry : LoadCarCatalogue()) {
+        if (!entry.valid) continue;  // already logged with the car and the field
+        CarSpec spec = std::move(entry.spec);
+        std::string name = spec.name;
+        engine.RegisterTemplate(name, [spec](eng::SceneObject& root) {
+            std::string error;
+            BuildCarTemplate(root, spec, error);
+        });
+    }
+}
+
+std::vector<std::string> CarTemplateNames() {
+    std::vector<std::string> names;
+    for (const CarCatalogueEntry& e : LoadCarCatalogue()) names.push_back(e.spec.name);
+    return names;
+}
+
+}  // namespace content
