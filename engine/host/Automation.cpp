@@ -126,8 +126,12 @@ void Automation::LoadText(const std::string& text) {
         lines_.emplace_back(n, t);
     }
     next_ = 0;
+    resumeAt_ = 0.0;
+    framesToWait_ = 0;
+    retryStarted_ = -1.0;
     finished_ = lines_.empty();
     failed_ = false;
+    failure_.clear();
 }
 
 void Automation::RegisterCommand(const std::string& verb, Command command) { commands_[verb] = std::move(command); }

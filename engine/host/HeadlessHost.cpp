@@ -5,10 +5,14 @@
 #include "engine/core/Log.h"
 #include "engine/host/Automation.h"
 #include "engine/host/Telemetry.h"
+#include "engine/ui/UiEvents.h"
 
 namespace eng {
 
 int RunHeadless(Engine& engine, const Options& options) {
+    // The UI module registers the widget commands (click, press, ...); make sure it exists even
+    // when the first scene has no canvas yet.
+    engine.Module<UiEvents>();
     Automation& automation = engine.Module<Automation>();
     if (!options.script.empty()) {
         std::string error;

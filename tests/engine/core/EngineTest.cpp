@@ -311,3 +311,23 @@ TEST_F(EngineTest, ObjectsCreatedDuringAPassWaitForTheNextFrame) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "late:start"), 1);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "late:frame"), 1);
 }
+
+#include "engine/host/Automation.h"
+
+TEST_F(EngineTest, ASecondScriptStartsWithCleanWaits) {
+    auto& a = engine.Module<Automation>();
+    a.retryPatience = 0.1f;
+    a.RegisterCommand("never", [](const std::vector<std::string>&, const std::string&) {
+        Automation::Result r;
+        r.retry = true;
+        r.error = "never ready";
+        return r;
+    });
+    a.LoadText("wait 5\n");
+    a.Step();
+    engine.Frame(0.1f);
+    a.LoadText("log again\n");  // loaded mid-wait: must run at once, not after the old wait
+    a.Step();
+    EXPECT_TRUE(a.finished());
+    EXPECT_FALSE(a.failed());
+}
