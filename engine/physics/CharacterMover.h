@@ -2,12 +2,11 @@
 #include <functional>
 #include <memory>
 
-#include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/Collider.h"
 
 namespace eng {
 
-class Collider;
 class RigidBody;
 class SceneObject;
 struct MoverState;
@@ -38,8 +37,9 @@ struct MoverHit {
 // triggers and is hit by rays. The capsule stands on the y axis of the object: its bottom is at
 // the object's position + center - (0, height / 2, 0). height, radius and center may change at
 // any time; the next Move uses them. Disabled, it leaves the world; setting the transform while
-// disabled teleports it.
-class CharacterMover : public Component {
+// disabled teleports it. The mover is itself the collider that rays, triggers and
+// contacts report.
+class CharacterMover : public Collider {
 public:
     CharacterMover();
     ~CharacterMover() override;
@@ -63,9 +63,6 @@ public:
     bool isGrounded() const;
     // Velocity of the last Move, m/s (actual displacement over the frame time).
     Vec3 velocity() const;
-    // The capsule collider the world sees (null while disabled).
-    Collider* collider() const;
-
     // Physics layer internals.
     MoverState& state() const { return *state_; }
     void OnEnable() override;

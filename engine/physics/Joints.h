@@ -13,8 +13,9 @@ struct JointState;
 
 enum class JointMotion { Locked, Limited, Free };
 
-// A spring toward a target: force = positionSpring * error + positionDamper * error rate, at
-// most maximumForce (N or N·m).
+// A spring toward a target: force = positionSpring * error + positionDamper * error rate, the
+// spring part at most maximumForce. Linear drives in N/m, N·s/m and N; angular ones in N·m/rad,
+// N·m·s/rad and N·m.
 struct JointDrive {
     float positionSpring = 0.0f;
     float positionDamper = 0.0f;
@@ -32,7 +33,8 @@ struct SoftJointLimit {
     bool operator==(const SoftJointLimit&) const = default;
 };
 
-// A limit spring makes a limit soft (N/m and N·s/m, or per degree); 0 keeps it hard.
+// A limit spring makes a limit soft: past the limit it pushes back with spring * overshoot +
+// damper * outward speed (N/m and N·s/m; N·m/rad and N·m·s/rad for angles). 0 keeps it hard.
 struct SoftJointLimitSpring {
     float spring = 0.0f;
     float damper = 0.0f;

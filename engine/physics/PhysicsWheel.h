@@ -78,9 +78,9 @@ public:
     float radius = 0.5f;                 // m, > 0
     float mass = 20.0f;                  // kg of the wheel (its spin inertia is mass * radius^2 / 2)
     float suspensionDistance = 0.3f;     // m of travel, >= 0
-    // m, up the suspension axis from the bottom of the wheel (wheel centre - radius) in its
-    // current position: where suspension and tyre forces act on the body. Raising it toward the
-    // centre of mass height reduces body roll and pitch.
+    // m, up the suspension axis from the point one radius below the anchor (the bottom of a
+    // fully compressed wheel): where suspension and tyre forces act on the body, a point fixed
+    // in the body. Raising it toward the centre of mass height reduces body roll and pitch.
     float forceAppPointDistance = 0.0f;
     float wheelDampingRate = 0.25f;      // N·m·s/rad, >= 0
     Vec3 center{0.0f};                   // anchor offset in the object's frame, m
