@@ -19,8 +19,4 @@ void RegisterGarageScene(eng::Engine& engine) {
     engine.scenes().Register("Garage", [](eng::Engine& e) { BuildTitled(e, "Garage"); });
 }
 
-void RegisterDrivingScene(eng::Engine& engine) {
-    engine.scenes().Register("Main", [](eng::Engine& e) { BuildTitled(e, "Main"); });
-}
-
 }  // namespace content

@@ -1,8 +1,29 @@
 #include "game/driving/MainManager.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/host/Telemetry.h"
+#include "engine/input/Input.h"
+#include "engine/physics/PhysicsWheel.h"
+#include "engine/render/Camera.h"
+#include "engine/store/Store.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Scrollbar.h"
+#include "engine/ui/Text.h"
+#include "game/controls/SteeringWheel.h"
+#include "game/driving/DrivingHud.h"
+#include "game/shell/InterfaceTexts.h"
+#include "game/shell/Loading.h"
 #include "game/vehicle/VehicleController.h"
+#include "game/vehicle/WheelAlignment.h"
 
 namespace game {
 
@@ -113,13 +134,446 @@ void MainManager::WheelSystem(const std::string& key) {
     }
 }
 
-void MainManager::OnPhysicsStep() { SmoothControlAxes(engine().time.deltaTime); }
+void MainManager::OnPhysicsStep() {
+    const float dt = engine().time.deltaTime;
+    DriftUpdate(SampleCar(), dt, static_cast<float>(engine().time.time), language, tessaroGames, engine().store());
+    BoostEdge(dt);
+    SmoothControlAxes(dt);
+}
 
 void MainManager::SmoothControlAxes(float dt) {
     float verticalTarget = gas ? 1.0f : (reverse ? -1.0f : 0.0f);
     float horizontalTarget = left ? -1.0f : (right ? 1.0f : 0.0f);
     vertical = eng::Mathf::MoveTowards(vertical, verticalTarget, AXIS_RATE * dt);
     horizontal = eng::Mathf::MoveTowards(horizontal, horizontalTarget, AXIS_RATE * dt);
+}
+
+// Scene manager ---------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+T* At(const std::vector<eng::Ref<T>>& list, size_t i) {
+    return i < list.size() ? list[i].Get() : nullptr;
+}
+
+void SetActive(eng::SceneObject* o, bool active) {
+    if (o && o->activeSelf() != active) o->SetActive(active);
+}
+
+void SetActiveAt(const std::vector<eng::Ref<eng::SceneObject>>& list, size_t i, bool active) {
+    SetActive(At(list, i), active);
+}
+
+// Weather modes: ambient sound index and the two effects.
+struct WeatherMode {
+    int sound;
+    bool rain, snow;
+};
+constexpr WeatherMode WEATHER_MODES[] = {
+    {0, false, false},  // Sunny
+    {1, true, false},   // Rainy
+    {2, false, true},   // Snowy
+    {2, false, false},  // Canny
+    {3, true, true},    // Mixed
+};
+
+}  // namespace
+
+int MainManager::SelectedVehicleIndex() {
+    const int stored = engine().store().GetInt(vehicleDatabase);
+    if (stored >= 0 && stored < static_cast<int>(vehicles.size())) return stored;
+    // The garage writes only catalogue positions; anything else is a damaged or foreign store.
+    eng::Log::Warning("Stored car index " + std::to_string(stored) + " is not one of the " +
+                      std::to_string(vehicles.size()) + " cars; driving car 0");
+    return 0;
+}
+
+void MainManager::OnCreate() {
+    eng::Store& store = engine().store();
+    LoadGameSettings(store);
+    ControllerChoise = std::clamp(store.GetInt("Controls"), 0, 3);
+    isInVehicle = store.GetInt("Interactions") == 1;
+    bestDriftScore = store.GetFloat("BestDriftScore", 0.0f);
+    language = InterfaceTexts::LanguageFromStore(store.GetInt("Language"));
+    SpawnVehicle();
+    FindReferences();
+
+    eng::Ref<MainManager> self(this);
+    telemetryId_ = engine().Module<eng::Telemetry>().AddProvider([self](nlohmann::json& line) {
+        MainManager* m = self.Get();
+        if (!m) return;
+        line["driftScore"] = m->driftScore;
+        line["driftTime"] = m->driftTime;
+        line["driftMoney"] = m->driftMoney;
+        line["bestDriftScore"] = m->bestDriftScore;
+        line["ControllerChoise"] = m->ControllerChoise;
+    });
+}
+
+void MainManager::OnDestroy() {
+    if (auto* telemetry = engine().FindModule<eng::Telemetry>()) telemetry->RemoveProvider(telemetryId_);
+}
+
+void MainManager::SpawnVehicle() {
+    if (vehicles.empty()) {
+        eng::Log::Error("The driving scene has no cars to spawn");
+        return;
+    }
+    eng::Vec3 position{0.0f};
+    if (eng::SceneObject* spawn = characterSpawnPosition.Get()) position = spawn->transform().position();
+    const int index = SelectedVehicleIndex();
+    eng::SceneObject* car = engine().Instantiate(vehicles[static_cast<size_t>(index)], position, eng::Quat(1, 0, 0, 0));
+    if (!car) return;
+    spawnedVehicle = car;
+    car->name = "Vehicle";
+    if (eng::SceneObject* area = spawnArea.Get()) car->transform().SetParent(&area->transform(), true);
+    if (eng::SceneObject* spawn = characterSpawnPosition.Get()) spawn->transform().SetParent(&car->transform(), true);
+}
+
+void MainManager::FindReferences() {
+    if (!spawnedVehicle.Get()) return;
+    eng::Engine& e = engine();
+    auto tagged = [&e](const char* tag) { return e.FindWithTag(tag); };
+    if (!vehicle.Get() || !target.Get()) {
+        if (eng::SceneObject* player = tagged("Player")) {
+            if (!vehicle.Get()) vehicle = player->GetComponent<VehicleController>();
+            if (!target.Get()) target = player;
+        }
+    }
+    if (!follow.Get()) follow = tagged("Follow");
+    if (!interior.Get()) interior = tagged("Interior");
+    if (!chassis.Get()) chassis = tagged("Chassis");
+    if (!interactionCharacter.Get()) interactionCharacter = tagged("Character");
+}
+
+void MainManager::OnStart() {
+    UpdateLanguage("Everything");
+    ApplyGameSettings("Everything");
+    UpdateDisplay();
+    StartRoutine(OpeningRoutine());
+}
+
+eng::Routine MainManager::OpeningRoutine() {
+    engine().time.timeScale = 1.0f;
+    co_await eng::Wait(waitTwoSeconds);
+    engine().audioListener.paused = false;
+    SetActive(darkPage.Get(), false);
+    lights = false;
+    kamera = true;
+    DisplayBanner("Banner Ad Show");
+}
+
+void MainManager::OnFrame() {
+    FindReferences();
+    Weather();
+    PerFrameChecks();
+    Cameras();
+    SchemeWidgets();
+    Dashboard();
+}
+
+void MainManager::PerFrameChecks() {
+    VehicleController* car = vehicle.Get();
+    if (car && isHuman) SetActiveAt(buttonImage, 1, vehicleCharacterDistance < 3.0f);
+    if (car) {
+        const bool show = !car->isMoving && !tessaroGames;
+        for (auto& b : burnouts) SetActive(b.Get(), show);
+        eng::SceneObject* first = At(burnouts, 0);
+        if (first && !first->activeSelf()) burnout = false;
+    }
+    if (eng::SceneObject* c = canvas.Get(); c && c->activeInHierarchy()) {
+        engine().time.timeScale = (slowy || pause) ? 0.5f : 1.0f;
+    }
+}
+
+void MainManager::Weather() {
+    if (currentWeather < 0 || currentWeather >= static_cast<int>(std::size(WEATHER_MODES))) return;
+    const WeatherMode& mode = WEATHER_MODES[currentWeather];
+    for (size_t i = 0; i < weatherAudios.size(); ++i) SetActiveAt(weatherAudios, i, static_cast<int>(i) == mode.sound);
+    const bool effectOn[2] = {mode.rain || mode.sound == 3, mode.snow || mode.sound == 3};
+    eng::SceneObject* car = target.Get();
+    for (size_t i = 0; i < 2; ++i) {
+        eng::SceneObject* effect = At(weatherEffects, i);
+        SetActive(effect, effectOn[i]);
+        if (!effect || !effectOn[i] || !car) continue;
+        // The reference is the show camera while it is active, else the car (the on-foot
+        // character is not part of this scene yet).
+        eng::Vec3 reference = car->transform().position();
+        if (eng::Camera* show = At(cameras, static_cast<size_t>(CameraType::Show));
+            show && show->object().activeInHierarchy()) {
+            reference = show->transform().position();
+        }
+        effect->transform().SetPosition({reference.x, reference.y + WEATHER_EFFECT_HEIGHT, reference.z});
+    }
+}
+
+void MainManager::ShowOnlyCamera(int index) {
+    const size_t n = std::max(cameras.size(), allCameras.size());
+    for (size_t k = 0; k < n; ++k) {
+        const bool active = static_cast<int>(k) == index;
+        if (eng::Camera* c = At(cameras, k)) SetActive(&c->object(), active);
+        SetActiveAt(allCameras, k, active);
+    }
+}
+
+void MainManager::Cameras() {
+    VehicleController* car = vehicle.Get();
+    const eng::Input* input = engine().FindModule<eng::Input>();
+    const bool pressed = input && input->GetKeyDown("u");
+    if (car && (pressed || kamera) && !allCameras.empty()) {
+        const int rigs = static_cast<int>(allCameras.size());
+        const int next = car->driftCamera ? static_cast<int>(CameraType::Drift) : (whichCamera + 1) % rigs;
+        whichCamera = CameraTypeChoise = next;
+        ShowOnlyCamera(next);
+        cameraTimer = 2.0f;
+        cameraTextActive = true;
+        if (eng::Text* label = cameraText.Get()) {
+            label->SetEnabled(true);
+            if (eng::SceneObject* rig = At(allCameras, static_cast<size_t>(next))) label->text = rig->name;
+        }
+        UpdateLanguage("Camera");
+        car->driftCamera = false;
+        kamera = false;
+    }
+    if (cameraTextActive) {
+        cameraTimer -= 2.0f * engine().time.deltaTime;
+        if (cameraTimer <= 0.0f) {
+            if (eng::Text* label = cameraText.Get()) label->SetEnabled(false);
+            cameraTextActive = false;
+        }
+    }
+}
+
+void MainManager::SchemeWidgets() {
+    SetActive(buttonUI.Get(), mobileController && ControllerChoise == 0);
+    SetActive(steeringUI.Get(), mobileController && ControllerChoise == 1);
+    SetActive(automaticUI.Get(), mobileController && ControllerChoise == 2);
+    SetActive(accelerometerUI.Get(), mobileController && ControllerChoise == 3);
+    VehicleController* car = vehicle.Get();
+    if (!car) return;
+    for (size_t i = 0; i < reverseButtons.size(); ++i) {
+        transmission = DrivingHud::TransmissionFor(ControllerChoise, transmission);
+        eng::Scrollbar* decider = At(gearScrollbar, static_cast<size_t>(std::max(transmission, 0)));
+        if (!decider) continue;
+        const DrivingHud::LeverPosition position = DrivingHud::Lever(decider->value());
+        if (eng::Scrollbar* lever = At(gearScrollbar, i)) lever->SetValueWithoutNotify(DrivingHud::LeverValue(position));
+        const bool upper = position == DrivingHud::LeverPosition::Upper;
+        const bool middle = position == DrivingHud::LeverPosition::Middle;
+        SetActiveAt(gasButtons, i, !upper);
+        SetActiveAt(reverseButtons, i, upper);
+        SetActiveAt(brakeButtons, i, !middle);
+        SetActiveAt(automaticButtons, i, middle);
+        SetActiveAt(gearShifter, i, false);
+        car->automaticGear = true;
+        car->reverseGear = middle;
+        if (upper) isReverse = true;
+        if (position == DrivingHud::LeverPosition::Lower) isReverse = false;
+        if (middle) isReverse = car->isReverse && vertical < 0.0f;
+    }
+}
+
+void MainManager::Dashboard() {
+    VehicleController* car = vehicle.Get();
+    eng::Text* hundreds = numberOneSpeed.Get();
+    eng::Text* tens = numberTwoSpeed.Get();
+    eng::Text* units = numberThreeSpeed.Get();
+    if (!car || !hundreds || !tens || !units) return;
+    const DrivingHud::SpeedReadout speed = DrivingHud::Speed(car->carSpeed);
+    if (eng::Image* gauge = boostShifter.Get()) gauge->fillAmount = eng::Mathf::Clamp01(car->boostTimer);
+    if (eng::Text* label = gear.Get()) {
+        label->text = DrivingHud::GearLabel(isReverse, car->canControl, car->changingGear, car->currentGear);
+    }
+    hundreds->text = std::to_string(speed.hundreds);
+    tens->text = std::to_string(speed.tens);
+    units->text = std::to_string(speed.units);
+    auto needle = [](eng::RectTransform* rt, float z) {
+        if (!rt) return;
+        eng::Vec3 euler = rt->transform().localEulerAngles();
+        rt->transform().SetLocalEulerAngles({euler.x, euler.y, z});
+    };
+    needle(KMHNeedle.Get(), DrivingHud::SpeedNeedleZ(speed.shown));
+    const eng::AudioSource* high = car->engineSoundHigh.Get();
+    needle(RPMNeedle.Get(), DrivingHud::RevNeedleZ(high ? high->pitch : 0.0f, tessaroGames));
+}
+
+void MainManager::BoostEdge(float dt) {
+    eng::SceneObject* edge = boostEdge.Get();
+    eng::Image* image = edge ? edge->GetComponent<eng::Image>() : nullptr;
+    if (!image) return;
+    const VehicleController* car = vehicle.Get();
+    const bool boosting = car && car->boostKey && car->isMoving;
+    image->color.w = DrivingHud::BoostEdgeAlpha(image->color.w, boosting, dt);
+}
+
+DriftScoring::CarSample MainManager::SampleCar() const {
+    DriftScoring::CarSample sample;
+    const VehicleController* car = vehicle.Get();
+    if (!car) return sample;
+    sample.exists = true;
+    sample.spinNeutral = car->spinNeutral;
+    sample.steerInput = car->steerInput;
+    sample.isGround = car->isGround;
+    const WheelAlignment* wheel = At(car->allWheelColliders, 3);
+    const eng::PhysicsWheel* physics = wheel ? wheel->wheelCollider.Get() : nullptr;
+    eng::WheelHit hit;
+    if (physics && physics->GetGroundHit(hit)) {
+        sample.rearWheelContact = true;
+        sample.rearSidewaysSlip = hit.sidewaysSlip;
+    }
+    return sample;
+}
+
+void MainManager::LoadedLevel(const std::string& name) {
+    if (name == "Exit") {
+        engine().application.Quit(0);
+        SetActive(darkPage.Get(), true);
+        return;
+    }
+    // A second request while the first is under way would load twice.
+    if (leaving_) return;
+    leaving_ = true;
+    levelName = name == "Restart" ? engine().scenes().activeSceneName() : name;
+    // Without an ad manager there is no full-screen ad to wait for: a fixed wait.
+    Invoke([this] { ChangeLevel(); }, LEVEL_CHANGE_SECONDS);
+}
+
+void MainManager::ChangeLevel() {
+    Loading::LoadScene(levelName);
+    engine().audioListener.paused = true;
+}
+
+void MainManager::Pause(const std::string& pauseName) {
+    if (pauseName == "Pause The Game") {
+        pause = true;
+    } else if (pauseName == "Play The Game") {
+        pause = false;
+    } else {
+        return;
+    }
+    ResetControls();
+}
+
+void MainManager::DisplayBanner(const std::string& bannerStatus) {
+    // Banners belong to the ad manager; the driving scene has none to show without it.
+    (void)bannerStatus;
+}
+
+void MainManager::SetTypeChange() {
+    VehicleController* car = vehicle.Get();
+    if (!car) return;
+    if (eng::Dropdown* d = typeDropdown.Get()) {
+        car->driveType = static_cast<VehicleController::DriveType>(std::clamp(d->value(), 0, 2));
+    }
+    if (eng::Dropdown* d = controllerDropdown.Get()) {
+        car->controllerType = static_cast<VehicleController::ControllerType>(std::clamp(d->value(), 0, 7));
+    }
+}
+
+void MainManager::SetEngineChange() {
+    VehicleController* car = vehicle.Get();
+    eng::Dropdown* d = engineDropdown.Get();
+    if (!car || !d) return;
+    const int i = d->value();
+    if (i < 0 || i >= static_cast<int>(lowEngineClips.size()) || i >= static_cast<int>(highEngineClips.size())) return;
+    car->SetEngineSounds(lowEngineClips[static_cast<size_t>(i)], highEngineClips[static_cast<size_t>(i)]);
+}
+
+void MainManager::SetSteeringAngle() {
+    if (SteeringWheel* wheel = steeringWheel.Get()) {
+        wheel->maxSteeringAngle += 30.0f;
+        if (wheel->maxSteeringAngle > 550.0f) wheel->maxSteeringAngle = 150.0f;
+    }
+    UpdateLanguage("Steering");
+}
+
+void MainManager::HideInspector() {
+    transparentMode = !transparentMode;
+    if (_uiElementsSet.empty() || _uiElementsSet.size() != UIElements.size()) _uiElementsSet = UIElements;
+    auto exempt = [this](const eng::Graphic* g) {
+        return std::any_of(_uiElementsSet.begin(), _uiElementsSet.end(), [g](const auto& r) { return r.Get() == g; });
+    };
+    for (size_t k = 0; k < uiElements.size() && k < originalColors.size(); ++k) {
+        eng::Graphic* g = uiElements[k].Get();
+        if (!g || exempt(g)) continue;
+        if (transparentMode) {
+            g->color.w = 0.0f;
+        } else {
+            g->color = originalColors[k];
+        }
+    }
+}
+
+void MainManager::UpdateDisplay() {
+    if (eng::SceneObject* popup = earning.Get(); popup && popup->transform().childCount() > 0) {
+        earningText = popup->transform().GetChild(0)->object().GetComponent<eng::Text>();
+    }
+    if (eng::SceneObject* digits = speedKMH.Get()) {
+        eng::Transform& t = digits->transform();
+        auto digit = [&t](int i) -> eng::Text* {
+            return i < t.childCount() ? t.GetChild(i)->object().GetComponent<eng::Text>() : nullptr;
+        };
+        numberOneSpeed = digit(0);
+        numberTwoSpeed = digit(1);
+        numberThreeSpeed = digit(2);
+    }
+    uiElements.clear();
+    originalColors.clear();
+    for (eng::Graphic* g : object().GetComponentsInChildren<eng::Graphic>(true)) {
+        uiElements.emplace_back(g);
+        originalColors.push_back(g->color);
+    }
+    if (VehicleController* car = vehicle.Get()) {
+        if (eng::Dropdown* d = typeDropdown.Get()) d->SetValueWithoutNotify(static_cast<int>(car->driveType));
+    }
+    ShowOnlyCamera(whichCamera);
+}
+
+void MainManager::SaveDatabase() { CreditDriftMoney(engine().store()); }
+
+void MainManager::UpdateLanguage(const std::string& languageType) {
+    const bool all = languageType == "Everything";
+    if (all || languageType == "Camera") {
+        if (eng::Text* label = cameraText.Get(); label && label->enabled()) {
+            label->text = InterfaceTexts::CameraTitle(label->text, language);
+        }
+    }
+    if (all || languageType == "Settings") InterfaceTexts::TranslateSettingsLists(*this, language);
+    if (all || languageType == "Wheels") {
+        InterfaceTexts::TranslateWheelLists(engineDropdown.Get(), typeDropdown.Get(), language);
+    }
+    if (all || languageType == "Drift") {
+        std::string rating;
+        if (eng::Text* label = driftTexts.size() > 3 ? driftTexts[3].Get() : nullptr;
+            label && InterfaceTexts::DriftRating(driftScore, language, rating)) {
+            label->text = rating;
+        }
+    }
+    if (all || languageType == "Steering") {
+        InterfaceTexts::TranslateSteeringList(steeringDropdown.Get(), language);
+        SteeringWheel* wheel = steeringWheel.Get();
+        if (eng::Text* label = steeringAngle.Get(); label && wheel) {
+            label->text = InterfaceTexts::SteeringAngleLabel(wheel->maxSteeringAngle, language);
+        }
+    }
+    if (all || languageType == "Language") {
+        InterfaceTexts::TranslateLabels(languageText, languageEnglish, languageTurkish, language);
+    }
+}
+
+std::vector<eng::Camera*> MainManager::SettingsCameras() {
+    std::vector<eng::Camera*> out;
+    for (auto& c : gameCameras) {
+        if (eng::Camera* camera = c.Get()) out.push_back(camera);
+    }
+    return out;
+}
+
+void MainManager::ApplyInteractions(bool on) { isInVehicle = on; }
+
+void MainManager::ApplyManuelBoost(bool on) {
+    // Missing entries (a shorter list) are skipped.
+    for (size_t i = 0; i < allBoost.size() && i < 8; ++i) SetActiveAt(allBoost, i, i < 4 ? on : !on);
 }
 
 }  // namespace game

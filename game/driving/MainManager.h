@@ -1,23 +1,64 @@
 #pragma once
 #include <string>
+#include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "game/driving/DriftScoring.h"
+#include "game/shell/GameSettings.h"
+
+namespace eng {
+class Camera;
+class Dropdown;
+class Graphic;
+class Image;
+class RectTransform;
+class Scrollbar;
+class Text;
+}  // namespace eng
 
 namespace game {
 
+class ModificationController;
 class SteeringWheel;
+class TouchInputController;
+class VehicleController;
 
-// The driving scene's manager. This part of it is the virtual control bus: on-screen controls
-// send short command texts, the manager keeps one flag per command and smooths the direction
-// flags into two axes, and the car, cameras and characters poll those public fields.
-class MainManager : public eng::Component {
+// The driving scene's manager. It places the car chosen in the garage, finds the objects the
+// rest of the scene needs, opens the scene behind a dark page, runs the per-frame duties
+// (camera switching, control-scheme widgets, dashboard) and leaves through the scene loader.
+// It owns the virtual control bus: on-screen controls send short command texts, the manager
+// keeps one flag per command and smooths the direction flags into two axes, and the car,
+// cameras and characters poll those public fields. Settings (GameSettings) and drift scoring
+// (DriftScoring) are the two shared halves it derives from. Found by the tag "Manager".
+class MainManager : public eng::Component, public GameSettings, public DriftScoring {
 public:
     // Control scheme: 0 buttons, 1 steering wheel, 2 automatic, 3 accelerometer.
     enum class ControllerType { Buttons, Steering, Automatic, Accelerometer };
+    // Positions of the camera rigs.
+    enum class CameraType { Normal, Overhead, Drift, Interior, Show, Cinematic, Photo, Orbit, Closer };
+    enum class WeatherType { Sunny, Rainy, Snowy, Canny, Mixed };
 
+    eng::Ref<VehicleController> vehicle;  // the driven car (tag "Player")
+    // Edition flag: the drift label without grace seconds, no burnout buttons, the other rev scale.
+    bool tessaroGames = false;
+    std::vector<std::string> vehicles;  // car template names, in the garage's order
+    eng::Ref<eng::SceneObject> spawnArea;
+    std::string vehicleDatabase = "Vehicle";  // store key of the selected car index
+    eng::Ref<eng::SceneObject> spawnedVehicle;
+    eng::Ref<ModificationController> modificationController;
+    std::vector<eng::Ref<eng::SceneObject>> buttonImage;  // [1] the enter-car button
+    eng::Ref<eng::SceneObject> character;
+    eng::Ref<eng::SceneObject> vehicleCameras;
+    // Car-relative point for the on-foot character; where the car is placed at the start.
+    eng::Ref<eng::SceneObject> characterSpawnPosition;
+    eng::Ref<eng::SceneObject> interactionCharacter;  // the driver figure (tag "Character")
+    float vehicleCharacterDistance = 0.0f;            // m
     int ControllerChoise = 0;
     eng::Ref<SteeringWheel> steeringWheel;
+    eng::Ref<eng::SceneObject> buttonUI, steeringUI, automaticUI, accelerometerUI;
     float vertical = 0.0f;    // smoothed throttle axis, -1..1
     float horizontal = 0.0f;  // smoothed steering axis, -1..1
     bool mobileController = true;  // on-screen controls; false reads the keyboard
@@ -31,6 +72,55 @@ public:
     bool kamera = false;  // request to switch to the next camera
     bool reset = false, lights = false, ignition = false, slowy = false, boost = false;
     bool leftindicator = false, rightindicator = false, middleindicator = false;
+    // Per-scheme widgets, one entry per control scheme.
+    std::vector<eng::Ref<eng::SceneObject>> gasButtons, gearShifter;
+    std::vector<eng::Ref<eng::Scrollbar>> gearScrollbar;  // three-position gear levers
+    std::vector<eng::Ref<eng::SceneObject>> reverseButtons, brakeButtons, automaticButtons;
+    int transmission = 0;  // which scheme's lever decides for all
+    std::vector<eng::Ref<eng::Camera>> cameras;         // same positions as allCameras
+    std::vector<eng::Ref<eng::SceneObject>> allCameras;  // camera rigs; their names are the titles
+    eng::Ref<eng::Text> cameraText;
+    eng::Ref<eng::Camera> interiorCamera;
+    int CameraTypeChoise = 0;
+    int whichCamera = 0;
+    float cameraTimer = 2.0f;  // seconds of title left (counts down at twice the frame time)
+    bool cameraTextActive = true;
+    eng::Ref<eng::SceneObject> target, interior, chassis, follow;  // found by tags
+    eng::Ref<eng::Text> gear;
+    eng::Ref<eng::Image> fuelShifter;
+    eng::Ref<eng::Image> boostShifter;
+    eng::Ref<eng::RectTransform> RPMNeedle, KMHNeedle;
+    eng::Ref<eng::SceneObject> speedKMH;  // its three children are the digits
+    eng::Ref<eng::Text> numberOneSpeed, numberTwoSpeed, numberThreeSpeed;
+    std::vector<eng::Ref<eng::SceneObject>> burnouts;
+    std::vector<eng::Ref<eng::Graphic>> UIElements;  // stay visible when the HUD is hidden
+    eng::Ref<eng::SceneObject> canvas;
+    eng::Ref<eng::SceneObject> boostEdge, darkPage, pausePanel;
+    eng::Ref<eng::Text> steeringAngle;
+    eng::Ref<TouchInputController> touchManager;
+    bool isInVehicle = false;  // the driver figure is shown
+    std::string levelName = "Garage";
+    std::vector<eng::Ref<eng::Graphic>> uiElements;  // every HUD graphic and,
+    std::vector<eng::Vec4> originalColors;           // in the same order, its colour at the start
+    float waitTwoSeconds = 2.0f;  // seconds of the scene's timed waits
+    std::vector<eng::Ref<eng::Graphic>> _uiElementsSet;  // exempt from HUD hiding
+    bool transparentMode = false;
+    std::vector<eng::Ref<eng::SceneObject>> weatherAudios;   // by sound index
+    std::vector<eng::Ref<eng::SceneObject>> weatherEffects;  // 0 rain, 1 snow
+    int currentWeather = 0;
+    eng::Ref<eng::SceneObject> wheelContent;  // the tuning panel
+    eng::Ref<eng::Dropdown> typeDropdown, engineDropdown, steeringDropdown, controllerDropdown;
+    std::vector<eng::AudioClipPtr> lowEngineClips, highEngineClips;
+    std::vector<eng::Ref<eng::SceneObject>> allBoost;  // 0..3 manual boost, 4..7 automatic boost
+    std::vector<eng::Ref<eng::Camera>> gameCameras;    // cameras the graphics settings apply to
+    std::string language = "English";
+    std::vector<eng::Ref<eng::Text>> languageText;
+    std::vector<std::string> languageEnglish, languageTurkish;
+
+    static constexpr float OPENING_SECONDS = 2.0f;
+    static constexpr float LEVEL_CHANGE_SECONDS = 3.0f;  // the wait without an ad manager
+    static constexpr int CAMERA_RIG_COUNT = 9;
+    static constexpr float WEATHER_EFFECT_HEIGHT = 7.43f;  // m above the reference point
 
     // Hold pairs for the axes: "Gas Active" / "Gas Inactive", "Reverse ...", "Left ...",
     // "Right ...". A text that matches none changes nothing.
@@ -48,11 +138,58 @@ public:
     // that switch on the car.
     void WheelSystem(const std::string& key);
 
+    // "Exit" quits; "Restart" reloads this scene; any other name is loaded after the wait.
+    void LoadedLevel(const std::string& name);
+    void ChangeLevel();
+    // "Pause The Game" / "Play The Game"; both also release the driving hold flags.
+    void Pause(const std::string& pauseName);
+    // "Banner Ad Show" / "Banner Ad Hide" for both banners; nothing without an ad manager.
+    void DisplayBanner(const std::string& bannerStatus);
+    void SetTypeChange();
+    void SetEngineChange();
+    // Raises the steering wheel's limit by 30 degrees, wrapping above 550 to 150.
+    void SetSteeringAngle();
+    // Toggles the HUD between visible and transparent.
+    void HideInspector();
+    void UpdateDisplay();
+    // Adds the drift money not yet credited to "CashMoney".
+    void SaveDatabase();
+    // "Everything", "Camera", "Settings", "Wheels", "Drift", "Steering" or "Language".
+    void UpdateLanguage(const std::string& languageType);
+    // The store index of the car to drive: the stored index when it names a car of the list,
+    // else car 0 (logged).
+    int SelectedVehicleIndex();
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnFrame() override;
     void OnPhysicsStep() override;
+    void OnDestroy() override;
+
+protected:
+    eng::Engine& SettingsEngine() override { return engine(); }
+    std::vector<eng::Camera*> SettingsCameras() override;
+    void ApplyControlScheme(int index) override { ControllerChoise = index; }
+    void ApplyInteractions(bool on) override;
+    void ApplyManuelBoost(bool on) override;
 
 private:
     // Moves both axes toward the held direction flags by at most 4 per second.
     void SmoothControlAxes(float dt);
+    void SpawnVehicle();
+    void FindReferences();
+    eng::Routine OpeningRoutine();
+    void PerFrameChecks();
+    void Weather();
+    void Cameras();
+    void ShowOnlyCamera(int index);
+    void SchemeWidgets();
+    void Dashboard();
+    void BoostEdge(float dt);
+    DriftScoring::CarSample SampleCar() const;
+
+    int telemetryId_ = 0;
+    bool leaving_ = false;  // a scene change has been started
 };
 
 }  // namespace game
