@@ -14,20 +14,20 @@ struct Ray {
     Vec3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
-// Axis-aligned box by centre and half size.
-struct Bounds {
+// Axis-aligned box by centre and half size (culling and mesh extents).
+struct BoundingBox {
     Vec3 center{0.0f};
     Vec3 extents{0.0f};
 
     Vec3 min() const { return center - extents; }
     Vec3 max() const { return center + extents; }
     Vec3 size() const { return extents * 2.0f; }
-    static Bounds FromMinMax(const Vec3& lo, const Vec3& hi) { return {(lo + hi) * 0.5f, (hi - lo) * 0.5f}; }
+    static BoundingBox FromMinMax(const Vec3& lo, const Vec3& hi) { return {(lo + hi) * 0.5f, (hi - lo) * 0.5f}; }
     void Encapsulate(const Vec3& p) {
         Vec3 lo = glm::min(min(), p), hi = glm::max(max(), p);
         *this = FromMinMax(lo, hi);
     }
-    void Encapsulate(const Bounds& b) {
+    void Encapsulate(const BoundingBox& b) {
         Vec3 lo = glm::min(min(), b.min()), hi = glm::max(max(), b.max());
         *this = FromMinMax(lo, hi);
     }
@@ -36,7 +36,7 @@ struct Bounds {
         return d.x <= extents.x && d.y <= extents.y && d.z <= extents.z;
     }
     // The box around this box after an affine transform.
-    Bounds Transformed(const Mat4& m) const {
+    BoundingBox Transformed(const Mat4& m) const {
         Vec3 c = Vec3(m * Vec4(center, 1.0f));
         Mat4 a(glm::abs(m[0]), glm::abs(m[1]), glm::abs(m[2]), Vec4(0.0f));
         Vec3 e = Vec3(a * Vec4(extents, 0.0f));

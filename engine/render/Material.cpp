@@ -1,5 +1,6 @@
 #include "engine/render/Material.h"
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -36,7 +37,7 @@ const ShaderDefaults* DefaultsFor(const std::string& shader) {
         {"Projector/Multiply", {{{"_Strength", 0.6f}}, {{"_Color", Color::Black()}}}},
         {"Mobile/Light", {{{"_Intensity", 1.0f}}, {{"_Color", Color::White()}}}},
         {"Mobile/Multiply", {{{"_Strength", 0.6f}}, {{"_Color", Color::Black()}}}},
-        {"Screen/Color", {{{"_Contrast", 1.0f}, {"_Gamma", 1.0f}, {"_Saturation", 1.0f}}, {{"_Color", Color::White()}}, false}},
+        {"Screen/Color", {{{"_Contrast", 1.0f}, {"_Gamma", 1.0f}, {"_Saturation", 0.0f}}, {{"_Color", Color(0.5f, 0.5f, 0.5f, 1.0f)}}, false}},
         {"Sky", {{}, {{"_Color", Color(0.1f, 0.18f, 0.42f)}, {"_HorizonColor", Color(0.98f, 0.62f, 0.36f)}, {"_GroundColor", Color(0.22f, 0.2f, 0.22f)}}, false}},
     };
     auto it = table.find(shader);
@@ -72,7 +73,14 @@ void PropertyBlock::Clear() {
 
 // Material ---------------------------------------------------------------------------------------
 
-Material::Material(std::string shader) { SetShader(std::move(shader)); }
+namespace {
+std::uint64_t NextMaterialId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
+}
+}  // namespace
+
+Material::Material(std::string shader) : id_(NextMaterialId()) { SetShader(std::move(shader)); }
 
 void Material::SetShader(const std::string& shader) {
     const ShaderDefaults* d = DefaultsFor(shader);
@@ -134,6 +142,7 @@ void Material::SetMainTextureOffset(const Vec2& o) {
 std::shared_ptr<Material> Material::Clone() const {
     auto m = std::make_shared<Material>(*this);
     m->version_ = 1;
+    m->id_ = NextMaterialId();
     return m;
 }
 

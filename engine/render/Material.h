@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,13 +55,17 @@ private:
 // A shader by name plus its property values. Shaders the renderer knows:
 //   "Standard"            lit, metallic/smoothness: _Color, _Metallic (0..1), _Glossiness (0..1),
 //                         _EmissionColor, main texture
+// Every shader also reads an optional _Intensity that scales its light output (emission, or
+// the colour of unlit, particle and projector-light materials).
 //   "Unlit"               _Color, main texture
 //   "Particle"            _TintColor, main texture (blend from render mode)
 //   "Projector/Light"     added onto surfaces below (underglow): _Color, _Intensity
 //   "Projector/Multiply"  darkens surfaces below (blob shadow): _Color, _Strength
 //   "Mobile/Light", "Mobile/Multiply"  cheaper variants of the two projector shaders
-//   "Screen/Color"        the full-screen colour filter: _Color (tint), _Contrast, _Gamma,
-//                         _Saturation
+//   "Screen/Color"        the full-screen colour filter: _Color (tint; 0.5 grey leaves colours
+//                         as they are, 0 halves them, 1 adds half), _Contrast (1 unchanged),
+//                         _Gamma (1 unchanged), _Saturation (extra saturation, 0 unchanged,
+//                         -1 grey)
 //   "Sky"                 gradient: _Color (top), _HorizonColor, _GroundColor
 // A new material gets its shader's properties with their defaults, so HasProperty tells which
 // properties the shader declares; setting an undeclared name adds it.
@@ -104,6 +109,8 @@ public:
     unsigned version() const { return version_ + properties_.version(); }
 
     std::shared_ptr<Material> Clone() const;
+    // Process-unique identity (copies get their own), for the renderer's caches.
+    std::uint64_t id() const { return id_; }
 
     // A stable integer for a property name, for code that looks a name up once.
     static int PropertyToId(const std::string& name);
@@ -116,6 +123,7 @@ private:
     Vec2 mainTextureScale_{1.0f};
     Vec2 mainTextureOffset_{0.0f};
     unsigned version_ = 1;
+    std::uint64_t id_;
 };
 
 using MaterialPtr = std::shared_ptr<Material>;

@@ -67,7 +67,7 @@ void Mesh::RecalculateBounds() {
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
     }
-    bounds_ = Bounds::FromMinMax(lo, hi);
+    bounds_ = BoundingBox::FromMinMax(lo, hi);
 }
 
 void Mesh::RecalculateNormals() {

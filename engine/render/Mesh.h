@@ -49,7 +49,7 @@ public:
     // Call after editing any array: bumps the version and recomputes the bounds.
     void MarkChanged();
     unsigned version() const { return version_; }
-    const Bounds& bounds() const { return bounds_; }
+    const BoundingBox& bounds() const { return bounds_; }
     void RecalculateBounds();
     // Smooth normals averaged over shared vertices (area weighted).
     void RecalculateNormals();
@@ -67,7 +67,7 @@ public:
 private:
     std::uint64_t id_;
     unsigned version_ = 1;
-    Bounds bounds_;
+    BoundingBox bounds_;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -65,7 +65,7 @@ const MaterialPtr& MeshRenderer::MaterialForSubMesh(int submesh) const {
     return sharedMaterials[i];
 }
 
-Bounds MeshRenderer::worldBounds() const {
+BoundingBox MeshRenderer::worldBounds() const {
     const Mat4& m = transform().localToWorldMatrix();
     if (!mesh) return {Vec3(m[3]), Vec3(0.0f)};
     return mesh->bounds().Transformed(m);

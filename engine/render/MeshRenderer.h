@@ -39,7 +39,7 @@ public:
     // Material drawn for a submesh (nullptr when there are none).
     const MaterialPtr& MaterialForSubMesh(int submesh) const;
     // World-space box around the mesh (empty box at the object's position without a mesh).
-    Bounds worldBounds() const;
+    BoundingBox worldBounds() const;
     // Seen by any camera in the last rendered frame; false in headless runs.
     bool isVisible() const { return visibleFrame_ >= 0 && visibleFrame_ + 1 >= lastRenderedFrame_; }
 

@@ -86,7 +86,7 @@ TEST(MeshBuilderTest, ShapesArePlacedColouredAndSplitIntoSubmeshes) {
     ASSERT_EQ(m->subMeshCount(), 2);
     EXPECT_EQ(m->subMesh(0).indexCount, 36u);
     EXPECT_EQ(m->subMesh(1).indexStart, 36u);
-    // Bounds cover both boxes.
+    // BoundingBox cover both boxes.
     EXPECT_NEAR(m->bounds().min().x, -0.5f, 1e-5f);
     EXPECT_NEAR(m->bounds().max().x, 10.5f, 1e-5f);
     for (size_t i = m->subMesh(1).indexStart; i < m->indices.size(); ++i) {

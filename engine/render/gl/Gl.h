@@ -1,0 +1,32 @@
+#pragma once
+// Private to the renderer's .cpp files: the GL entry points and small helpers. No public engine
+// header includes this file, so game code never sees the graphics API.
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace eng::gl {
+
+// Prefix of every shader: desktop GL 3.3 core. The bodies use only what GLSL ES 3.00 also has
+// (explicit precision-free code, texture(), in/out, layout locations), so a port needs only a
+// different prefix.
+const char* ShaderPrefix();
+
+// Compiles and links; returns 0 and logs the compiler's text on failure.
+GLuint BuildProgram(const std::string& name, const std::string& vertex, const std::string& fragment);
+
+class Program {
+public:
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program();
+    bool Build(const std::string& name, const std::string& vertex, const std::string& fragment);
+    GLuint id() const { return id_; }
+    GLint Uniform(const char* name) const { return glGetUniformLocation(id_, name); }
+
+private:
+    GLuint id_ = 0;
+};
+
+}  // namespace eng::gl

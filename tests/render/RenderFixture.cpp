@@ -1,0 +1,79 @@
+#include "tests/render/RenderFixture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "engine/core/Log.h"
+#include "engine/render/Png.h"
+
+namespace render_test {
+
+using namespace eng;
+
+Color Picture::At(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * width + x) * 4;
+    return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, rgba[i + 3] / 255.0f};
+}
+
+double Picture::Share(const Color& c, float tol) const {
+    return ShareWhere([&](const Color& p) {
+        return std::abs(p.r - c.r) <= tol && std::abs(p.g - c.g) <= tol && std::abs(p.b - c.b) <= tol;
+    });
+}
+
+int Picture::DistinctColors() const {
+    std::set<int> seen;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) seen.insert((rgba[i] >> 4) << 8 | (rgba[i + 1] >> 4) << 4 | (rgba[i + 2] >> 4));
+    return static_cast<int>(seen.size());
+}
+
+void RenderFixture::SetUp() {
+    Log::SetEcho(false);
+    engine = std::make_unique<Engine>();
+}
+
+void RenderFixture::TearDown() {
+    host.reset();
+    engine.reset();
+    Log::SetEcho(true);
+}
+
+bool RenderFixture::Open(int width, int height) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
+    WindowConfig c;
+    c.width = width;
+    c.height = height;
+    c.deviceAudio = false;
+    c.title = "Sideslip render test";
+    std::string error;
+    host = WindowHost::Open(*engine, c, error);
+    if (!host) ADD_FAILURE() << "a display exists but no window opened: " << error;
+    return host != nullptr;
+}
+
+void RenderFixture::RunFrames(int n, float dt) {
+    for (int i = 0; i < n; ++i) {
+        host->PumpEvents();
+        host->Frame(dt);
+    }
+}
+
+std::string RenderFixture::ShotPath(const std::string& name) const {
+    const char* dir = std::getenv("SIDESLIP_SCREENSHOTS");
+    std::filesystem::path base = dir ? dir : "out/screenshots";
+    return (base / (name + ".png")).string();
+}
+
+Picture RenderFixture::Shot(const std::string& name) {
+    std::string path = ShotPath(name);
+    std::filesystem::remove(path);
+    host->RequestScreenshot(path);
+    RunFrames(1);
+    Picture p;
+    EXPECT_TRUE(ReadPng(path, p.rgba, p.width, p.height)) << "no screenshot at " << path;
+    return p;
+}
+
+}  // namespace render_test

@@ -1,0 +1,51 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/host/WindowHost.h"
+#include "engine/render/Color.h"
+
+namespace render_test {
+
+// A picture read back from a PNG the window wrote.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    eng::Color At(int x, int y) const;  // y from the top
+    // Share of pixels within tolerance (0..1 per channel) of the colour.
+    double Share(const eng::Color& c, float tolerance) const;
+    // Share of pixels matching the predicate.
+    template <class F>
+    double ShareWhere(F f) const {
+        long n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) n += f(At(x, y)) ? 1 : 0;
+        return width * height > 0 ? static_cast<double>(n) / (static_cast<double>(width) * height) : 0.0;
+    }
+    // Number of distinct colours after rounding each channel to 16 levels.
+    int DistinctColors() const;
+};
+
+// A window on the test display (skipped when there is none), the engine it runs, and a way
+// to take and read back a screenshot.
+class RenderFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Opens the window at this size; false (test skipped) without a display.
+    bool Open(int width = 854, int height = 480);
+    void RunFrames(int n, float dt = 1.0f / 60.0f);
+    // Draws one more frame, writes it to out/screenshots/<name>.png and reads it back.
+    Picture Shot(const std::string& name);
+    std::string ShotPath(const std::string& name) const;
+
+    std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<eng::WindowHost> host;
+};
+
+}  // namespace render_test

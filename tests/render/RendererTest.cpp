@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+#include "tests/render/RenderFixture.h"
+
+using namespace eng;
+using render_test::Picture;
+
+namespace {
+
+MaterialPtr Paint(const Color& c, float metallic = 0.0f, float gloss = 0.3f) {
+    auto m = std::make_shared<Material>("Standard");
+    m->SetColor(c);
+    m->SetFloat("_Metallic", metallic);
+    m->SetFloat("_Glossiness", gloss);
+    return m;
+}
+
+class RendererTest : public render_test::RenderFixture {
+protected:
+    Camera* cam = nullptr;
+    Light* sun = nullptr;
+    void BuildScene() {
+        engine->BeginBatch();
+        SceneObject* ground = engine->CreateObject("Ground");
+        ground->AddComponent<MeshRenderer>(MeshBuilder::Plane({200, 200}, 4), Paint(Color(0.2f, 0.55f, 0.2f)));
+        SceneObject* box = engine->CreateObject("Box");
+        box->transform().SetPosition({0, 1, 6});
+        box->AddComponent<MeshRenderer>(MeshBuilder::Box({2, 2, 2}), Paint(Color(0.9f, 0.1f, 0.1f)));
+        SceneObject* s = engine->CreateObject("Sun");
+        s->transform().SetEulerAngles({50, 30, 0});
+        sun = s->AddComponent<Light>();
+        sun->type = LightType::Directional;
+        sun->intensity = 1.2f;
+        sun->shadows = LightShadows::Soft;
+        SceneObject* c = engine->CreateObject("Main Camera");
+        c->SetTag("MainCamera");
+        c->transform().SetPosition({0, 3, -4});
+        c->transform().SetEulerAngles({12, 0, 0});
+        cam = c->AddComponent<Camera>();
+        engine->EndBatch();
+    }
+};
+
+}  // namespace
+
+TEST_F(RendererTest, DrawsSkyGroundAndABoxWithShadow) {
+    if (!Open()) GTEST_SKIP() << "no display";
+    BuildScene();
+    RunFrames(2);
+    Picture p = Shot("renderer-basic");
+    ASSERT_EQ(p.width, 854);
+    // Red box in the middle, green ground at the bottom, sky at the top.
+    Color mid = p.At(427, 250);
+    EXPECT_GT(mid.r, 0.35f);
+    EXPECT_LT(mid.g, mid.r * 0.6f);
+    Color bottom = p.At(100, 460);
+    EXPECT_GT(bottom.g, bottom.r);
+    EXPECT_GT(bottom.g, bottom.b);
+    Color top = p.At(427, 5);
+    EXPECT_GT(top.b, top.r * 0.8f);
+    EXPECT_GT(p.DistinctColors(), 20);
+    const RenderStats& s = engine->FindModule<Renderer>()->stats();
+    EXPECT_GT(s.drawCalls, 3);
+    EXPECT_GT(s.shadowDrawCalls, 0);
+}
