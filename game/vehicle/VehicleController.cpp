@@ -500,8 +500,33 @@ void VehicleController::UpdateEngineForce() {
     float m = motorInput;
     if (carSpeed >= maxSpeed || wheelSpeed > limit) m = 0.0f;
     float speedShare = maxSpeed > 0.0f ? Clamp01(carSpeed / maxSpeed) : 1.0f;
-    float a = m * ((1.0f - speedShare) * engineTorque / 500.0f + (boostKey ? 10.0f : 0.0f));
-    if (a != 0.0f) rb->AddForce(transform().forward() * eng::Mathf::Finite(a), eng::ForceMode::Acceleration);
+    float a = eng::Mathf::Finite(m * ((1.0f - speedShare) * engineTorque / 500.0f + (boostKey ? 10.0f : 0.0f)));
+    a *= TopSpeedShare(a);
+    if (a != 0.0f) rb->AddForce(transform().forward() * a, eng::ForceMode::Acceleration);
+}
+
+float VehicleController::TopSpeedShare(float push) {
+    // The push and the drive torque of one step must not carry the car past its top speed: the
+    // speed checks above only look at the speed at the start of the step.
+    eng::RigidBody* rb = carRigidbody.Get();
+    if (!rb || !(rb->mass() > 0.0f)) return 1.0f;
+    const float dt = engine().time.deltaTime;
+    const float direction = lastVelocity >= 0.0f ? 1.0f : -1.0f;
+    const float headroom = std::max(0.5f * maxSpeed - eng::Magnitude(rb->velocity()), 0.0f);
+    float gain = push * direction > 0.0f ? std::fabs(push) * dt : 0.0f;
+    float torqueGain = 0.0f;
+    for (const auto& w : DrivenWheels()) {
+        eng::PhysicsWheel* pw = WheelOf(w);
+        if (pw && pw->radius > 0.0f && pw->motorTorque * direction > 0.0f)
+            torqueGain += std::fabs(pw->motorTorque) / pw->radius / rb->mass() * dt;
+    }
+    if (gain + torqueGain <= headroom) return 1.0f;
+    float share = headroom / (gain + torqueGain);
+    for (const auto& w : DrivenWheels()) {
+        eng::PhysicsWheel* pw = WheelOf(w);
+        if (pw && pw->motorTorque * direction > 0.0f) pw->motorTorque *= share;
+    }
+    return push * direction > 0.0f ? share : 1.0f;
 }
 
 void VehicleController::Differential() {

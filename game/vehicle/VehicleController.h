@@ -220,6 +220,9 @@ private:
     void SteerAid(float dt);
     void TractionAid();
     void TurnAid();
+    // Share (0..1) of this step's push and forward drive torque that keeps the car at or below its
+    // top speed; scales the driven wheels' torque by it.
+    float TopSpeedShare(float push);
     void KeyboardControls(float dt);
     void EaseSteering(float target, float rate, float dt);
     float ThrottleFrom(float axis) const;
