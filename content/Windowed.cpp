@@ -1,13 +1,13 @@
-#include <cstdio>
-
 #include "content/Game.h"
 #include "engine/host/Options.h"
+#include "engine/host/WindowHost.h"
+#include "game/diagnostics/DeveloperOverlays.h"
 
 namespace content {
 
-int RunWindowed(eng::Engine&, const eng::Options&) {
-    std::fprintf(stderr, "sideslip: this build has no window host yet; run with --headless\n");
-    return 2;
+int RunWindowed(eng::Engine& engine, const eng::Options& options) {
+    if (options.dev) game::AddDeveloperOverlays(engine, options.console);
+    return eng::RunWindow(engine, options);
 }
 
 }  // namespace content
