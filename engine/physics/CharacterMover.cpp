@@ -43,7 +43,8 @@ bool Solid(const btCollisionObject* o, const btCollisionObject* self) {
 struct MoverSweep : btCollisionWorld::ClosestConvexResultCallback {
     MoverSweep(const Vec3& from, const Vec3& to, const btCollisionObject* self)
         : ClosestConvexResultCallback(Bt(from), Bt(to)), self(self), direction(Normalized(to - from)) {
-        m_collisionFilterGroup = PhysicsGroup::MOVER;
+        // Queried as a moving body would be: static geometry only pairs with those.
+        m_collisionFilterGroup = PhysicsGroup::DYNAMIC;
         m_collisionFilterMask = PhysicsGroup::STATIC | PhysicsGroup::DYNAMIC | PhysicsGroup::KINEMATIC | PhysicsGroup::MOVER;
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -66,7 +67,7 @@ struct MoverSweep : btCollisionWorld::ClosestConvexResultCallback {
 
 struct Penetration : btCollisionWorld::ContactResultCallback {
     explicit Penetration(const btCollisionObject* self) : self(self) {
-        m_collisionFilterGroup = PhysicsGroup::MOVER;
+        m_collisionFilterGroup = PhysicsGroup::DYNAMIC;
         m_collisionFilterMask = PhysicsGroup::STATIC | PhysicsGroup::DYNAMIC | PhysicsGroup::KINEMATIC | PhysicsGroup::MOVER;
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -230,6 +231,7 @@ CollisionFlags CharacterMover::Move(const Vec3& displacement) {
         Vec3 position;
         CollisionFlags flags = CollisionFlags::None;
         Vec3 groundNormal{0.0f, 1.0f, 0.0f};
+        float groundHeight = 0.0f;  // where the capsule came to stand
         std::vector<SweepHit> hits;
     };
     auto attempt = [&](float stepUp) {
@@ -272,6 +274,7 @@ CollisionFlags CharacterMover::Move(const Vec3& displacement) {
                 p -= kUp * h.travel;
                 if (h.normal.y > 1e-3f) res.flags = res.flags | CollisionFlags::Below;
                 res.groundNormal = h.normal;
+                res.groundHeight = h.point.y;
                 res.hits.push_back(h);
             } else {
                 p -= kUp * down;
@@ -283,10 +286,28 @@ CollisionFlags CharacterMover::Move(const Vec3& displacement) {
         return res;
     };
 
+    // Standing on a step's edge gives a tilted contact; what counts is the ground under the
+    // capsule's axis.
+    auto groundUnder = [&](const Vec3& p) {
+        btVector3 from = Bt(p), to = Bt(p - kUp * (ms.builtHeight * 0.5f + step + skin + 0.05f));
+        btCollisionWorld::ClosestRayResultCallback ray(from, to);
+        ray.m_collisionFilterGroup = PhysicsGroup::DYNAMIC;
+        ray.m_collisionFilterMask = PhysicsGroup::STATIC | PhysicsGroup::DYNAMIC | PhysicsGroup::KINEMATIC;
+        w.world->rayTest(from, to, ray);
+        return ray.hasHit() ? Normalized(ToVec3(ray.m_hitNormalWorld)) : Vec3(0.0f);
+    };
     Result result = attempt(moving ? step : 0.0f);
-    // A step up that ends on ground too steep to stand on was climbing the slope: not allowed.
-    if (moving && step > 0.0f && HasFlag(result.flags, CollisionFlags::Below) &&
-        result.groundNormal.y < cosLimit && result.position.y > start.y + 1e-3f) {
+    if (HasFlag(result.flags, CollisionFlags::Below) && result.groundNormal.y < cosLimit) {
+        Vec3 under = groundUnder(result.position);
+        if (under.y >= cosLimit) result.groundNormal = under;
+    }
+    // A step up is kept only onto ground at most stepOffset above the feet, and not onto ground
+    // too steep to stand on (that would be climbing the slope).
+    const float feet = start.y - ms.builtHeight * 0.5f;
+    bool landed = HasFlag(result.flags, CollisionFlags::Below);
+    bool tooHigh = landed && result.groundHeight > feet + step + skin + 1e-3f;
+    bool tooSteep = landed && result.groundNormal.y < cosLimit && result.position.y > start.y + 1e-3f;
+    if (moving && step > 0.0f && (tooHigh || tooSteep)) {
         result = attempt(0.0f);
         if (result.position.y > start.y + 1e-3f && result.groundNormal.y < cosLimit) {
             result.position.y = start.y;
