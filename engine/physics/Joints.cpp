@@ -83,13 +83,13 @@ void SetDrive(btGeneric6DofSpring2Constraint& c, int axis, const JointDrive& d, 
     bool on = k > 0.0f || damp > 0.0f;
     c.enableSpring(axis, on);
     if (!on) return;
-    c.setStiffness(axis, k);
-    c.setDamping(axis, damp);
+    c.setStiffness(axis, k, false);
+    c.setDamping(axis, damp, false);
     c.setEquilibriumPoint(axis, target);
 }
 
-// sign is -1 when the joint holds against the world: the solver then measures the own body
-// relative to the world, the opposite of the joint's convention.
+// The solver measures the second of its two bodies from the first; the own body comes first
+// unless the joint holds against the world. sign turns our offsets into the solver's.
 void ApplySixAxis(SixAxisJoint& j, btGeneric6DofSpring2Constraint& c, float sign) {
     float L = std::max(std::isfinite(j.linearLimit.limit) ? j.linearLimit.limit : 0.0f, 0.0f);
     bool linearSoft = j.linearLimitSpring.spring > 0.0f;
@@ -234,7 +234,7 @@ void StepJoint(PhysicsWorld::Impl& w, JointState& j, float dt) {
     if (j.kind != JointState::Kind::SixAxis) return;
     auto& s = static_cast<SixAxisJoint&>(j.owner);
     auto& c = static_cast<btGeneric6DofSpring2Constraint&>(*j.constraint);
-    const float sign = j.bodyB ? 1.0f : -1.0f;
+    const float sign = j.bodyB ? -1.0f : 1.0f;
     ApplySixAxis(s, c, sign);
     c.calculateTransforms();
     Vec3 offset;

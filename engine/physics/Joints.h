@@ -43,9 +43,11 @@ struct SoftJointLimitSpring {
 
 // A joint between the rigid body on its own object and connectedBody (or the world when
 // empty), in a joint frame at `anchor` (own object's frame) with its x axis along `axis` and
-// its y axis along `secondaryAxis`. Each of the six axes is locked, limited or free; drives
-// pull toward targetPosition (joint frame, m) and targetRotation. All fields may change at
-// any time; the solver takes them before the next step.
+// its y axis along `secondaryAxis`, fixed to both sides where they are when the joint forms.
+// Each of the six axes is locked, limited or free. Offsets are the own anchor's displacement
+// from that rest place along the joint axes; limits bound them and the drives pull them toward
+// targetPosition (m) and targetRotation. All fields may change at any time; the solver takes
+// them before the next step.
 class SixAxisJoint : public Component {
 public:
     SixAxisJoint();
@@ -79,8 +81,8 @@ public:
     Vec3 targetPosition{0.0f};
     Quat targetRotation{1.0f, 0.0f, 0.0f, 0.0f};
 
-    // Position of the connected body's anchor relative to the own anchor along the joint axes
-    // (m), as of the last step.
+    // The own anchor's displacement from its rest place along the joint axes (m), as of the
+    // last step.
     Vec3 currentOffset() const;
 
     // Physics layer internals.
