@@ -5,6 +5,7 @@
 
 #include "content/cars/CarCatalogue.h"
 #include "content/cars/CarModel.h"
+#include "content/cars/CarModifications.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/ClipSynth.h"
 #include "engine/core/Engine.h"
@@ -93,9 +94,6 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     }
     const CarShape shape = ShapeOf(spec);
     root.SetTag("Player");
-    // The wheels raise these effects; a car built on its own still finds them.
-    if (!root.engine().HasTemplate(ASPHALT_DUST_TEMPLATE) || !root.engine().HasTemplate(GRASS_DUST_TEMPLATE))
-        RegisterCarEffects(root.engine());
 
     // Body and centre of mass.
     auto* body = root.AddComponent<eng::RigidBody>();
@@ -226,6 +224,7 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     BuildAudio(root, *car, static_cast<int>(std::hash<std::string>{}(spec.name) % 4));
 
     BuildCarModel(root, spec);
+    AddCarModifications(root, spec);
     return true;
 }
 

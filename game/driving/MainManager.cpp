@@ -20,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "game/controls/SteeringWheel.h"
 #include "game/driving/DrivingHud.h"
+#include "game/garage/ModificationController.h"
 #include "game/shell/InterfaceTexts.h"
 #include "game/shell/Loading.h"
 #include "game/vehicle/VehicleController.h"
@@ -256,6 +257,10 @@ void MainManager::OnStart() {
 
 eng::Routine MainManager::OpeningRoutine() {
     engine().time.timeScale = 1.0f;
+    // The car wears and drives on what the garage stored for it, once, before it is seen.
+    if (eng::SceneObject* car = spawnedVehicle.Get()) {
+        if (auto* mods = car->GetComponent<ModificationController>()) mods->MainDatabaseSetup();
+    }
     co_await eng::Wait(waitTwoSeconds);
     engine().audioListener.paused = false;
     SetActive(darkPage.Get(), false);

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "content/Game.h"
+#include "engine/core/Engine.h"
+#include "engine/host/Options.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/store/Store.h"
+#include "engine/ui/Text.h"
+#include "game/garage/GarageManager.h"
+#include "tests/render/RenderFixture.h"
+
+using render_test::Picture;
+
+namespace {
+
+constexpr int W = 1280, H = 720;
+constexpr float UI = static_cast<float>(H) / 1080.0f;  // canvas units to pixels at this size
+
+// A rectangle of the 1920 x 1080 canvas (origin bottom left), in picture pixels (origin top left).
+struct Box {
+    int x0, y0, x1, y1;
+};
+Box FromCanvas(float left, float bottom, float width, float height) {
+    return {static_cast<int>(left * UI), static_cast<int>(H - (bottom + height) * UI), static_cast<int>((left + width) * UI),
+            static_cast<int>(H - bottom * UI)};
+}
+
+template <class F>
+double ShareIn(const Picture& p, const Box& b, F f) {
+    long n = 0, all = 0;
+    for (int y = b.y0; y < b.y1; ++y) {
+        for (int x = b.x0; x < b.x1; ++x) {
+            n += f(p.At(x, y)) ? 1 : 0;
+            ++all;
+        }
+    }
+    return all ? static_cast<double>(n) / static_cast<double>(all) : 0.0;
+}
+
+bool Amber(const eng::Color& c) { return c.r > 0.7f && c.g > 0.45f && c.g < 0.85f && c.b < 0.3f; }
+bool DarkPanel(const eng::Color& c) { return c.r < 0.2f && c.g < 0.2f && c.b < 0.25f; }
+
+class GarageRender : public render_test::RenderFixture {
+protected:
+    // The garage in the given language with car 1 (locked, so with its price) on show: one shot
+    // while browsing (the car, its figures and price) and one in the customising menu with the
+    // paint panel open.
+    void OpenGarage(int language) {
+        eng::Options options;
+        options.width = W;
+        options.height = H;
+        content::ConfigureEngine(*engine, options);
+        engine->SetStore(eng::Store::Open(":memory:"));
+        eng::Store& s = engine->store();
+        s.SetInt("Language", language);
+        s.SetInt("CashMoney", 571);
+        s.SetInt("Lock Vehicle 0", 1);
+        s.SetInt("Vehicle", 1);
+        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500}, {"Graphics", 2}, {"AntiAliasing", 2},
+                                         {"Resolutions", 3}, {"ColorCorrection", 1}, {"Shadows", 1},
+                                         {"ScreenWidth", W}, {"ScreenHeight", H}}) {
+            s.SetInt(key, value);
+        }
+        s.SetFloat("GameMusic", 0.0f);
+        s.SetFloat("GameSound", 0.0f);
+        content::RegisterGame(*engine);
+        EXPECT_TRUE(engine->scenes().LoadScene("Garage"));
+        RunFrames(150);
+        manager = engine->FindComponent<game::GarageManager>();
+        ASSERT_NE(manager, nullptr);
+    }
+    void Customise() {
+        manager->menuPanels[0]->SetActive(false);
+        manager->menuPanels[1]->SetActive(true);
+        manager->ToggleFeature("Paint");
+        RunFrames(3);
+    }
+    bool CarOnScreen() {
+        eng::SceneObject* car = manager ? manager->spawnedVehicle.Get() : nullptr;
+        eng::SceneObject* body = car ? car->Find("ConfigurableJoints/Chassis/Vehicle/Car/Body") : nullptr;
+        auto* renderer = body ? body->GetComponent<eng::MeshRenderer>() : nullptr;
+        return renderer && renderer->isVisible();
+    }
+
+    game::GarageManager* manager = nullptr;
+};
+
+void ExpectPicture(const Picture& p, const std::string& which) {
+    ASSERT_EQ(p.width, W) << which;
+    ASSERT_EQ(p.height, H) << which;
+    EXPECT_GT(p.DistinctColors(), 60) << which;
+    // The showroom around the car is lit: its middle is not black.
+    const Box middle = FromCanvas(700, 380, 520, 300);
+    EXPECT_GT(ShareIn(p, middle, [](const eng::Color& c) { return c.r + c.g + c.b > 0.15f; }), 0.5) << which;
+}
+
+void ExpectBrowsing(const Picture& p, const std::string& which) {
+    ExpectPicture(p, which);
+    // The buy button with the car's price, amber, and the car's figures in a dark panel.
+    EXPECT_GT(ShareIn(p, FromCanvas(960 - 560 - 190, 40, 380, 150), Amber), 0.5) << which;
+    EXPECT_GT(ShareIn(p, FromCanvas(40, 1080 - 266 - 330, 560, 330), DarkPanel), 0.5) << which;
+}
+
+void ExpectCustomising(const Picture& p, const std::string& which) {
+    ExpectPicture(p, which);
+    // The paint panel on the right, dark, with its chosen item in amber; the feature list left.
+    const Box paint = FromCanvas(1920 - 40 - 640, 540 + 20 - 360, 640, 720);
+    EXPECT_GT(ShareIn(p, paint, DarkPanel), 0.4) << which;
+    EXPECT_GT(ShareIn(p, paint, Amber), 0.02) << which;
+    EXPECT_GT(ShareIn(p, FromCanvas(40, 1080 - 266 - 552, 468, 552), DarkPanel), 0.3) << which;
+    // The buy button belongs to browsing and is gone.
+    EXPECT_LT(ShareIn(p, FromCanvas(960 - 560 - 190, 40, 380, 150), Amber), 0.1) << which;
+}
+
+// Share of pixels that differ clearly between two pictures of the same size.
+double Differing(const Picture& a, const Picture& b) {
+    long n = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const eng::Color p = a.At(x, y), q = b.At(x, y);
+            n += (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 0.3f) ? 1 : 0;
+        }
+    }
+    return static_cast<double>(n) / (static_cast<double>(W) * H);
+}
+
+}  // namespace
+
+TEST_F(GarageRender, ShowsTheCarItsFiguresPriceAndAPanelInEnglishAndTurkish) {
+    if (!Open(W, H)) GTEST_SKIP() << "no display";
+    OpenGarage(0);
+    ASSERT_NE(manager, nullptr);
+    const Picture englishBrowse = Shot("garage-browse-english");
+    ExpectBrowsing(englishBrowse, "English browsing");
+    EXPECT_TRUE(CarOnScreen());
+    EXPECT_EQ(manager->unlockPriceText->text, "$2,300");
+    Customise();
+    const Picture englishPaint = Shot("garage-paint-english");
+    ExpectCustomising(englishPaint, "English customising");
+    EXPECT_TRUE(CarOnScreen());
+
+    // The same garage again in Turkish: a fresh game in a fresh window.
+    host.reset();
+    engine = std::make_unique<eng::Engine>();
+    if (!Open(W, H)) GTEST_SKIP() << "no display";
+    OpenGarage(1);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->language, "Turkish");
+    const Picture turkishBrowse = Shot("garage-browse-turkish");
+    ExpectBrowsing(turkishBrowse, "Turkish browsing");
+    Customise();
+    const Picture turkishPaint = Shot("garage-paint-turkish");
+    ExpectCustomising(turkishPaint, "Turkish customising");
+
+    // Same layout, other words: the pictures differ, but only in a small part (the texts).
+    for (const auto& [english, turkish] : {std::pair<const Picture*, const Picture*>{&englishBrowse, &turkishBrowse},
+                                           {&englishPaint, &turkishPaint}}) {
+        ASSERT_EQ(english->rgba.size(), turkish->rgba.size());
+        const double share = Differing(*english, *turkish);
+        EXPECT_GT(share, 0.001);
+        EXPECT_LT(share, 0.2);
+    }
+}
