@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/ProvingGroundSetup.h"
 #include "content/cars/CarTemplates.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -9,7 +10,6 @@
 #include "engine/render/Light.h"
 #include "engine/render/SkidMarks.h"
 #include "game/driving/MainManager.h"
-#include "game/vehicle/VehicleController.h"
 
 namespace content {
 
@@ -44,29 +44,25 @@ void BuildProvingGround(eng::Engine& engine) {
 
     engine.CreateObject("Skid Marks")->AddComponent<eng::SkidMarks>();
 
-    eng::SceneObject* managerObject = engine.CreateObject("Main Manager");
-    managerObject->SetTag("Manager");
-    auto* manager = managerObject->AddComponent<game::MainManager>();
-    int scheme = IntSetting(engine, "provingGroundScheme", 0, 3);
-    manager->mobileController = scheme >= 0;
-    manager->ControllerChoise = scheme >= 0 ? scheme : 0;
-
     std::string carName = DEFAULT_CAR;
     if (auto it = engine.application.settings.find("provingGroundCar"); it != engine.application.settings.end())
         carName = it->second;
     if (!engine.HasTemplate(carName)) RegisterCarTemplates(engine);
-    eng::Vec3 start(PROVING_GROUND_START_X, 0.0f, PROVING_GROUND_START_Z);
-    eng::SceneObject* car =
-        engine.Instantiate(carName, start, eng::QuatFromEuler(eng::Vec3(0.0f, PROVING_GROUND_HEADING, 0.0f)));
-    if (!car) {
-        eng::Log::Error("Proving ground: no car template named '" + carName + "'");
-        return;
-    }
-    car->name = "Vehicle";
-    if (int preset = IntSetting(engine, "provingGroundPreset", 0, 7); preset >= 0) {
-        if (auto* controller = car->GetComponent<game::VehicleController>())
-            controller->controllerType = static_cast<game::VehicleController::ControllerType>(preset);
-    }
+    if (!engine.HasTemplate(carName)) eng::Log::Error("Proving ground: no car template named '" + carName + "'");
+
+    // The manager spawns the car at the start point, as the driving scene does.
+    eng::SceneObject* start = engine.CreateObject("Start");
+    start->transform().SetPosition(eng::Vec3(PROVING_GROUND_START_X, 0.0f, PROVING_GROUND_START_Z));
+    eng::SceneObject* managerObject = engine.CreateObject("Main Manager");
+    managerObject->SetTag("Manager");
+    auto* manager = managerObject->AddComponent<game::MainManager>();
+    manager->vehicles = {carName};
+    manager->characterSpawnPosition = start;
+    manager->mobileController = false;
+
+    auto* setup = engine.CreateObject("Proving Ground Setup")->AddComponent<ProvingGroundSetup>();
+    setup->controlScheme = IntSetting(engine, "provingGroundScheme", 0, 3);
+    setup->handlingPreset = IntSetting(engine, "provingGroundPreset", 0, 7);
 }
 
 }  // namespace

@@ -11,11 +11,10 @@ namespace content {
 // (keyboard by default) and a skid-mark builder, for test drives in headless runs.
 inline constexpr const char* PROVING_GROUND_SCENE = "ProvingGround";
 
-// Where the car starts: the south-west end of the ground's longest clear straight, facing
-// along it (north-east, heading 45 degrees).
-inline constexpr float PROVING_GROUND_START_X = -150.0f;
-inline constexpr float PROVING_GROUND_START_Z = -180.0f;
-inline constexpr float PROVING_GROUND_HEADING = 45.0f;
+// Where the car starts: the south end of a clear straight of about 370 m running north, with
+// open ground to its west for a slide.
+inline constexpr float PROVING_GROUND_START_X = 150.0f;
+inline constexpr float PROVING_GROUND_START_Z = -185.0f;
 
 // Registers the scene. Settings read from the application's settings (--set KEY=VALUE):
 // "provingGroundCar" (catalogue name, default "Korsvik V8"), "provingGroundScheme" (control

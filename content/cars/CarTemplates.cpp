@@ -94,6 +94,9 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     }
     const CarShape shape = ShapeOf(spec);
     root.SetTag("Player");
+    // The wheels raise these effects; a car built on its own still finds them.
+    if (!root.engine().HasTemplate(ASPHALT_DUST_TEMPLATE) || !root.engine().HasTemplate(GRASS_DUST_TEMPLATE))
+        RegisterCarEffects(root.engine());
 
     // Body and centre of mass.
     auto* body = root.AddComponent<eng::RigidBody>();

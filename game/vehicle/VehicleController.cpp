@@ -93,6 +93,8 @@ void VehicleController::OnCreate() {
             }
             line["rearSidewaysSlip"] = slips;
             line["driftAngle"] = car->driftAngle;
+            eng::Vec3 p = car->transform().position();
+            line["carPosition"] = {p.x, p.y, p.z};
         });
     }
 }
