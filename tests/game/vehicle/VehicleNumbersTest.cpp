@@ -1,4 +1,5 @@
 // Numeric edge cases of the car's formulas, checked on a car standing on the test ground.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/PhysicsWheel.h"
@@ -182,6 +183,78 @@ TEST_F(VehicleNumbersTest, SteeringLimitNarrowsWithSpeed) {
     car->steerInput = 1.0f;
     car->Steer();
     EXPECT_NEAR(Wheel(0)->steerAngle, 40.0f, 0.01f);
+}
+
+}  // namespace
+
+namespace {
+
+class VehicleEdgeTest : public CarTestBed {
+protected:
+    void SetUp() override {
+        CarTestBed::SetUp();
+        SpawnCar(DefaultSpec(), vehicle_test::STRAIGHT_START, vehicle_test::STRAIGHT_HEADING);
+        RunSeconds(0.5f);
+    }
+};
+
+TEST_F(VehicleEdgeTest, AManualCarInTopGearWithBothShiftControlsStaysPut) {
+    car->automaticGear = false;
+    car->currentGear = car->TotalGearsIndex();
+    car->shiftUpKey = true;
+    car->ShiftDownKey = true;
+    car->ShiftGears();
+    EXPECT_FALSE(car->changingGear);
+    car->shiftUpKey = false;
+    car->ShiftGears();
+    EXPECT_TRUE(car->changingGear) << "the down control alone shifts down";
+}
+
+TEST_F(VehicleEdgeTest, ReversingFasterThanTheFirstBandNeverShiftsUp) {
+    manager->GetAxis("Reverse Active");
+    bool shifted = false;
+    float fastest = 0.0f;
+    RunWatching(8.0f, [&] {
+        shifted = shifted || car->currentGear > 0 || car->changingGear;
+        fastest = std::max(fastest, car->carSpeed);
+    });
+    EXPECT_GT(fastest, 30.0f) << "above the first upshift speed";
+    EXPECT_FALSE(shifted) << "the front wheels turn backwards, so the box holds its gear";
+}
+
+TEST_F(VehicleEdgeTest, BoostWithoutThrottleAddsNoPush) {
+    manager->GetKey("Boost Active");
+    RunSeconds(1.0f);
+    EXPECT_LT(car->carSpeed, 0.5f);
+    manager->GetAxis("Gas Active");
+    RunSeconds(1.0f);
+    EXPECT_GT(car->carSpeed, 15.0f);
+}
+
+TEST_F(VehicleEdgeTest, AntiLockEasesLockedBrakesButNeverTheHandbrake) {
+    car->setElectronicStability = false;  // keep the stability control's own brake work out of it
+    Body()->SetVelocity(car->transform().forward() * 30.0f);
+    RunFrames(2);
+    manager->GetKey("Brake Active");
+    bool eased = false, full = false;
+    RunWatching(1.5f, [&] {
+        float t = Wheel(2)->brakeTorque;
+        eased = eased || std::fabs(t - 0.5f * car->brakeTorque) < 1.0f;
+        full = full || std::fabs(t - car->brakeTorque) < 1.0f;
+    });
+    EXPECT_TRUE(eased) << "a locked, slipping wheel gets half the torque";
+    EXPECT_TRUE(full);
+    manager->GetKey("Brake Inactive");
+
+    Body()->SetVelocity(car->transform().forward() * 30.0f);
+    RunFrames(2);
+    manager->GetKey("Handbrake Active");
+    RunFrames(2);  // the control reaches the car with its next frame
+    bool other = false;
+    RunWatching(1.5f, [&] {
+        for (int i = 0; i < 4; ++i) other = other || std::fabs(Wheel(i)->brakeTorque - car->brakeTorque / 3.0f) > 0.5f;
+    });
+    EXPECT_FALSE(other) << "the handbrake's third never counts as full braking";
 }
 
 }  // namespace
