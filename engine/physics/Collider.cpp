@@ -100,6 +100,8 @@ void BuildColliderShape(ColliderState& s) {
         if (mesh->convex() || moving) {
             auto hull = std::make_unique<btConvexHullShape>();
             for (const Vec3& p : positions) hull->addPoint(Bt(p * scale), false);
+            // A hull's margin lies outside its points; keep it thin so the shape stays true.
+            hull->setMargin(0.005f);
             hull->recalcLocalAabb();
             s.shape = std::move(hull);
             s.volume = 8.0f * half.x * half.y * half.z * 0.5f;  // a hull fills roughly half its box

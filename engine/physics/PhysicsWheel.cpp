@@ -206,8 +206,12 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
         const float distance = static_cast<float>(ray.m_closestHitFraction) * castLength;
         const Vec3 point = ToVec3(ray.m_hitPointWorld);
         const Vec3 normal = Normalized(ToVec3(ray.m_hitNormalWorld));
-        const btRigidBody* groundBody = btRigidBody::upcast(ray.m_collisionObject);
-        if (groundBody && groundBody->isStaticObject()) groundBody = nullptr;
+        // A moving ground (another body) takes the reaction and lends its velocity.
+        btRigidBody* groundBody = nullptr;
+        if (auto* link = static_cast<const ObjectLink*>(ray.m_collisionObject->getUserPointer());
+            link && link->kind == ObjectLink::Kind::Body && !link->body->isKinematic()) {
+            groundBody = link->body->state().body.get();
+        }
 
         Vec3 groundVelocity(0.0f);
         if (groundBody) {
@@ -335,9 +339,8 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
             body.applyForce(Bt(force), Bt(at - com));
 
             if (groundBody) {
-                auto* ground = const_cast<btRigidBody*>(groundBody);
-                ground->applyForce(Bt(-force), ray.m_hitPointWorld - ground->getCenterOfMassPosition());
-                ground->activate(true);
+                groundBody->applyForce(Bt(-force), ray.m_hitPointWorld - groundBody->getCenterOfMassPosition());
+                groundBody->activate(true);
             }
             anyForce = true;
         } else {

@@ -175,7 +175,7 @@ PairKey MakeKey(const btCollisionObject* a, const btCollisionObject* b) { return
 
 }  // namespace
 
-// Shared helpers -------------------------------------------------------------------------------
+// Shared functions -----------------------------------------------------------------------------
 
 Pose WorldPose(const SceneObject& object) { return {object.transform().position(), object.transform().rotation()}; }
 
@@ -950,10 +950,6 @@ void PhysicsWorld::PhysicsStep(float dt) {
     w.WriteBackPoses(last, alpha);
     w.DispatchEvents();
 }
-
-void PhysicsWorld::Render() {}
-
-void PhysicsWorld::ObjectDestroyed(SceneObject& object) { (void)object; }
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                            const QueryOptions& options) {

@@ -62,9 +62,7 @@ public:
 
     void BeginFrame() override;
     void PhysicsStep(float dt) override;
-    void Render() override;
-    void ObjectDestroyed(SceneObject& object) override;
-    // Runs before the renderer so drawn poses are the interpolated ones.
+    // Before other modules, so they see this frame's poses.
     int Order() const override { return -100; }
 
     // Physics layer internals.

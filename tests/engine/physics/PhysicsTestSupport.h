@@ -14,7 +14,7 @@ namespace physics_test {
 using namespace eng;
 
 // A box car on four wheels: front pair first, the left wheel first in each pair.
-struct CarSpec {
+struct CarSetup {
     float mass = 1500.0f;
     Vec3 boxSize{1.8f, 0.6f, 4.2f};
     Vec3 centerOfMass{0.0f};
@@ -34,10 +34,10 @@ struct TestCar {
     SceneObject* root = nullptr;
     RigidBody* body = nullptr;
     std::array<PhysicsWheel*, 4> wheels{};
-    CarSpec spec;
+    CarSetup setup;
 
     // Height of the body object above flat ground at rest with every wheel at its target.
-    float RestHeight() const { return spec.radius + (1.0f - spec.target) * spec.travel - spec.wheelY; }
+    float RestHeight() const { return setup.radius + (1.0f - setup.target) * setup.travel - setup.wheelY; }
     void SetBrake(float torque) const {
         for (auto* w : wheels) w->brakeTorque = torque;
     }
@@ -52,33 +52,33 @@ struct TestCar {
 };
 
 inline TestCar MakeCar(Engine& engine, const Vec3& position, const Quat& rotation = Quat(1, 0, 0, 0),
-                       const CarSpec& spec = {}) {
+                       const CarSetup& setup = {}) {
     TestCar car;
-    car.spec = spec;
+    car.setup = setup;
     engine.BeginBatch();
     car.root = engine.CreateObject("Car");
     car.root->transform().SetPositionAndRotation(position, rotation);
     car.body = car.root->AddComponent<RigidBody>();
-    car.body->SetMass(spec.mass);
+    car.body->SetMass(setup.mass);
     car.body->angularDrag = 0.0f;
-    if (spec.customCenterOfMass) car.body->SetCenterOfMass(spec.centerOfMass);
-    car.root->AddComponent<BoxCollider>()->SetSize(spec.boxSize);
-    const Vec3 corners[4] = {{-spec.halfTrack, spec.wheelY, spec.frontZ},
-                             {spec.halfTrack, spec.wheelY, spec.frontZ},
-                             {-spec.halfTrack, spec.wheelY, spec.rearZ},
-                             {spec.halfTrack, spec.wheelY, spec.rearZ}};
+    if (setup.customCenterOfMass) car.body->SetCenterOfMass(setup.centerOfMass);
+    car.root->AddComponent<BoxCollider>()->SetSize(setup.boxSize);
+    const Vec3 corners[4] = {{-setup.halfTrack, setup.wheelY, setup.frontZ},
+                             {setup.halfTrack, setup.wheelY, setup.frontZ},
+                             {-setup.halfTrack, setup.wheelY, setup.rearZ},
+                             {setup.halfTrack, setup.wheelY, setup.rearZ}};
     const char* names[4] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
-    float share = spec.mass / 4.0f;
-    float spring = spec.naturalFrequency * spec.naturalFrequency * share;
+    float share = setup.mass / 4.0f;
+    float spring = setup.naturalFrequency * setup.naturalFrequency * share;
     for (int i = 0; i < 4; ++i) {
         SceneObject* w = engine.CreateObject(names[i], car.root);
         w->transform().SetLocalPosition(corners[i]);
         auto* wheel = w->AddComponent<PhysicsWheel>();
-        wheel->radius = spec.radius;
-        wheel->suspensionDistance = spec.travel;
-        wheel->suspensionSpring = {spring, 2.0f * spec.dampingRatio * std::sqrt(spring * share), spec.target};
-        wheel->forwardFriction = {0.4f, 1.0f, 0.8f, 0.75f, spec.stiffness};
-        wheel->sidewaysFriction = {0.25f, 1.0f, 0.5f, 0.75f, spec.stiffness};
+        wheel->radius = setup.radius;
+        wheel->suspensionDistance = setup.travel;
+        wheel->suspensionSpring = {spring, 2.0f * setup.dampingRatio * std::sqrt(spring * share), setup.target};
+        wheel->forwardFriction = {0.4f, 1.0f, 0.8f, 0.75f, setup.stiffness};
+        wheel->sidewaysFriction = {0.25f, 1.0f, 0.5f, 0.75f, setup.stiffness};
         car.wheels[static_cast<size_t>(i)] = wheel;
     }
     engine.EndBatch();

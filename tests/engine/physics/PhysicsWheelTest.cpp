@@ -36,11 +36,11 @@ struct RestCase {
 TEST_F(PhysicsWheelTest, SettlesAtTheRestHeightOfItsTargetAndSinksUnderLoad) {
     const RestCase cases[] = {{0.5f, 0.25f, 0.0f}, {0.2f, 0.3f, 0.0f}, {0.8f, 0.2f, 0.0f}, {0.5f, 0.3f, 4000.0f}};
     for (const RestCase& c : cases) {
-        CarSpec spec;
-        spec.target = c.target;
-        spec.travel = c.travel;
-        spec.dampingRatio = 0.5f;
-        TestCar car = MakeCar(engine, OPEN_GROUND + Vec3(0.0f, 1.0f, 0.0f), Quat(1, 0, 0, 0), spec);
+        CarSetup setup;
+        setup.target = c.target;
+        setup.travel = c.travel;
+        setup.dampingRatio = 0.5f;
+        TestCar car = MakeCar(engine, OPEN_GROUND + Vec3(0.0f, 1.0f, 0.0f), Quat(1, 0, 0, 0), setup);
         SceneObject* loader = engine.CreateObject("Loader");
         auto* load = loader->AddComponent<Load>();
         load->body = car.body;
@@ -63,10 +63,10 @@ TEST_F(PhysicsWheelTest, SettlesAtTheRestHeightOfItsTargetAndSinksUnderLoad) {
 
 TEST_F(PhysicsWheelTest, BouncesAtTheNaturalFrequencyOfSpringAndSprungMass) {
     for (float omega : {7.0f, 10.0f, 13.0f}) {
-        CarSpec spec;
-        spec.naturalFrequency = omega;
-        spec.dampingRatio = 0.0f;
-        TestCar car = MakeCar(engine, OPEN_GROUND, Quat(1, 0, 0, 0), spec);
+        CarSetup setup;
+        setup.naturalFrequency = omega;
+        setup.dampingRatio = 0.0f;
+        TestCar car = MakeCar(engine, OPEN_GROUND, Quat(1, 0, 0, 0), setup);
         car.root->transform().SetPosition(OPEN_GROUND + Vec3(0.0f, car.RestHeight() + 0.03f, 0.0f));
         std::vector<float> crossings;
         float rest = car.RestHeight();
@@ -89,9 +89,9 @@ TEST_F(PhysicsWheelTest, BouncesAtTheNaturalFrequencyOfSpringAndSprungMass) {
 
 TEST_F(PhysicsWheelTest, SprungMassesSumToTheBodyMassAndFollowTheCentreOfMass) {
     const Vec3 offsets[] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {0.2f, -0.1f, -0.4f}, {0.0f, 0.0f, 2.0f}};
-    CarSpec spec;
-    spec.mass = 1200.0f;
-    TestCar car = MakeCar(engine, OPEN_GROUND + Vec3(0.0f, 1.0f, 0.0f), Quat(1, 0, 0, 0), spec);
+    CarSetup setup;
+    setup.mass = 1200.0f;
+    TestCar car = MakeCar(engine, OPEN_GROUND + Vec3(0.0f, 1.0f, 0.0f), Quat(1, 0, 0, 0), setup);
     for (const Vec3& com : offsets) {
         car.body->SetCenterOfMass(com);
         engine.Frame(0.02f);
@@ -104,12 +104,12 @@ TEST_F(PhysicsWheelTest, SprungMassesSumToTheBodyMassAndFollowTheCentreOfMass) {
             momentZ += w->sprungMass() * (p.z - com.z);
         }
         EXPECT_NEAR(sum, 1200.0f, 0.01f);
-        bool inside = std::abs(com.z) < spec.frontZ;
+        bool inside = std::abs(com.z) < setup.frontZ;
         if (inside) {
             // Weight balanced over the centre of mass; the front axle carries its lever share.
             EXPECT_NEAR(momentX, 0.0f, 0.5f);
             EXPECT_NEAR(momentZ, 0.0f, 0.5f);
-            float front = 1200.0f * (com.z - spec.rearZ) / (spec.frontZ - spec.rearZ);
+            float front = 1200.0f * (com.z - setup.rearZ) / (setup.frontZ - setup.rearZ);
             EXPECT_NEAR(car.wheels[0]->sprungMass() + car.wheels[1]->sprungMass(), front, 0.5f);
         } else {
             // Ahead of the front axle: the rear wheels carry nothing.
@@ -122,12 +122,12 @@ TEST_F(PhysicsWheelTest, BrakedCarOnTheSlopeNeitherCreepsNorJitters) {
     const float z = 65.0f;
     float angle = std::atan(TestGround::SLOPE_GRADE);
     Quat noseUp = AngleAxis(-angle * Mathf::RAD2DEG, kRight);
-    CarSpec spec;
-    spec.dampingRatio = 0.5f;
+    CarSetup setup;
+    setup.dampingRatio = 0.5f;
     TestCar probe;
-    probe.spec = spec;
+    probe.setup = setup;
     Vec3 surface(0.0f, TestGround::SlopeHeight(z), z);
-    TestCar car = MakeCar(engine, surface + noseUp * kUp * probe.RestHeight(), noseUp, spec);
+    TestCar car = MakeCar(engine, surface + noseUp * kUp * probe.RestHeight(), noseUp, setup);
     car.SetBrake(1500.0f);
     Simulate(engine, 3.0f);
     Vec3 start = car.root->transform().position();
@@ -156,7 +156,7 @@ TEST_F(PhysicsWheelTest, ConstantMotorTorqueAcceleratesAndRpmFollowsGroundSpeed)
     // 600 N·m through 0.35 m wheels on 1500 kg, less the spin-up of the wheels.
     EXPECT_GT(v, 5.5f);
     EXPECT_LT(v, 7.2f);
-    float rolling = v / (2.0f * Mathf::PI * car.spec.radius) * 60.0f;
+    float rolling = v / (2.0f * Mathf::PI * car.setup.radius) * 60.0f;
     // Free front wheels roll with the road; driven rear wheels turn faster by their slip, which
     // is what the curve needs to carry the drive force: (T / r) / (load * slope).
     for (int i = 0; i < 2; ++i) EXPECT_NEAR(car.wheels[static_cast<size_t>(i)]->rpm(), rolling, 0.01f * rolling);
@@ -164,7 +164,7 @@ TEST_F(PhysicsWheelTest, ConstantMotorTorqueAcceleratesAndRpmFollowsGroundSpeed)
         PhysicsWheel* w = car.wheels[static_cast<size_t>(i)];
         WheelHit hit;
         ASSERT_TRUE(w->GetGroundHit(hit));
-        float expectedSlip = (300.0f / car.spec.radius) / (hit.force / 0.4f);
+        float expectedSlip = (300.0f / car.setup.radius) / (hit.force / 0.4f);
         EXPECT_NEAR(hit.forwardSlip, expectedSlip, 0.1f * expectedSlip);
         EXPECT_NEAR(w->rpm() * (1.0f - hit.forwardSlip), rolling, 0.01f * rolling);
     }
@@ -172,10 +172,10 @@ TEST_F(PhysicsWheelTest, ConstantMotorTorqueAcceleratesAndRpmFollowsGroundSpeed)
 
 TEST_F(PhysicsWheelTest, LockedBrakesStopWithinTheDistanceOfTheSlidingGrip) {
     for (float stiffness : {1.0f, 1.5f}) {
-        CarSpec spec;
-        spec.stiffness = stiffness;
-        spec.dampingRatio = 0.5f;
-        TestCar car = MakeCar(engine, OPEN_GROUND, Quat(1, 0, 0, 0), spec);
+        CarSetup setup;
+        setup.stiffness = stiffness;
+        setup.dampingRatio = 0.5f;
+        TestCar car = MakeCar(engine, OPEN_GROUND, Quat(1, 0, 0, 0), setup);
         car.root->transform().SetPosition(OPEN_GROUND + Vec3(0.0f, car.RestHeight(), 0.0f));
         Simulate(engine, 1.0f);
         car.body->SetVelocity(Vec3(0.0f, 0.0f, 20.0f));
@@ -250,13 +250,13 @@ TEST_F(PhysicsWheelTest, ReportsTheTagOfTheGroundUnderEachWheel) {
 }
 
 TEST_F(PhysicsWheelTest, StaysCalmAt90MetresPerSecond) {
-    CarSpec spec;
-    spec.dampingRatio = 0.5f;
+    CarSetup setup;
+    setup.dampingRatio = 0.5f;
     const Vec3 start(100.0f, 0.0f, -190.0f);
-    TestCar car = MakeCar(engine, start, Quat(1, 0, 0, 0), spec);
+    TestCar car = MakeCar(engine, start, Quat(1, 0, 0, 0), setup);
     car.root->transform().SetPosition(start + Vec3(0.0f, car.RestHeight(), 0.0f));
     // Forces act 0.25 m below the centre of mass, as the cars set them up.
-    for (auto* w : car.wheels) w->forceAppPointDistance = -spec.wheelY + spec.radius - 0.25f;
+    for (auto* w : car.wheels) w->forceAppPointDistance = -setup.wheelY + setup.radius - 0.25f;
     Simulate(engine, 1.0f);
     car.body->SetVelocity(Vec3(0.0f, 0.0f, 90.0f));
     Simulate(engine, 1.0f);  // the wheels spin up to the road
@@ -334,7 +334,7 @@ TEST_F(PhysicsWheelTest, WorldPoseSitsOnTheSuspensionAndTurnsWithSteerAndSpin) {
     w->GetWorldPose(p, q);
     WheelHit hit;
     ASSERT_TRUE(w->GetGroundHit(hit));
-    EXPECT_NEAR(p.y - hit.point.y, car.spec.radius, 0.005f);
+    EXPECT_NEAR(p.y - hit.point.y, car.setup.radius, 0.005f);
     EXPECT_NEAR(p.x, w->transform().position().x, 1e-4f);
 
     w->steerAngle = 30.0f;
@@ -345,7 +345,7 @@ TEST_F(PhysicsWheelTest, WorldPoseSitsOnTheSuspensionAndTurnsWithSteerAndSpin) {
     // Rolling forward a quarter turn tips the wheel's up axis forward.
     w->steerAngle = 0.0f;
     car.body->SetVelocity(Vec3(0.0f, 0.0f, 1.0f));
-    float quarter = 0.25f * 2.0f * Mathf::PI * car.spec.radius;
+    float quarter = 0.25f * 2.0f * Mathf::PI * car.setup.radius;
     Simulate(engine, quarter);
     w->GetWorldPose(p, q);
     EXPECT_GT((q * kUp).z, 0.6f);
