@@ -55,7 +55,8 @@ Field MakeField(int cars) {
         eng::SceneObject* root = e.CreateObject(spec.name);
         std::string error;
         content::BuildCarTemplate(*root, spec, error);
-        float x = -135.0f + 90.0f * static_cast<float>(i % 4), z = -135.0f + 90.0f * static_cast<float>(i / 4);
+        float x = -135.0f + 90.0f * static_cast<float>(i % 4),
+              z = -135.0f + 90.0f * static_cast<float>(i / 4);
         root->transform().SetPosition(eng::Vec3(x, 0.0f, z));
         e.EndBatch();
         controllers.push_back(root->GetComponent<game::VehicleController>());

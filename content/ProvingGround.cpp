@@ -27,8 +27,8 @@ int IntSetting(eng::Engine& engine, const std::string& key, int lo, int hi) {
         if (used == it->second.size() && v >= lo && v <= hi) return v;
     } catch (const std::exception&) {
     }
-    eng::Log::Warning("Setting " + key + "=" + it->second + " is not a number from " + std::to_string(lo) + " to " +
-                      std::to_string(hi) + "; ignored");
+    eng::Log::Warning("Setting " + key + "=" + it->second + " is not a number from " + std::to_string(lo) +
+                      " to " + std::to_string(hi) + "; ignored");
     return -1;
 }
 
@@ -45,10 +45,12 @@ void BuildProvingGround(eng::Engine& engine) {
     engine.CreateObject("Skid Marks")->AddComponent<eng::SkidMarks>();
 
     std::string carName = DEFAULT_CAR;
-    if (auto it = engine.application.settings.find("provingGroundCar"); it != engine.application.settings.end())
+    if (auto it = engine.application.settings.find("provingGroundCar");
+        it != engine.application.settings.end())
         carName = it->second;
     if (!engine.HasTemplate(carName)) RegisterCarTemplates(engine);
-    if (!engine.HasTemplate(carName)) eng::Log::Error("Proving ground: no car template named '" + carName + "'");
+    if (!engine.HasTemplate(carName))
+        eng::Log::Error("Proving ground: no car template named '" + carName + "'");
 
     // The manager spawns the car at the start point, as the driving scene does.
     eng::SceneObject* start = engine.CreateObject("Start");
@@ -67,6 +69,8 @@ void BuildProvingGround(eng::Engine& engine) {
 
 }  // namespace
 
-void RegisterProvingGround(eng::Engine& engine) { engine.scenes().Register(PROVING_GROUND_SCENE, BuildProvingGround); }
+void RegisterProvingGround(eng::Engine& engine) {
+    engine.scenes().Register(PROVING_GROUND_SCENE, BuildProvingGround);
+}
 
 }  // namespace content

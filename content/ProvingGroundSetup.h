@@ -7,7 +7,7 @@ namespace content {
 // control scheme over the one the manager read from the player's settings, and the car's
 // handling preset. -1 leaves a value alone.
 class ProvingGroundSetup : public eng::Component {
-public:
+  public:
     int controlScheme = -1;   // 0..3; -1 drives by keyboard
     int handlingPreset = -1;  // 0..7
 

@@ -64,7 +64,9 @@ constexpr ColorField COLOR_FIELDS[] = {
     {"glass", &CarSpec::glassColor},
 };
 
-std::string Label(const CarSpec& spec) { return "car '" + (spec.name.empty() ? "?" : spec.name) + "'"; }
+std::string Label(const CarSpec& spec) {
+    return "car '" + (spec.name.empty() ? "?" : spec.name) + "'";
+}
 
 bool Fail(std::string& error, const CarSpec& spec, const std::string& field, const std::string& why) {
     error = "Car template refused: " + Label(spec) + ", field '" + field + "' " + why;
@@ -77,7 +79,10 @@ bool ParseHexColor(const std::string& text, eng::Color& out) {
     std::uint32_t v = 0;
     for (size_t i = 1; i < 7; ++i) {
         char c = text[i];
-        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        int d = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
         if (d < 0) return false;
         v = v * 16 + static_cast<std::uint32_t>(d);
     }
@@ -85,7 +90,8 @@ bool ParseHexColor(const std::string& text, eng::Color& out) {
     return true;
 }
 
-bool ReadFloat(const nlohmann::json& j, const std::string& field, const CarSpec& spec, float& out, std::string& error) {
+bool ReadFloat(const nlohmann::json& j, const std::string& field, const CarSpec& spec, float& out,
+               std::string& error) {
     if (!j.is_number()) return Fail(error, spec, field, "is not a number");
     double v = j.get<double>();
     if (!std::isfinite(v) || std::fabs(v) > 3.0e38) return Fail(error, spec, field, "is not a finite number");
@@ -114,13 +120,15 @@ bool ParseCarSpec(const nlohmann::json& entry, CarSpec& out, std::string& error)
     out = CarSpec();
     CarSpec& spec = out;
     if (!entry.is_object()) return Fail(error, spec, "entry", "is not an object");
-    if (auto it = entry.find("name"); it != entry.end() && it->is_string()) spec.name = it->get<std::string>();
+    if (auto it = entry.find("name"); it != entry.end() && it->is_string())
+        spec.name = it->get<std::string>();
     if (spec.name.empty()) return Fail(error, spec, "name", "is missing or empty");
     if (auto it = entry.find("style"); it != entry.end()) {
         if (!it->is_string()) return Fail(error, spec, "style", "is not a text");
         spec.style = it->get<std::string>();
     }
-    if (!ReadName(entry, "driveType", DRIVE_TYPE_NAMES, std::size(DRIVE_TYPE_NAMES), spec, spec.driveType, error))
+    if (!ReadName(entry, "driveType", DRIVE_TYPE_NAMES, std::size(DRIVE_TYPE_NAMES), spec, spec.driveType,
+                  error))
         return false;
     if (!ReadName(entry, "controllerType", CONTROLLER_TYPE_NAMES, std::size(CONTROLLER_TYPE_NAMES), spec,
                   spec.controllerType, error))
@@ -163,7 +171,8 @@ bool ParseCarSpec(const nlohmann::json& entry, CarSpec& out, std::string& error)
             const nlohmann::json& wheel = (*w)[i];
             std::string field = "wheels[" + std::to_string(i) + "].radius";
             float r = spec.wheelRadius;
-            if (!wheel.is_object()) return Fail(error, spec, "wheels[" + std::to_string(i) + "]", "is not an object");
+            if (!wheel.is_object())
+                return Fail(error, spec, "wheels[" + std::to_string(i) + "]", "is not an object");
             if (auto rit = wheel.find("radius"); rit != wheel.end()) {
                 if (!ReadFloat(*rit, field, spec, r, error)) return false;
             }
@@ -178,7 +187,8 @@ bool ParseCarSpec(const nlohmann::json& entry, CarSpec& out, std::string& error)
 bool ValidateCarSpec(const CarSpec& spec, std::string& error) {
     if (spec.name.empty()) return Fail(error, spec, "name", "is missing or empty");
     if (spec.totalGears < 1)
-        return Fail(error, spec, "totalGears", "must be at least 1 (got " + std::to_string(spec.totalGears) + ")");
+        return Fail(error, spec, "totalGears",
+                    "must be at least 1 (got " + std::to_string(spec.totalGears) + ")");
     if (spec.driveType < 0 || spec.driveType > 2) return Fail(error, spec, "driveType", "is out of range");
     if (spec.controllerType < 0 || spec.controllerType > 7)
         return Fail(error, spec, "controllerType", "is out of range");
@@ -202,14 +212,17 @@ bool ValidateCarSpec(const CarSpec& spec, std::string& error) {
         if (!(std::isfinite(p.value) && p.value > 0.0f))
             return Fail(error, spec, p.field, "must be above 0 (got " + std::to_string(p.value) + ")");
     }
-    const float nonNegatives[] = {spec.maxReverseSpeed, spec.engineTorque, spec.brakeTorque, spec.groundClearance};
-    const char* nonNegativeNames[] = {"maxReverseSpeed", "engineTorque", "brakeTorque", "dimensions.groundClearance"};
+    const float nonNegatives[] = {spec.maxReverseSpeed, spec.engineTorque, spec.brakeTorque,
+                                  spec.groundClearance};
+    const char* nonNegativeNames[] = {"maxReverseSpeed", "engineTorque", "brakeTorque",
+                                      "dimensions.groundClearance"};
     for (size_t i = 0; i < std::size(nonNegatives); ++i) {
         if (!(std::isfinite(nonNegatives[i]) && nonNegatives[i] >= 0.0f))
             return Fail(error, spec, nonNegativeNames[i], "must not be negative");
     }
     if (spec.wheelRadii.size() != 4)
-        return Fail(error, spec, "wheels", "must list four wheels (got " + std::to_string(spec.wheelRadii.size()) + ")");
+        return Fail(error, spec, "wheels",
+                    "must list four wheels (got " + std::to_string(spec.wheelRadii.size()) + ")");
     for (size_t i = 0; i < spec.wheelRadii.size(); ++i) {
         float r = spec.wheelRadii[i];
         if (!(std::isfinite(r) && r > 0.0f))
@@ -235,6 +248,8 @@ std::vector<CarCatalogueEntry> LoadCarCatalogue(const nlohmann::json& document) 
     return out;
 }
 
-std::vector<CarCatalogueEntry> LoadCarCatalogue() { return LoadCarCatalogue(LoadJson("cars.json")); }
+std::vector<CarCatalogueEntry> LoadCarCatalogue() {
+    return LoadCarCatalogue(LoadJson("cars.json"));
+}
 
 }  // namespace content

@@ -78,7 +78,8 @@ void Render(eng::SceneObject* at, eng::MeshPtr mesh, std::vector<MaterialPtr> ma
 }
 
 eng::Mat4 Place(const Vec3& at, float pitchDegrees = 0.0f) {
-    return glm::translate(eng::Mat4(1.0f), at) * glm::mat4_cast(eng::QuatFromEuler(Vec3(pitchDegrees, 0.0f, 0.0f)));
+    return glm::translate(eng::Mat4(1.0f), at) *
+           glm::mat4_cast(eng::QuatFromEuler(Vec3(pitchDegrees, 0.0f, 0.0f)));
 }
 
 // The painted shell (lower body and cabin) and the trim.
@@ -87,15 +88,16 @@ eng::MeshPtr BodyMesh(const CarShape& s) {
     MeshBuilder b;
     b.BeginSubMesh();
     std::vector<Vec2> lower = {
-        {zt + 0.12f, gc},           {zn - 0.15f, gc},        {zn, gc + 0.12f},
-        {zn, s.noseTop - 0.06f},    {zn - 0.12f, s.noseTop}, {s.screenZ, s.belt},
-        {s.rearWindowZ, s.belt},    {zt + 0.08f, s.tailTop}, {zt, s.tailTop - 0.08f},
-        {zt, gc + 0.1f},
+        {zt + 0.12f, gc},        {zn - 0.15f, gc},    {zn, gc + 0.12f},        {zn, s.noseTop - 0.06f},
+        {zn - 0.12f, s.noseTop}, {s.screenZ, s.belt}, {s.rearWindowZ, s.belt}, {zt + 0.08f, s.tailTop},
+        {zt, s.tailTop - 0.08f}, {zt, gc + 0.1f},
     };
-    std::vector<float> lowerWidths = {0.94f * w, 0.94f * w, 0.9f * w, 0.9f * w,  0.92f * w,
+    std::vector<float> lowerWidths = {0.94f * w, 0.94f * w, 0.9f * w,  0.9f * w,  0.92f * w,
                                       w,         w,         0.94f * w, 0.92f * w, 0.92f * w};
     b.AddLoft(lower, lowerWidths, true);
-    std::vector<Vec2> cabin = {{s.rearWindowZ, s.belt - 0.01f}, {s.screenZ, s.belt - 0.01f}, {s.roofFrontZ, s.height},
+    std::vector<Vec2> cabin = {{s.rearWindowZ, s.belt - 0.01f},
+                               {s.screenZ, s.belt - 0.01f},
+                               {s.roofFrontZ, s.height},
                                {s.roofRearZ, s.height}};
     b.AddLoft(cabin, {0.9f * w, 0.9f * w, 0.76f * w, 0.76f * w}, true);
 
@@ -114,7 +116,8 @@ eng::MeshPtr GlassMesh(const CarShape& s, bool sides) {
     MeshBuilder b;
     b.BeginSubMesh();
     if (!sides) {
-        b.AddQuad(Vec3(-0.42f * w, s.belt + 0.03f, s.screenZ - 0.03f + lift), Vec3(0.42f * w, s.belt + 0.03f, s.screenZ - 0.03f + lift),
+        b.AddQuad(Vec3(-0.42f * w, s.belt + 0.03f, s.screenZ - 0.03f + lift),
+                  Vec3(0.42f * w, s.belt + 0.03f, s.screenZ - 0.03f + lift),
                   Vec3(0.35f * w, s.height - 0.03f + lift, s.roofFrontZ + 0.03f),
                   Vec3(-0.35f * w, s.height - 0.03f + lift, s.roofFrontZ + 0.03f));
         b.AddQuad(Vec3(0.42f * w, s.belt + 0.03f, s.rearWindowZ + 0.03f - lift),
@@ -124,8 +127,10 @@ eng::MeshPtr GlassMesh(const CarShape& s, bool sides) {
     } else {
         for (float side : {-1.0f, 1.0f}) {
             float xb = side * (0.45f * w + lift), xt = side * (0.38f * w + lift);
-            b.AddQuad(Vec3(xb, s.belt + 0.04f, s.rearWindowZ + 0.1f), Vec3(xb, s.belt + 0.04f, s.screenZ - 0.1f),
-                      Vec3(xt, s.height - 0.05f, s.roofFrontZ - 0.05f), Vec3(xt, s.height - 0.05f, s.roofRearZ + 0.05f));
+            b.AddQuad(Vec3(xb, s.belt + 0.04f, s.rearWindowZ + 0.1f),
+                      Vec3(xb, s.belt + 0.04f, s.screenZ - 0.1f),
+                      Vec3(xt, s.height - 0.05f, s.roofFrontZ - 0.05f),
+                      Vec3(xt, s.height - 0.05f, s.roofRearZ + 0.05f));
         }
     }
     return b.Build();
@@ -147,27 +152,39 @@ eng::MeshPtr HoodMesh(const CarShape& s, int variant) {
     b.BeginSubMesh();  // paint
     b.AddBox(Vec3(0.0f), Vec3(0.8f * w, 0.02f, 0.95f * len));
     switch (variant) {
-        case 1: b.AddRoundedBox(Vec3(0.0f, 0.05f, -0.1f * len), Vec3(0.25f * w, 0.08f, 0.3f * len), 0.03f); break;
-        case 2:
-            for (float x : {-0.2f, 0.2f}) b.AddBox(Vec3(x * w, 0.025f, 0.05f * len), Vec3(0.14f * w, 0.03f, 0.25f * len));
+        case 1:
+            b.AddRoundedBox(Vec3(0.0f, 0.05f, -0.1f * len), Vec3(0.25f * w, 0.08f, 0.3f * len), 0.03f);
             break;
-        case 3: b.AddRoundedBox(Vec3(0.0f, 0.09f, -0.15f * len), Vec3(0.35f * w, 0.16f, 0.45f * len), 0.05f); break;
-        case 4: b.AddRoundedBox(Vec3(0.0f, 0.04f, 0.0f), Vec3(0.45f * w, 0.07f, 0.8f * len), 0.035f); break;
-        default: break;
+        case 2:
+            for (float x : {-0.2f, 0.2f})
+                b.AddBox(Vec3(x * w, 0.025f, 0.05f * len), Vec3(0.14f * w, 0.03f, 0.25f * len));
+            break;
+        case 3:
+            b.AddRoundedBox(Vec3(0.0f, 0.09f, -0.15f * len), Vec3(0.35f * w, 0.16f, 0.45f * len), 0.05f);
+            break;
+        case 4:
+            b.AddRoundedBox(Vec3(0.0f, 0.04f, 0.0f), Vec3(0.45f * w, 0.07f, 0.8f * len), 0.035f);
+            break;
+        default:
+            break;
     }
     b.BeginSubMesh();  // trim or carbon
     switch (variant) {
         case 2:
-            for (float x : {-0.2f, 0.2f}) b.AddBox(Vec3(x * w, 0.042f, 0.05f * len), Vec3(0.11f * w, 0.005f, 0.2f * len));
+            for (float x : {-0.2f, 0.2f})
+                b.AddBox(Vec3(x * w, 0.042f, 0.05f * len), Vec3(0.11f * w, 0.005f, 0.2f * len));
             break;
         case 5:
-            for (float x : {-0.08f, 0.08f}) b.AddBox(Vec3(x * w, 0.012f, 0.0f), Vec3(0.06f * w, 0.005f, 0.95f * len));
+            for (float x : {-0.08f, 0.08f})
+                b.AddBox(Vec3(x * w, 0.012f, 0.0f), Vec3(0.06f * w, 0.005f, 0.95f * len));
             break;
         case 6:
             b.AddBox(Vec3(0.0f, 0.03f, 0.0f), Vec3(0.3f * w, 0.04f, 0.6f * len));
             b.AddBox(Vec3(0.0f, 0.06f, 0.3f * len), Vec3(0.22f * w, 0.04f, 0.05f * len));
             break;
-        default: b.AddBox(Vec3(0.0f, 0.011f, 0.47f * len), Vec3(0.5f * w, 0.002f, 0.01f)); break;
+        default:
+            b.AddBox(Vec3(0.0f, 0.011f, 0.47f * len), Vec3(0.5f * w, 0.002f, 0.01f));
+            break;
     }
     return b.Build();
 }
@@ -181,21 +198,33 @@ eng::MeshPtr RoofMesh(const CarShape& s, int variant) {
     b.placement = Place(Vec3(0.0f, s.height + 0.01f, zMid));
     b.BeginSubMesh();  // paint
     b.AddBox(Vec3(0.0f), Vec3(w * 0.98f, 0.02f, len * 0.95f));
-    if (variant == 3) b.AddRoundedBox(Vec3(0.0f, 0.06f, 0.25f * len), Vec3(0.3f * w, 0.1f, 0.3f * len), 0.03f);
-    if (variant == 4) b.AddExtrudedProfile({{-0.45f * len, 0.0f}, {-0.25f * len, 0.0f}, {-0.42f * len, 0.09f}}, 0.03f, false);
+    if (variant == 3)
+        b.AddRoundedBox(Vec3(0.0f, 0.06f, 0.25f * len), Vec3(0.3f * w, 0.1f, 0.3f * len), 0.03f);
+    if (variant == 4)
+        b.AddExtrudedProfile({{-0.45f * len, 0.0f}, {-0.25f * len, 0.0f}, {-0.42f * len, 0.09f}}, 0.03f,
+                             false);
     b.BeginSubMesh();  // trim
     switch (variant) {
         case 1:
-            for (float x : {-0.42f, 0.42f}) b.AddBox(Vec3(x * w, 0.05f, 0.0f), Vec3(0.03f, 0.04f, 0.9f * len));
-            for (float z : {-0.3f, 0.0f, 0.3f}) b.AddBox(Vec3(0.0f, 0.07f, z * len), Vec3(0.86f * w, 0.02f, 0.03f));
+            for (float x : {-0.42f, 0.42f})
+                b.AddBox(Vec3(x * w, 0.05f, 0.0f), Vec3(0.03f, 0.04f, 0.9f * len));
+            for (float z : {-0.3f, 0.0f, 0.3f})
+                b.AddBox(Vec3(0.0f, 0.07f, z * len), Vec3(0.86f * w, 0.02f, 0.03f));
             break;
-        case 2: b.AddBox(Vec3(0.0f, 0.012f, 0.1f * len), Vec3(0.5f * w, 0.004f, 0.4f * len)); break;
-        case 5: b.AddRoundedBox(Vec3(0.0f, 0.2f, 0.0f), Vec3(0.6f * w, 0.36f, 0.85f * len), 0.08f); break;
+        case 2:
+            b.AddBox(Vec3(0.0f, 0.012f, 0.1f * len), Vec3(0.5f * w, 0.004f, 0.4f * len));
+            break;
+        case 5:
+            b.AddRoundedBox(Vec3(0.0f, 0.2f, 0.0f), Vec3(0.6f * w, 0.36f, 0.85f * len), 0.08f);
+            break;
         case 6:
             b.AddBox(Vec3(0.0f, 0.06f, 0.42f * len), Vec3(0.8f * w, 0.07f, 0.06f));
-            for (float x : {-0.3f, -0.1f, 0.1f, 0.3f}) b.AddCylinderY(Vec3(x * w, 0.03f, 0.42f * len), 0.01f, 0.05f, 6);
+            for (float x : {-0.3f, -0.1f, 0.1f, 0.3f})
+                b.AddCylinderY(Vec3(x * w, 0.03f, 0.42f * len), 0.01f, 0.05f, 6);
             break;
-        default: b.AddBox(Vec3(0.0f, 0.011f, -0.47f * len), Vec3(0.6f * w, 0.002f, 0.01f)); break;
+        default:
+            b.AddBox(Vec3(0.0f, 0.011f, -0.47f * len), Vec3(0.6f * w, 0.002f, 0.01f));
+            break;
     }
     return b.Build();
 }
@@ -215,14 +244,28 @@ eng::MeshPtr SpoilerMesh(const CarShape& s, int variant) {
         }
     };
     switch (variant) {
-        case 0: b.AddBox(Vec3(0.0f, 0.015f, 0.0f), Vec3(0.85f * w, 0.03f, 0.08f)); break;
-        case 1: b.AddExtrudedProfile({{-0.12f, 0.0f}, {0.12f, 0.0f}, {-0.14f, 0.07f}}, 0.9f * w, true); break;
-        case 2: wing(0.12f, 0.2f, 0.8f, false); break;
-        case 3: wing(0.22f, 0.24f, 0.85f, false); break;
-        case 4: wing(0.38f, 0.3f, 0.95f, false); break;
-        case 5: wing(0.3f, 0.28f, 0.9f, true); break;
-        case 6: break;
-        default: break;
+        case 0:
+            b.AddBox(Vec3(0.0f, 0.015f, 0.0f), Vec3(0.85f * w, 0.03f, 0.08f));
+            break;
+        case 1:
+            b.AddExtrudedProfile({{-0.12f, 0.0f}, {0.12f, 0.0f}, {-0.14f, 0.07f}}, 0.9f * w, true);
+            break;
+        case 2:
+            wing(0.12f, 0.2f, 0.8f, false);
+            break;
+        case 3:
+            wing(0.22f, 0.24f, 0.85f, false);
+            break;
+        case 4:
+            wing(0.38f, 0.3f, 0.95f, false);
+            break;
+        case 5:
+            wing(0.3f, 0.28f, 0.9f, true);
+            break;
+        case 6:
+            break;
+        default:
+            break;
     }
     b.BeginSubMesh();  // carbon end plates and roof spoiler
     switch (variant) {
@@ -234,7 +277,9 @@ eng::MeshPtr SpoilerMesh(const CarShape& s, int variant) {
             b.AddBox(Vec3(0.0f), Vec3(0.7f * w, 0.03f, 0.22f));
             break;
         }
-        default: b.AddBox(Vec3(0.0f, 0.002f, 0.0f), Vec3(0.3f * w, 0.004f, 0.02f)); break;
+        default:
+            b.AddBox(Vec3(0.0f, 0.002f, 0.0f), Vec3(0.3f * w, 0.004f, 0.02f));
+            break;
     }
     return b.Build();
 }
@@ -280,7 +325,8 @@ void Variants(eng::SceneObject* group, const char* prefix, const std::vector<Mat
               const std::function<eng::MeshPtr(int)>& mesh) {
     if (!group) return;
     for (int i = 0; i < CAR_PART_VARIANTS; ++i) {
-        eng::SceneObject* v = group->engine().CreateObject(std::string(prefix) + " " + std::to_string(i), group);
+        eng::SceneObject* v =
+            group->engine().CreateObject(std::string(prefix) + " " + std::to_string(i), group);
         Render(v, mesh(i), materials);
         v->SetActive(i == 0);
     }
@@ -330,10 +376,12 @@ void BuildCarModel(eng::SceneObject& root, const CarSpec& spec) {
 
     Variants(at("Modifications/Hoods"), "Hood", {p.paint, p.carbon}, [&](int i) { return HoodMesh(s, i); });
     Variants(at("Modifications/Roofs"), "Roof", {p.paint, p.trim}, [&](int i) { return RoofMesh(s, i); });
-    Variants(at("Modifications/Spoilers"), "Spoiler", {p.paint, p.carbon}, [&](int i) { return SpoilerMesh(s, i); });
+    Variants(at("Modifications/Spoilers"), "Spoiler", {p.paint, p.carbon},
+             [&](int i) { return SpoilerMesh(s, i); });
 
     const float hw = 0.5f * s.width, zn = 0.5f * s.length, zt = -0.5f * s.length;
-    Lenses(at("Lights/Head Lights"), {{-0.68f * hw, s.noseTop - 0.07f, zn + 0.005f}, {0.68f * hw, s.noseTop - 0.07f, zn + 0.005f}},
+    Lenses(at("Lights/Head Lights"),
+           {{-0.68f * hw, s.noseTop - 0.07f, zn + 0.005f}, {0.68f * hw, s.noseTop - 0.07f, zn + 0.005f}},
            Vec3(0.26f * hw, 0.07f, 0.02f), p.headLight);
     if (eng::SceneObject* head = at("Lights/Head Lights")) {
         eng::SceneObject* beam = root.engine().CreateObject("Head Light Beam", head);
@@ -346,9 +394,11 @@ void BuildCarModel(eng::SceneObject& root, const CarSpec& spec) {
         light->range = 45.0f;
         light->spotAngle = 70.0f;
     }
-    Lenses(at("Lights/Brake Lights"), {{-0.7f * hw, s.tailTop - 0.06f, zt - 0.005f}, {0.7f * hw, s.tailTop - 0.06f, zt - 0.005f}},
+    Lenses(at("Lights/Brake Lights"),
+           {{-0.7f * hw, s.tailTop - 0.06f, zt - 0.005f}, {0.7f * hw, s.tailTop - 0.06f, zt - 0.005f}},
            Vec3(0.3f * hw, 0.06f, 0.02f), p.brakeLight);
-    Lenses(at("Lights/Reverse Lights"), {{-0.4f * hw, s.tailTop - 0.09f, zt - 0.006f}, {0.4f * hw, s.tailTop - 0.09f, zt - 0.006f}},
+    Lenses(at("Lights/Reverse Lights"),
+           {{-0.4f * hw, s.tailTop - 0.09f, zt - 0.006f}, {0.4f * hw, s.tailTop - 0.09f, zt - 0.006f}},
            Vec3(0.1f * hw, 0.04f, 0.02f), p.reverseLight);
     if (eng::SceneObject* indicators = at("Lights/Indicator Lights")) {
         for (eng::Transform* child : indicators->transform().children()) {
@@ -361,8 +411,9 @@ void BuildCarModel(eng::SceneObject& root, const CarSpec& spec) {
     Emitter(at("Exhaust/Boost Exhaust"), eng::ParticlePreset::Boost, true, false);
     Emitter(at("Exhaust/Fire Exhaust"), eng::ParticlePreset::Flames, true, false);
 
-    static const char* const WHEELS[4] = {"Wheels Mesh/WheelMeshFL/WheelFrontLeft", "Wheels Mesh/WheelMeshFR/WheelFrontRight",
-                                          "Wheels Mesh/WheelMeshRL/WheelRearLeft", "Wheels Mesh/WheelMeshRR/WheelRearRight"};
+    static const char* const WHEELS[4] = {
+        "Wheels Mesh/WheelMeshFL/WheelFrontLeft", "Wheels Mesh/WheelMeshFR/WheelFrontRight",
+        "Wheels Mesh/WheelMeshRL/WheelRearLeft", "Wheels Mesh/WheelMeshRR/WheelRearRight"};
     const auto rim = static_cast<eng::RimDesign>(std::clamp(spec.rimDesign, 0, eng::RIM_DESIGN_COUNT - 1));
     for (size_t i = 0; i < 4; ++i) {
         float r = i < spec.wheelRadii.size() ? spec.wheelRadii[i] : spec.wheelRadius;

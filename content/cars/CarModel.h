@@ -13,10 +13,10 @@ struct CarSpec;
 // centre, z forward, y up), shared by the meshes and the colliders.
 struct CarShape {
     float length = 0, width = 0, height = 0, clearance = 0;
-    float belt = 0;       // top of the lower body under the cabin
-    float noseTop = 0;    // bonnet height at the nose
-    float tailTop = 0;    // boot height at the tail
-    float screenZ = 0;    // windscreen base
+    float belt = 0;     // top of the lower body under the cabin
+    float noseTop = 0;  // bonnet height at the nose
+    float tailTop = 0;  // boot height at the tail
+    float screenZ = 0;  // windscreen base
     float roofFrontZ = 0, roofRearZ = 0;
     float rearWindowZ = 0;  // rear window base
 };

@@ -41,15 +41,16 @@ constexpr Corner CORNERS[4] = {
     {"Rear Right", "WheelMeshRR", "WheelRearRight", false, false},
 };
 
-eng::SceneObject* Child(eng::SceneObject& parent, const std::string& name, const eng::Vec3& localPosition = eng::Vec3(0.0f),
-                        const char* tag = nullptr) {
+eng::SceneObject* Child(eng::SceneObject& parent, const std::string& name,
+                        const eng::Vec3& localPosition = eng::Vec3(0.0f), const char* tag = nullptr) {
     eng::SceneObject* o = parent.engine().CreateObject(name, &parent);
     o->transform().SetLocalPosition(localPosition);
     if (tag) o->SetTag(tag);
     return o;
 }
 
-eng::Ref<eng::AudioSource> AddSource(eng::SceneObject& at, const eng::AudioClipPtr& clip, bool loop, float volume) {
+eng::Ref<eng::AudioSource> AddSource(eng::SceneObject& at, const eng::AudioClipPtr& clip, bool loop,
+                                     float volume) {
     auto* s = at.AddComponent<eng::AudioSource>();
     s->clip = clip;
     s->loop = loop;
@@ -103,8 +104,9 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     body->SetMass(spec.mass);
     body->interpolation = eng::Interpolation::Interpolate;
     body->SetCollisionDetection(eng::CollisionDetection::Continuous);
-    eng::SceneObject* centre = Child(root, "CenterofMass", eng::Vec3(0.0f, spec.centerOfMassHeight, 0.05f * spec.wheelbase),
-                                     "CenterofMass");
+    eng::SceneObject* centre =
+        Child(root, "CenterofMass", eng::Vec3(0.0f, spec.centerOfMassHeight, 0.05f * spec.wheelbase),
+              "CenterofMass");
 
     eng::SceneObject* collider = Child(root, "Collider");
     {
@@ -115,7 +117,8 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
         float cabinHeight = std::max(shape.height - shape.belt, 0.05f);
         float cabinLength = std::max(shape.screenZ - shape.rearWindowZ, 0.3f);
         auto* cabin = collider->AddComponent<eng::BoxCollider>();
-        cabin->SetCenter(eng::Vec3(0.0f, shape.belt + cabinHeight * 0.5f, 0.5f * (shape.screenZ + shape.rearWindowZ)));
+        cabin->SetCenter(
+            eng::Vec3(0.0f, shape.belt + cabinHeight * 0.5f, 0.5f * (shape.screenZ + shape.rearWindowZ)));
         cabin->SetSize(eng::Vec3(spec.width * 0.8f, cabinHeight, cabinLength));
     }
 
@@ -129,9 +132,11 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     Child(*bodyMesh, "Glass 1");
     const float seatZ = 0.5f * (shape.screenZ + shape.roofRearZ) - 0.1f;
     const float seatX = -0.22f * spec.width;  // left-hand drive
-    Child(*carGroup, "Interior", eng::Vec3(seatX, shape.belt + 0.55f * (shape.height - shape.belt), seatZ), "Interior");
+    Child(*carGroup, "Interior", eng::Vec3(seatX, shape.belt + 0.55f * (shape.height - shape.belt), seatZ),
+          "Interior");
     Child(*carGroup, "Character", eng::Vec3(seatX, shape.belt - 0.25f, seatZ), "Character");
-    eng::SceneObject* column = Child(*carGroup, "Steering Column", eng::Vec3(seatX, shape.belt + 0.05f, seatZ + 0.45f));
+    eng::SceneObject* column =
+        Child(*carGroup, "Steering Column", eng::Vec3(seatX, shape.belt + 0.05f, seatZ + 0.45f));
     column->transform().SetLocalRotation(eng::QuatFromEuler(eng::Vec3(-25.0f, 0.0f, 0.0f)));
     eng::SceneObject* steeringWheel = Child(*column, "Steering Wheel");
 
@@ -152,7 +157,8 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     Child(*indicators, "Indicator Front Right", eng::Vec3(halfW * 0.85f, shape.noseTop - 0.12f, halfL));
     Child(*indicators, "Indicator Rear Right", eng::Vec3(halfW * 0.85f, shape.tailTop - 0.12f, -halfL));
 
-    eng::SceneObject* exhaust = Child(*vehicle, "Exhaust", eng::Vec3(-0.3f * halfW, shape.clearance + 0.08f, -halfL));
+    eng::SceneObject* exhaust =
+        Child(*vehicle, "Exhaust", eng::Vec3(-0.3f * halfW, shape.clearance + 0.08f, -halfL));
     eng::SceneObject* normalExhaust = Child(*exhaust, "Normal Exhaust");
     eng::SceneObject* smoke = Child(*exhaust, "Smoke");
     eng::SceneObject* heavyExhaust = Child(*smoke, "Heavy Exhaust");

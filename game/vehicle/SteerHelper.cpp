@@ -56,7 +56,8 @@ void SteerHelper::ApplySteerAlignment() {
     eng::SceneObject* velocity = _velocityVisualizer.Get();
     eng::SceneObject* steering = _steeringVisualizer.Get();
     if (velocity) {
-        float angle = Clamp(eng::Mathf::Clamp01(forward) * yawRate * eng::Mathf::RAD2DEG / 3.0f, -45.0f, 45.0f);
+        float angle =
+            Clamp(eng::Mathf::Clamp01(forward) * yawRate * eng::Mathf::RAD2DEG / 3.0f, -45.0f, 45.0f);
         velocity->transform().SetLocalRotation(
             eng::Slerp(velocity->transform().localRotation(), eng::AngleAxis(angle, eng::kUp), 20.0f * dt));
     }
@@ -65,9 +66,11 @@ void SteerHelper::ApplySteerAlignment() {
         steering->transform().SetLocalRotation(eng::AngleAxis(wheel ? wheel->steerAngle : 0.0f, eng::kUp));
     }
     if (velocity && steering) {
-        float d = eng::SignedAngle(velocity->transform().forward(), steering->transform().forward(), eng::kUp);
+        float d =
+            eng::SignedAngle(velocity->transform().forward(), steering->transform().forward(), eng::kUp);
         float change = Clamp(forward, -10.0f, 10.0f) / 600.0f * d * 0.1f;
-        rb->AddRelativeTorque(eng::Vec3(0.0f, eng::Mathf::Finite(change), 0.0f), eng::ForceMode::VelocityChange);
+        rb->AddRelativeTorque(eng::Vec3(0.0f, eng::Mathf::Finite(change), 0.0f),
+                              eng::ForceMode::VelocityChange);
     }
 }
 

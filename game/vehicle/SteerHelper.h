@@ -16,7 +16,7 @@ namespace game {
 // front wheel points and bends the velocity along with the heading, so the body goes where it
 // faces instead of sliding wide.
 class SteerHelper : public eng::Component {
-public:
+  public:
     eng::Ref<eng::PhysicsWheel> wheelCollider;  // a front wheel
     float assistStrength = 0.5f;  // share of each heading change the velocity follows, 0..1 (times 0.5)
     float maxSpeed = 180.0f;

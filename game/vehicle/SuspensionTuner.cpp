@@ -17,7 +17,8 @@ constexpr const char* LOG_PREFIX = "[SuspensionStyleController] ";
 
 // Equal within a relative 1e-6 of the larger magnitude, with a floor for values near zero.
 bool NearlyEqual(float a, float b) {
-    float tolerance = std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 8.0f * std::numeric_limits<float>::min());
+    float tolerance =
+        std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 8.0f * std::numeric_limits<float>::min());
     return std::fabs(a - b) < tolerance;
 }
 
@@ -79,8 +80,8 @@ void SuspensionTuner::Apply(float t) {
     joint->linearLimitSpring.damper = damper * LIMIT_DAMPER_FRACTION;
 
     const float angularSpring = lerp(CLASSIC_ANGULAR_MULT, SPORT_ANGULAR_MULT) * spring;
-    const float angularDamper =
-        2.0f * lerp(CLASSIC_ANGULAR_DAMPING_RATIO, SPORT_ANGULAR_DAMPING_RATIO) * std::sqrt(m * angularSpring);
+    const float angularDamper = 2.0f * lerp(CLASSIC_ANGULAR_DAMPING_RATIO, SPORT_ANGULAR_DAMPING_RATIO) *
+                                std::sqrt(m * angularSpring);
     joint->angularXDrive = BuildDrive(angularSpring, angularDamper);
     joint->angularYZDrive = BuildDrive(angularSpring, angularDamper);
 }

@@ -14,7 +14,7 @@ namespace game {
 // Sets a jointed body suspension from one value running from classic (0: soft, slow, long
 // travel) to sport (1: stiff, quick, short travel).
 class SuspensionTuner : public eng::Component {
-public:
+  public:
     static constexpr float CLASSIC_FREQ_HZ = 1.2f;
     static constexpr float SPORT_FREQ_HZ = 3.5f;
     static constexpr float CLASSIC_DAMPING_RATIO = 0.35f;
@@ -32,7 +32,7 @@ public:
 
     eng::Ref<eng::SixAxisJoint> suspensionJoint;  // on the same object when not set
     eng::Ref<eng::RigidBody> vehicleBody;         // nearest in the parents when not set
-    float suspensionStyle = 0.0f;  // 0 classic .. 1 sport
+    float suspensionStyle = 0.0f;                 // 0 classic .. 1 sport
     int wheelCount = 4;
     float _lastAppliedStyle = -1.0f;
     float _cornerMass = 0.0f;  // kg carried by one corner
@@ -45,7 +45,7 @@ public:
     void OnStart() override;
     void OnFrame() override;
 
-private:
+  private:
     void Apply(float t);
     static eng::JointDrive BuildDrive(float spring, float damper);
 };

@@ -28,7 +28,7 @@ using eng::Mathf::RAD2DEG;
 
 namespace {
 
-constexpr float MOVING_SPEED = 5.0f;      // carSpeed above which the car counts as moving
+constexpr float MOVING_SPEED = 5.0f;        // carSpeed above which the car counts as moving
 constexpr float FALL_OUT_HEIGHT = -300.0f;  // m, local height below which the car is put back
 constexpr float RIGHTING_LIFT = 3.0f;       // m the car is lifted when it is put upright
 constexpr float OVERTURNED_DELAY = 4.0f;    // s on its side before the car rights itself
@@ -42,7 +42,9 @@ eng::PhysicsWheel* WheelOf(const eng::Ref<WheelAlignment>& w) {
 }
 
 // The wheel's ground contact, or nullptr in the air.
-bool GroundHit(eng::PhysicsWheel* wheel, eng::WheelHit& hit) { return wheel && wheel->GetGroundHit(hit); }
+bool GroundHit(eng::PhysicsWheel* wheel, eng::WheelHit& hit) {
+    return wheel && wheel->GetGroundHit(hit);
+}
 
 float SidewaysSlipOf(eng::PhysicsWheel* wheel) {
     eng::WheelHit hit;
@@ -60,7 +62,9 @@ eng::Quat HeadingOnly(const eng::Quat& rotation) {
     return eng::QuatFromEuler(eng::Vec3(0.0f, e.y, 0.0f));
 }
 
-eng::Vec3 RotateAboutUp(const eng::Vec3& v, float degrees) { return eng::AngleAxis(degrees, eng::kUp) * v; }
+eng::Vec3 RotateAboutUp(const eng::Vec3& v, float degrees) {
+    return eng::AngleAxis(degrees, eng::kUp) * v;
+}
 
 }  // namespace
 
@@ -111,7 +115,9 @@ void VehicleController::OnStart() {
     LoadSuspension();
 }
 
-bool VehicleController::drivingSetting() const { return mainManager.Get() != nullptr; }
+bool VehicleController::drivingSetting() const {
+    return mainManager.Get() != nullptr;
+}
 
 void VehicleController::OnFrame() {
     if (!drivingSetting()) {
@@ -171,7 +177,8 @@ void VehicleController::LoadHandlingData() {
     lastSuspensionForces.assign(allWheelColliders.size(), 0.0f);
     indicatorLightsArray.clear();
     if (eng::SceneObject* lights = indicatorLights.Get()) {
-        for (eng::Transform* child : lights->transform().children()) indicatorLightsArray.emplace_back(&child->object());
+        for (eng::Transform* child : lights->transform().children())
+            indicatorLightsArray.emplace_back(&child->object());
     }
     forwardFrictionCurve.assign(allWheelColliders.size(), eng::FrictionCurve{});
     sidewaysFrictionCurve.assign(allWheelColliders.size(), eng::FrictionCurve{});
@@ -202,14 +209,19 @@ eng::PhysicsWheel* VehicleController::PhysicsWheelOf(const std::vector<eng::Ref<
 
 const std::vector<eng::Ref<WheelAlignment>>& VehicleController::DrivenWheels() const {
     switch (driveType) {
-        case DriveType::FrontWheelDrive: return frontWheelColliders;
-        case DriveType::RearWheelDrive: return rearWheelColliders;
-        case DriveType::FourWheelDrive: break;
+        case DriveType::FrontWheelDrive:
+            return frontWheelColliders;
+        case DriveType::RearWheelDrive:
+            return rearWheelColliders;
+        case DriveType::FourWheelDrive:
+            break;
     }
     return allWheelColliders;
 }
 
-float VehicleController::Yaw() const { return transform().eulerAngles().y; }
+float VehicleController::Yaw() const {
+    return transform().eulerAngles().y;
+}
 
 float VehicleController::YawRate() const {
     const eng::RigidBody* rb = carRigidbody.Get();
@@ -231,7 +243,8 @@ void VehicleController::PlayRandomClip(const eng::Ref<eng::AudioSource>& source,
     eng::AudioSource* s = source.Get();
     if (!s || clips.empty()) return;
     int pick = engine().random.Range(0, static_cast<int>(clips.size()));
-    const eng::AudioClipPtr& clip = clips[static_cast<size_t>(Clamp(pick, 0, static_cast<int>(clips.size()) - 1))];
+    const eng::AudioClipPtr& clip =
+        clips[static_cast<size_t>(Clamp(pick, 0, static_cast<int>(clips.size()) - 1))];
     if (clip) s->PlayOneShot(clip);
 }
 
@@ -293,7 +306,8 @@ void VehicleController::Controls() {
             brakeKey = m->brake;
             break;
         }
-        default: return;
+        default:
+            return;
     }
     handbrakeKey = m->handbrake;
     shiftUpKey = m->shiftUp;
@@ -345,7 +359,8 @@ void VehicleController::KeyboardControls(float dt) {
 void VehicleController::ShiftGears() {
     if (!isGround || changingGear) return;
     const int n = totalGears;
-    if (n < 1 || static_cast<int>(gearSpeed.size()) < n + 1 || static_cast<int>(gearMinSpeed.size()) < n + 1) return;
+    if (n < 1 || static_cast<int>(gearSpeed.size()) < n + 1 || static_cast<int>(gearMinSpeed.size()) < n + 1)
+        return;
     const int g = Clamp(currentGear, 0, n - 1);
     if (automaticGear) {
         eng::PhysicsWheel* front = PhysicsWheelOf(frontWheelColliders, 0);
@@ -364,7 +379,9 @@ void VehicleController::ShiftGears() {
     }
 }
 
-void VehicleController::StartGearChange(int gearChanger) { StartRoutine(ChangingGear(gearChanger)); }
+void VehicleController::StartGearChange(int gearChanger) {
+    StartRoutine(ChangingGear(gearChanger));
+}
 
 eng::Routine VehicleController::ChangingGear(int gearChanger) {
     // The routine may outlive this car when another component owns it, so every access after
@@ -467,7 +484,8 @@ void VehicleController::Engine() {
         if (!tables || carSpeed > maxSpeed || wheelSpeed > limit) {
             motor = 0.0f;
         } else if (isReverse) {
-            motor = (carSpeed < maxReverseSpeed && wheelSpeed < limit) ? 0.5f * engineTorque * motorInput : 0.0f;
+            motor =
+                (carSpeed < maxReverseSpeed && wheelSpeed < limit) ? 0.5f * engineTorque * motorInput : 0.0f;
         } else {
             motor = Clamp01(motorInput * differentialRatio) * torque / divisor;
         }
@@ -502,7 +520,8 @@ void VehicleController::UpdateEngineForce() {
     float m = motorInput;
     if (carSpeed >= maxSpeed || wheelSpeed > limit) m = 0.0f;
     float speedShare = maxSpeed > 0.0f ? Clamp01(carSpeed / maxSpeed) : 1.0f;
-    float a = eng::Mathf::Finite(m * ((1.0f - speedShare) * engineTorque / 500.0f + (boostKey ? 10.0f : 0.0f)));
+    float a =
+        eng::Mathf::Finite(m * ((1.0f - speedShare) * engineTorque / 500.0f + (boostKey ? 10.0f : 0.0f)));
     a *= TopSpeedShare(a);
     if (a != 0.0f) rb->AddForce(transform().forward() * a, eng::ForceMode::Acceleration);
 }
@@ -571,7 +590,8 @@ void VehicleController::Controller() {
         LoadControllerData();
         return;
     }
-    if (const HandlingPreset* preset = FindHandlingPreset(static_cast<int>(controllerType))) ApplyPreset(*preset);
+    if (const HandlingPreset* preset = FindHandlingPreset(static_cast<int>(controllerType)))
+        ApplyPreset(*preset);
     LoadControllerData();
 }
 
@@ -607,7 +627,8 @@ void VehicleController::ApplyPreset(const HandlingPreset& p) {
         setTurnHelper = p.setTurnHelper;
         turnHelper = p.turnHelper;
 
-        forwardFrictionCurve[w] = {p.forwardExtremumSlip, 1.0f, 0.8f, p.forwardAsymptoteValue, p.forwardStiffness};
+        forwardFrictionCurve[w] = {p.forwardExtremumSlip, 1.0f, 0.8f, p.forwardAsymptoteValue,
+                                   p.forwardStiffness};
         sidewaysFrictionCurve[w] = {p.sidewaysExtremumSlip, 1.0f, 0.5f, 0.75f, wheelStiffness};
         if (eng::PhysicsWheel* pw = WheelOf(allWheelColliders[w])) {
             pw->forwardFriction = forwardFrictionCurve[w];
@@ -683,7 +704,8 @@ void VehicleController::LoadControllerData() {
         }
         case ControllerType::Drift:
         case ControllerType::Fun:
-        case ControllerType::Default: break;
+        case ControllerType::Default:
+            break;
     }
 }
 
@@ -751,7 +773,8 @@ void VehicleController::ResetVehicle() {
 void VehicleController::Steer() {
     const eng::RigidBody* rb = carRigidbody.Get();
     float speed = rb ? eng::Magnitude(rb->velocity()) : 0.0f;
-    float share = steeringSensitivity > 0.0f ? Clamp01(speed * 3.0f / steeringSensitivity) : (speed > 0.0f ? 1.0f : 0.0f);
+    float share = steeringSensitivity > 0.0f ? Clamp01(speed * 3.0f / steeringSensitivity)
+                                             : (speed > 0.0f ? 1.0f : 0.0f);
     steeringAngle = steeringAngleStart + (steeringLock - steeringAngleStart) * eng::Mathf::Finite(share);
     float angle = steeringAngle * (steerInput + driftAngle * driftIntensity);
     float limit = std::fabs(steeringAngle);
@@ -784,7 +807,8 @@ void VehicleController::SpinBrake() {
     const float dt = engine().time.deltaTime;
     MainManager* m = mainManager.Get();
     bool automatic = m && m->ControllerChoise == 2;
-    spinNeutral = canControl && !isMoving && ((handbrakeKey && motorInput > 0.0f && !automatic) || burnoutKey);
+    spinNeutral =
+        canControl && !isMoving && ((handbrakeKey && motorInput > 0.0f && !automatic) || burnoutKey);
     if (!spinNeutral) {
         currentSpinSpeed = Lerp(currentSpinSpeed, 0.0f, 3.0f * dt);
         return;
@@ -815,7 +839,8 @@ void VehicleController::Stabilizer() {
         float a = isDefault ? f / 3.0f : f * 0.5f;
         float b = isDefault ? s : s * 0.5f;
         float x = Clamp01(std::min((a + b) * 0.5f, 1.0f) * k);
-        bool driftPresets = controllerType == ControllerType::Drift || controllerType == ControllerType::DriftVaro ||
+        bool driftPresets = controllerType == ControllerType::Drift ||
+                            controllerType == ControllerType::DriftVaro ||
                             controllerType == ControllerType::Fun;
         float drag = Clamp(driftHelper * x, 0.0f, 0.75f);
         if ((brakeKey || handbrakeKey) && b > 0.25f) drag = k * (driftPresets ? 0.75f : 0.25f);
@@ -842,13 +867,16 @@ void VehicleController::Stabilizer() {
                 DriftAngleDetector(dt);
                 break;
             }
-            case ControllerType::DriftVaro: DriftAngleDetector(dt); break;
+            case ControllerType::DriftVaro:
+                DriftAngleDetector(dt);
+                break;
             case ControllerType::Fun:
                 SetAxleStiffness(frontWheelColliders, wheelStiffness);
                 SetAxleStiffness(rearWheelColliders,
                                  std::fabs(motorInput) < 0.1f ? wheelStiffness + 0.25f : wheelStiffness);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -932,7 +960,8 @@ void VehicleController::SteerAid(float dt) {
         float theta = dot > 0.999999f ? 0.0f : 2.0f * std::acos(std::min(dot, 1.0f)) * RAD2DEG;
         float sign = (qs.y - qv.y) >= 0.0f ? 1.0f : -1.0f;
         float change = sign * theta * Clamp(forward, -10.0f, 10.0f) / 600.0f * 0.1f;
-        rb->AddRelativeTorque(eng::Vec3(0.0f, eng::Mathf::Finite(change), 0.0f), eng::ForceMode::VelocityChange);
+        rb->AddRelativeTorque(eng::Vec3(0.0f, eng::Mathf::Finite(change), 0.0f),
+                              eng::ForceMode::VelocityChange);
     }
     if (std::fabs(vehicleRotation - yaw) < 10.0f) {
         float turn = (yaw - vehicleRotation) * steerHelper * 0.5f;
@@ -956,10 +985,12 @@ void VehicleController::TractionAid() {
         if (!(brakeKey || handbrakeKey)) {
             eng::PhysicsWheel* front = PhysicsWheelOf(frontWheelColliders, k);
             float delta = front ? front->steerAngle : 0.0f;
-            if (delta * (-alpha) >= 0.0f) stiffness = wheelStiffness * Clamp01(1.0f - yawRate * tractionHelper);
+            if (delta * (-alpha) >= 0.0f)
+                stiffness = wheelStiffness * Clamp01(1.0f - yawRate * tractionHelper);
         }
         sidewaysFrictionCurve[k].stiffness = stiffness;
-        if (eng::PhysicsWheel* pw = PhysicsWheelOf(allWheelColliders, k)) pw->sidewaysFriction = sidewaysFrictionCurve[k];
+        if (eng::PhysicsWheel* pw = PhysicsWheelOf(allWheelColliders, k))
+            pw->sidewaysFriction = sidewaysFrictionCurve[k];
     }
 }
 
@@ -1015,7 +1046,8 @@ void VehicleController::Suspension() {
             eng::Vec3 w = rb->angularVelocity();
             float spin = eng::Magnitude(w);
             eng::Vec3 predictedUp = t.up();
-            if (spin > 1e-6f) predictedUp = eng::AngleAxis(spin * RAD2DEG * airStability, w / spin) * predictedUp;
+            if (spin > 1e-6f)
+                predictedUp = eng::AngleAxis(spin * RAD2DEG * airStability, w / spin) * predictedUp;
             rb->AddTorque(glm::cross(predictedUp, eng::kUp) * 5625.0f);
             rb->AddForce(-t.up() * (downForce * 8.0f * carSpeed));
         }
@@ -1039,7 +1071,8 @@ void VehicleController::Suspension() {
         pw->forceAppPointDistance = comHeight - wheelHeight + pw->radius - forcePointShift;
         float p = spring.targetPosition;
         if (p > 0.0f && setSuspDistance && spring.spring > 0.0f)
-            pw->suspensionDistance = eng::Mathf::Finite(m * gravity / (p * spring.spring), pw->suspensionDistance);
+            pw->suspensionDistance =
+                eng::Mathf::Finite(m * gravity / (p * spring.spring), pw->suspensionDistance);
     }
 }
 
@@ -1067,7 +1100,8 @@ void VehicleController::AntiRollBars() {
         if (grounded[i + 1] && right)
             rb->AddForceAtPosition(right->transform().up() * force, right->transform().position());
     }
-    if (n >= 2 && grounded[0] && grounded[1]) rb->AddRelativeTorque(eng::Vec3(0.0f, steerInput * 5000.0f, 0.0f));
+    if (n >= 2 && grounded[0] && grounded[1])
+        rb->AddRelativeTorque(eng::Vec3(0.0f, steerInput * 5000.0f, 0.0f));
 }
 
 void VehicleController::SetEngineSounds(const eng::AudioClipPtr& lowClip, const eng::AudioClipPtr& highClip) {

@@ -30,7 +30,7 @@ struct HandlingPreset;
 // (speed 180 is 90 m/s), except lastVelocity (m/s). Angles in degrees, wheel speeds in rpm,
 // torques in newton-metres. Wheel lists: front pair then rear pair, the same side first.
 class VehicleController : public eng::Component {
-public:
+  public:
     enum class DriveType { FrontWheelDrive, RearWheelDrive, FourWheelDrive };
     // Handling presets.
     enum class ControllerType { Simulator, Drift, DriftVaro, Arcade, Fun, Driver, Classic, Default };
@@ -42,19 +42,19 @@ public:
     // Working friction curves per wheel, indexed like allWheelColliders.
     std::vector<eng::FrictionCurve> forwardFrictionCurve;
     std::vector<eng::FrictionCurve> sidewaysFrictionCurve;
-    bool isGround = true;  // every wheel touches the ground
+    bool isGround = true;              // every wheel touches the ground
     std::string wheelTag = "Asphalt";  // after the first frame "Grass", "Untagged" or "None"
     float wheelStiffness = 2.0f;
-    float baseDistance = 8.0f;  // chase camera distance, m
-    float steeringAngle = 40.0f;  // current steering limit, degrees
-    float steeringLock = 10.0f;   // steering limit at high speed
-    float steeringSensitivity = 100.0f;  // speed scale of the steering-limit reduction, > 0
+    float baseDistance = 8.0f;                 // chase camera distance, m
+    float steeringAngle = 40.0f;               // current steering limit, degrees
+    float steeringLock = 10.0f;                // steering limit at high speed
+    float steeringSensitivity = 100.0f;        // speed scale of the steering-limit reduction, > 0
     eng::Ref<eng::SceneObject> steeringWheel;  // the steering-wheel model inside the car
-    float steeringAngleStart = 0.0f;  // steering limit at standstill; steeringAngle at creation
-    float driftAngle = 0.0f;  // smoothed rear sideways slip added to the steering
+    float steeringAngleStart = 0.0f;           // steering limit at standstill; steeringAngle at creation
+    float driftAngle = 0.0f;                   // smoothed rear sideways slip added to the steering
     bool driftingNow = false;
-    float minSteerSpeed = 1.0f;   // steering follow rate per second at top speed
-    float maxSteerSpeed = 10.0f;  // the same at standstill
+    float minSteerSpeed = 1.0f;       // steering follow rate per second at top speed
+    float maxSteerSpeed = 10.0f;      // the same at standstill
     std::vector<float> gearSpeed;     // totalGears + 1 entries
     std::vector<float> gearMinSpeed;  // totalGears + 1 entries
     TorqueCurve gearTorqueCurve;      // torque divisor by gear number
@@ -64,7 +64,7 @@ public:
     float maxReverseSpeed = 40.0f;
     float maxAngularVelocity = 1.0f;  // rad/s, the body's spin limit
     float carSpeed = 0.0f;
-    float wheelSpeed = 0.0f;  // rim speed of the driven wheels times gearShiftRate
+    float wheelSpeed = 0.0f;    // rim speed of the driven wheels times gearShiftRate
     float antiRoll = 10000.0f;  // anti-roll bar stiffness, N per unit of travel difference
     DriveType driveType = DriveType::RearWheelDrive;
     ControllerType controllerType = ControllerType::Simulator;
@@ -77,7 +77,7 @@ public:
     bool reverseGear = false;  // set by the gear lever; braking while reversing then does nothing
     bool changingGear = false;
     float waitTwoSeconds = 0.25f;  // the gear-change delay, seconds
-    bool canControl = true;  // the engine runs
+    bool canControl = true;        // the engine runs
     bool autoReverse = true;
     bool useDifferential = true;
     float speedDrag = 2.0f;
@@ -87,14 +87,14 @@ public:
     eng::Ref<eng::SceneObject> centerOfMass;
     eng::Ref<eng::RigidBody> carRigidbody;
     eng::Vec3 thisTransform{0.0f};  // spawn position, used by the fall-out reset
-    float acceleration = 0.0f;  // forward, m/s^2
+    float acceleration = 0.0f;      // forward, m/s^2
     bool isReverse = false;
     bool isMoving = false;  // carSpeed > 5
     bool canGoReverse = false;
-    float lastVelocity = 0.0f;  // signed forward velocity, m/s
-    float resetTimer = 0.0f;    // seconds spent overturned
-    float currentSpinSpeed = 0.0f;  // burnout spin, degrees per second
-    float differentialRatio = 0.0f;  // torque share 0..1
+    float lastVelocity = 0.0f;           // signed forward velocity, m/s
+    float resetTimer = 0.0f;             // seconds spent overturned
+    float currentSpinSpeed = 0.0f;       // burnout spin, degrees per second
+    float differentialRatio = 0.0f;      // torque share 0..1
     eng::Ref<eng::SceneObject> chassis;  // body model that leans
     float chassisVerticalLean = 1.0f;
     float chassisHorizontalLean = 3.0f;
@@ -141,7 +141,7 @@ public:
     float tempEngineAudioPitch = 0.0f;
     float rateOfPitchChange = 1.0f;
     float bumpForceThreshold = 3000.0f;  // N
-    std::vector<float> speedFactors;  // totalGears + 1 entries
+    std::vector<float> speedFactors;     // totalGears + 1 entries
     std::vector<float> lastSuspensionForces;
     float engineAudioPitch = 0.0f;
     float steerInput = 0.0f;  // -1 left .. +1 right
@@ -211,7 +211,7 @@ public:
     void OnPhysicsStep() override;
     void OnDestroy() override;
 
-private:
+  private:
     bool drivingSetting() const;
     void ShowroomFrame();
     void ApplyPreset(const HandlingPreset& preset);
@@ -228,7 +228,8 @@ private:
     float ThrottleFrom(float axis) const;
     void RightTheCar();
     void PlaceUprightAt(const eng::Vec3& position);
-    void PlayRandomClip(const eng::Ref<eng::AudioSource>& source, const std::vector<eng::AudioClipPtr>& clips);
+    void PlayRandomClip(const eng::Ref<eng::AudioSource>& source,
+                        const std::vector<eng::AudioClipPtr>& clips);
     const std::vector<eng::Ref<WheelAlignment>>& DrivenWheels() const;
     eng::PhysicsWheel* PhysicsWheelOf(const std::vector<eng::Ref<WheelAlignment>>& list, size_t index) const;
     float Yaw() const;

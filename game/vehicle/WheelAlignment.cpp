@@ -20,7 +20,9 @@ constexpr float BURNOUT_WHEEL_SPIN = 720.0f;  // degrees per second of the visib
 constexpr float PARTICLE_FADE = 2.0f;         // s a stopped dust effect lives on
 constexpr float SKID_POINT_SPACING = 0.1f;    // m between two skid-mark sections
 
-bool SoftGround(const std::string& tag) { return tag == "Grass" || tag == "Dirt"; }
+bool SoftGround(const std::string& tag) {
+    return tag == "Grass" || tag == "Dirt";
+}
 
 }  // namespace
 
@@ -28,7 +30,8 @@ void WheelAlignment::OnCreate() {
     carRigidbody = object().GetComponentInParent<eng::RigidBody>();
     vehicle = object().GetComponentInParent<VehicleController>();
     skidmarks = engine().FindComponent<eng::SkidMarks>();
-    if (eng::PhysicsWheel* pw = wheelCollider.Get()) originalWheelYPosition = pw->transform().localPosition().y;
+    if (eng::PhysicsWheel* pw = wheelCollider.Get())
+        originalWheelYPosition = pw->transform().localPosition().y;
 }
 
 void WheelAlignment::OnStart() {
@@ -92,7 +95,8 @@ void WheelAlignment::ApplyRotation(const eng::Quat& physicsRotation) {
     eng::Quat rotation = physicsRotation;
     if (car && car->spinNeutral) {
         rotationValue = eng::Mathf::WrapAngle360(rotationValue + BURNOUT_WHEEL_SPIN * dt);
-        rotation = pw->transform().rotation() * eng::QuatFromEuler(eng::Vec3(rotationValue, pw->steerAngle, 0.0f));
+        rotation =
+            pw->transform().rotation() * eng::QuatFromEuler(eng::Vec3(rotationValue, pw->steerAngle, 0.0f));
     } else if (shouldRPMRotation) {
         float spin = eng::Mathf::Finite(dt * pw->rpm() / 60.0f * 360.0f);
         rotationValue = eng::Mathf::WrapAngle360(rotationValue + spin);
@@ -119,9 +123,10 @@ void WheelAlignment::HandleParticles() {
     VehicleController* car = vehicle.Get();
     eng::WheelHit hit;
     bool grounded = pw && pw->GetGroundHit(hit);
-    bool skidding = grounded && car &&
-                    ((std::fabs(hit.sidewaysSlip) + std::fabs(0.5f * hit.forwardSlip) > 0.35f && car->carSpeed > 20.0f) ||
-                     car->spinNeutral);
+    bool skidding =
+        grounded && car &&
+        ((std::fabs(hit.sidewaysSlip) + std::fabs(0.5f * hit.forwardSlip) > 0.35f && car->carSpeed > 20.0f) ||
+         car->spinNeutral);
     if (!skidding) {
         StopAndDestroyParticle();
         return;

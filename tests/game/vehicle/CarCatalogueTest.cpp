@@ -26,13 +26,14 @@ namespace {
 
 // Collects error lines while a test runs.
 class ErrorLog {
-public:
+  public:
     ErrorLog() {
-        id_ = eng::Log::AddListener([this](eng::LogLevel level, const std::string& message, const std::string&) {
-            if (level != eng::LogLevel::Error) return;
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(message);
-        });
+        id_ = eng::Log::AddListener(
+            [this](eng::LogLevel level, const std::string& message, const std::string&) {
+                if (level != eng::LogLevel::Error) return;
+                std::lock_guard<std::mutex> lock(mutex_);
+                lines_.push_back(message);
+            });
     }
     ~ErrorLog() { eng::Log::RemoveListener(id_); }
     std::vector<std::string> lines() {
@@ -40,7 +41,7 @@ public:
         return lines_;
     }
 
-private:
+  private:
     int id_ = 0;
     std::mutex mutex_;
     std::vector<std::string> lines_;
@@ -91,8 +92,10 @@ TEST(CarCatalogueTest, BadEntriesAreRefusedNamingTheCarAndTheField) {
         {R"({"maxSpeed": 1e39})", "maxSpeed"},  // beyond a float
         {R"({"steeringSensitivity": 0})", "steeringSensitivity"},
         {R"({"wheels": [{"radius": 0.3}, {"radius": 0.3}, {"radius": 0.3}]})", "wheels"},
-        {R"({"wheels": [{"radius": 0.3}, {"radius": 0.3}, {"radius": 0.3}, {"radius": 0}]})", "wheels[3].radius"},
-        {R"({"wheels": [{"radius": -0.3}, {"radius": 0.3}, {"radius": 0.3}, {"radius": 0.3}]})", "wheels[0].radius"},
+        {R"({"wheels": [{"radius": 0.3}, {"radius": 0.3}, {"radius": 0.3}, {"radius": 0}]})",
+         "wheels[3].radius"},
+        {R"({"wheels": [{"radius": -0.3}, {"radius": 0.3}, {"radius": 0.3}, {"radius": 0.3}]})",
+         "wheels[0].radius"},
         {R"({"dimensions": {"wheelRadius": 0}})", "wheels[0].radius"},
         {R"({"driveType": "SixWheelDrive"})", "driveType"},
         {R"({"controllerType": 3})", "controllerType"},
@@ -125,10 +128,15 @@ TEST(CarCatalogueTest, TheCatalogueHoldsThirtyThreeDistinctDrivableCars) {
     EXPECT_EQ(content::CarTemplateNames().size(), cars.size());
 
     // They differ in how they drive, not only in looks.
-    auto any = [&](auto pred) { return std::any_of(cars.begin(), cars.end(), [&](const auto& c) { return pred(c.spec); }); };
-    EXPECT_TRUE(any([](const CarSpec& s) { return s.driveType == 0 && s.mass < 1200.0f && s.style == "hatch"; }));
-    EXPECT_TRUE(any([](const CarSpec& s) { return s.driveType == 1 && s.controllerType == 1 && s.style == "coupe"; }));
-    EXPECT_TRUE(any([](const CarSpec& s) { return s.driveType == 2 && s.mass > 2000.0f && s.style == "truck"; }));
+    auto any = [&](auto pred) {
+        return std::any_of(cars.begin(), cars.end(), [&](const auto& c) { return pred(c.spec); });
+    };
+    EXPECT_TRUE(
+        any([](const CarSpec& s) { return s.driveType == 0 && s.mass < 1200.0f && s.style == "hatch"; }));
+    EXPECT_TRUE(any(
+        [](const CarSpec& s) { return s.driveType == 1 && s.controllerType == 1 && s.style == "coupe"; }));
+    EXPECT_TRUE(
+        any([](const CarSpec& s) { return s.driveType == 2 && s.mass > 2000.0f && s.style == "truck"; }));
     std::set<int> presets;
     std::set<float> masses, lengths;
     for (const auto& c : cars) {
@@ -158,7 +166,7 @@ TEST(CarCatalogueTest, AnEntryThatFailsKeepsItsPlaceInTheCatalogue) {
 }
 
 class CarTemplateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::SetEcho(false);
         engine.Module<eng::PhysicsWorld>();
@@ -189,7 +197,8 @@ TEST_F(CarTemplateTest, EveryCatalogueCarBuildsTheObjectsAndTagsTheGameLooksUp) 
         EXPECT_EQ(car->tag(), "Player");
         for (const char* p : paths) EXPECT_NE(car->Find(p), nullptr) << p;
         for (const char* group : {"Hoods", "Roofs", "Spoilers"}) {
-            eng::SceneObject* g = car->Find(std::string("ConfigurableJoints/Chassis/Vehicle/Modifications/") + group);
+            eng::SceneObject* g =
+                car->Find(std::string("ConfigurableJoints/Chassis/Vehicle/Modifications/") + group);
             ASSERT_NE(g, nullptr) << group;
             EXPECT_GE(g->transform().childCount(), content::CAR_PART_VARIANTS) << group;
             for (eng::Transform* v : g->transform().children()) {
@@ -205,7 +214,8 @@ TEST_F(CarTemplateTest, EveryCatalogueCarBuildsTheObjectsAndTagsTheGameLooksUp) 
             });
             EXPECT_EQ(found, 1) << tag;
         }
-        for (const char* meshPath : {"ConfigurableJoints/Chassis/Vehicle/Car/Body", "Wheels Mesh/WheelMeshFL/WheelFrontLeft"}) {
+        for (const char* meshPath :
+             {"ConfigurableJoints/Chassis/Vehicle/Car/Body", "Wheels Mesh/WheelMeshFL/WheelFrontLeft"}) {
             auto* r = car->Find(meshPath)->GetComponent<eng::MeshRenderer>();
             ASSERT_NE(r, nullptr) << meshPath;
             EXPECT_GT(r->mesh->vertexCount(), 0) << meshPath;

@@ -40,8 +40,8 @@ content::CarSpec CarTestBed::DefaultSpec() {
     return s;
 }
 
-game::VehicleController* CarTestBed::SpawnCar(const content::CarSpec& spec, const eng::Vec3& position, float heading,
-                                               float roll) {
+game::VehicleController* CarTestBed::SpawnCar(const content::CarSpec& spec, const eng::Vec3& position,
+                                              float heading, float roll) {
     engine->BeginBatch();
     eng::SceneObject* root = engine->CreateObject(spec.name);
     std::string error;
@@ -64,7 +64,9 @@ void CarTestBed::RunFrames(int frames) {
     for (int i = 0; i < frames; ++i) engine->Frame(FRAME);
 }
 
-void CarTestBed::RunSeconds(float seconds) { RunFrames(static_cast<int>(seconds / FRAME + 0.5f)); }
+void CarTestBed::RunSeconds(float seconds) {
+    RunFrames(static_cast<int>(seconds / FRAME + 0.5f));
+}
 
 bool CarTestBed::RunUntil(const std::function<bool()>& done, float maxSeconds) {
     int frames = static_cast<int>(maxSeconds / FRAME + 0.5f);
@@ -89,10 +91,16 @@ eng::PhysicsWheel* CarTestBed::Wheel(int index) const {
     return w ? w->wheelCollider.Get() : nullptr;
 }
 
-eng::RigidBody* CarTestBed::Body() const { return car ? car->carRigidbody.Get() : nullptr; }
+eng::RigidBody* CarTestBed::Body() const {
+    return car ? car->carRigidbody.Get() : nullptr;
+}
 
-eng::Vec3 CarTestBed::Position() const { return car ? car->transform().position() : eng::Vec3(0.0f); }
+eng::Vec3 CarTestBed::Position() const {
+    return car ? car->transform().position() : eng::Vec3(0.0f);
+}
 
-float CarTestBed::Heading() const { return car ? car->transform().eulerAngles().y : 0.0f; }
+float CarTestBed::Heading() const {
+    return car ? car->transform().eulerAngles().y : 0.0f;
+}
 
 }  // namespace vehicle_test

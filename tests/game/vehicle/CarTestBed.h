@@ -33,7 +33,7 @@ inline constexpr float STRAIGHT_HEADING = 45.0f;
 // car built from a catalogue entry. Frames run at 60 per second, so the 50 Hz physics steps
 // fall into most frames one at a time.
 class CarTestBed : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -41,8 +41,9 @@ protected:
     // rear drive, Simulator) on a mid-sized body.
     static content::CarSpec DefaultSpec();
     // Builds the car at the position with the given heading (degrees) and, if wanted, roll.
-    game::VehicleController* SpawnCar(const content::CarSpec& spec, const eng::Vec3& position = eng::Vec3(0.0f),
-                                      float heading = 0.0f, float roll = 0.0f);
+    game::VehicleController* SpawnCar(const content::CarSpec& spec,
+                                      const eng::Vec3& position = eng::Vec3(0.0f), float heading = 0.0f,
+                                      float roll = 0.0f);
     // The manager is created in SetUp; without it the car is in its showroom setting.
     void RemoveManager();
 

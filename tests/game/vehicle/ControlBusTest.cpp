@@ -12,7 +12,7 @@ using game::MainManager;
 namespace {
 
 class ControlBusTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::SetEcho(false);
         engine.BeginBatch();
@@ -35,9 +35,15 @@ enum class Op { Axis, Key, Inquiry };
 
 void Send(MainManager& m, Op op, const std::string& text) {
     switch (op) {
-        case Op::Axis: m.GetAxis(text); break;
-        case Op::Key: m.GetKey(text); break;
-        case Op::Inquiry: m.GeyKeyInquiry(text); break;
+        case Op::Axis:
+            m.GetAxis(text);
+            break;
+        case Op::Key:
+            m.GetKey(text);
+            break;
+        case Op::Inquiry:
+            m.GeyKeyInquiry(text);
+            break;
     }
 }
 
@@ -81,11 +87,16 @@ TEST_F(ControlBusTest, InquiriesSetOneShotFlagsAndToggleTheRest) {
         bool toggles;
     };
     const Case cases[] = {
-        {"Camera", &MainManager::kamera, false},        {"Reset", &MainManager::reset, false},
-        {"Ignition", &MainManager::ignition, false},    {"Lights", &MainManager::lights, true},
-        {"Slowy", &MainManager::slowy, true},           {"Boost", &MainManager::boost, true},
-        {"ShiftUp", &MainManager::shiftUp, true},       {"ShiftDown", &MainManager::shiftDown, true},
-        {"Left", &MainManager::leftindicator, true},    {"Right", &MainManager::rightindicator, true},
+        {"Camera", &MainManager::kamera, false},
+        {"Reset", &MainManager::reset, false},
+        {"Ignition", &MainManager::ignition, false},
+        {"Lights", &MainManager::lights, true},
+        {"Slowy", &MainManager::slowy, true},
+        {"Boost", &MainManager::boost, true},
+        {"ShiftUp", &MainManager::shiftUp, true},
+        {"ShiftDown", &MainManager::shiftDown, true},
+        {"Left", &MainManager::leftindicator, true},
+        {"Right", &MainManager::rightindicator, true},
         {"Middle", &MainManager::middleindicator, true},
     };
     for (const Case& c : cases) {
@@ -108,9 +119,10 @@ TEST_F(ControlBusTest, TextsOutsideAnOperationsOwnTableChangeNothing) {
                            (op == Op::Key && std::string(t) == "Brake Active") ||
                            (op == Op::Inquiry && std::string(t) == "Camera");
             Send(fresh, op, t);
-            bool anySet = fresh.gas || fresh.reverse || fresh.left || fresh.right || fresh.brake || fresh.handbrake ||
-                          fresh.burnout || fresh.boost || fresh.kamera || fresh.reset || fresh.ignition ||
-                          fresh.lights || fresh.leftindicator || fresh.rightindicator || fresh.middleindicator;
+            bool anySet = fresh.gas || fresh.reverse || fresh.left || fresh.right || fresh.brake ||
+                          fresh.handbrake || fresh.burnout || fresh.boost || fresh.kamera || fresh.reset ||
+                          fresh.ignition || fresh.lights || fresh.leftindicator || fresh.rightindicator ||
+                          fresh.middleindicator;
             EXPECT_EQ(anySet, belongs) << "operation " << static_cast<int>(op) << " text '" << t << "'";
         }
     }

@@ -40,9 +40,11 @@ TEST(GearTablesTest, SpeedBandsSplitTheTopSpeedEvenly) {
 
 TEST(GearTablesTest, SpeedFactorsFallWithEachGearAndTheTopGearRevsLower) {
     game::GearTables t = BuildGearTables(6, 180.0f);
-    const float expected[] = {1.0f, 1.0f / 31, 1.0f / 61, 1.0f / 91, 1.0f / 121, 1.0f / 151, (1.0f / 151) / 1.2f};
+    const float expected[] = {1.0f,       1.0f / 31,  1.0f / 61,          1.0f / 91,
+                              1.0f / 121, 1.0f / 151, (1.0f / 151) / 1.2f};
     ASSERT_EQ(t.speedFactors.size(), 7u);
-    for (size_t i = 0; i < 7; ++i) EXPECT_NEAR(t.speedFactors[i], expected[i], 1e-7f) << "speedFactors[" << i << "]";
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_NEAR(t.speedFactors[i], expected[i], 1e-7f) << "speedFactors[" << i << "]";
 }
 
 TEST(GearTablesTest, NoForwardGearsGiveNoTablesAndOddTopSpeedsStayFinite) {
@@ -60,19 +62,21 @@ TEST(TorqueCurveTest, EasesFromOneToThreeOverTheFirstFiveGears) {
         float gear;
         float value;
     };
-    const Case cases[] = {{0, 1.0f}, {1, 1.208f}, {2, 1.704f}, {3, 2.296f}, {4, 2.792f}, {5, 3.0f},
-                          {2.5f, 2.0f}, {-1, 1.0f}, {6, 3.0f}, {40, 3.0f}};
+    const Case cases[] = {{0, 1.0f}, {1, 1.208f},  {2, 1.704f}, {3, 2.296f}, {4, 2.792f},
+                          {5, 3.0f}, {2.5f, 2.0f}, {-1, 1.0f},  {6, 3.0f},   {40, 3.0f}};
     game::TorqueCurve curve;
     for (const Case& c : cases) EXPECT_NEAR(curve.Evaluate(c.gear), c.value, 1e-4f) << "gear " << c.gear;
     EXPECT_FLOAT_EQ(curve.Evaluate(NAN), 1.0f);
 }
 
 TEST(HandlingPresetTest, OnlyTheEightPresetNumbersExist) {
-    for (int i = 0; i < game::HANDLING_PRESET_COUNT; ++i) EXPECT_NE(game::FindHandlingPreset(i), nullptr) << i;
+    for (int i = 0; i < game::HANDLING_PRESET_COUNT; ++i)
+        EXPECT_NE(game::FindHandlingPreset(i), nullptr) << i;
     EXPECT_EQ(game::FindHandlingPreset(-1), nullptr);
     EXPECT_EQ(game::FindHandlingPreset(8), nullptr);
     // No preset switches the traction aid on; only live tuning does.
-    for (int i = 0; i < game::HANDLING_PRESET_COUNT; ++i) EXPECT_FALSE(game::FindHandlingPreset(i)->setTractionHelper);
+    for (int i = 0; i < game::HANDLING_PRESET_COUNT; ++i)
+        EXPECT_FALSE(game::FindHandlingPreset(i)->setTractionHelper);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using Preset = VehicleController::ControllerType;
 namespace {
 
 class HandlingPresetApplyTest : public CarTestBed {
-protected:
+  protected:
     void SetUp() override {
         CarTestBed::SetUp();
         SpawnCar(DefaultSpec(), eng::Vec3(0.0f, 0.0f, -100.0f));
@@ -62,8 +62,8 @@ protected:
 };
 
 TEST_F(HandlingPresetApplyTest, EveryPresetWritesItsValuesIntoTheCarAndItsWheels) {
-    const Preset order[] = {Preset::Drift, Preset::DriftVaro, Preset::Arcade, Preset::Fun,
-                            Preset::Driver, Preset::Classic, Preset::Default, Preset::Simulator};
+    const Preset order[] = {Preset::Drift,  Preset::DriftVaro, Preset::Arcade,  Preset::Fun,
+                            Preset::Driver, Preset::Classic,   Preset::Default, Preset::Simulator};
     for (Preset p : order) {
         SCOPED_TRACE(testing::Message() << "preset " << static_cast<int>(p));
         Select(p);

@@ -22,7 +22,7 @@
 namespace {
 
 class ProvingGroundTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::SetEcho(false);
         engine.SetStore(eng::Store::Open(":memory:"));
@@ -66,7 +66,8 @@ TEST_F(ProvingGroundTest, TheScriptedDriveAcceleratesShiftsDriftsAndStops) {
         ASSERT_TRUE(l.contains("carSpeed"));
         fastest = std::max(fastest, l["carSpeed"].get<float>());
         topGear = std::max(topGear, l["currentGear"].get<int>());
-        for (const auto& s : l["rearSidewaysSlip"]) widestSlip = std::max(widestSlip, std::fabs(s.get<float>()));
+        for (const auto& s : l["rearSidewaysSlip"])
+            widestSlip = std::max(widestSlip, std::fabs(s.get<float>()));
         widestDrift = std::max(widestDrift, std::fabs(l["driftAngle"].get<float>()));
     }
     EXPECT_GT(fastest, 70.0f);

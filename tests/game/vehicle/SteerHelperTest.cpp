@@ -26,7 +26,7 @@ namespace {
 constexpr float STEP = 0.02f;  // one frame, one physics step
 
 class SteerHelperTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Log::SetEcho(false);
         engine.Module<eng::PhysicsWorld>();
@@ -67,11 +67,11 @@ protected:
 TEST_F(SteerHelperTest, TheVelocityFollowsAQuarterOfEachHeadingChange) {
     struct Case {
         float fromYaw, toYaw;
-        float speed;          // m/s
-        float velocityTurn;   // degrees the velocity turns in the step
+        float speed;         // m/s
+        float velocityTurn;  // degrees the velocity turns in the step
     };
     const Case cases[] = {
-        {0.0f, 4.0f, 10.0f, 1.0f},    {0.0f, -8.0f, 10.0f, -2.0f},
+        {0.0f, 4.0f, 10.0f, 1.0f},   {0.0f, -8.0f, 10.0f, -2.0f},
         {358.0f, 2.0f, 10.0f, 1.0f},  // across the 0/360 seam
         {0.0f, 30.0f, 10.0f, 0.0f},   // a jump, not a turn
         {0.0f, 4.0f, 0.2f, 0.0f},     // below 1 km/h nothing happens
@@ -99,7 +99,8 @@ TEST_F(SteerHelperTest, MarkersAreMadeOnlyWhenAsked) {
         const char* name;
         eng::Vec3 at;
     };
-    for (const Expect& e : {Expect{"Steering Direction", {1, 2, 0}}, Expect{"Velocity Direction", {-1, 2, 0}}}) {
+    for (const Expect& e :
+         {Expect{"Steering Direction", {1, 2, 0}}, Expect{"Velocity Direction", {-1, 2, 0}}}) {
         eng::SceneObject* m = body->object().Find(e.name);
         ASSERT_NE(m, nullptr) << e.name;
         EXPECT_EQ(m->transform().localPosition(), e.at);
@@ -125,7 +126,7 @@ TEST_F(SteerHelperTest, ASteeredWheelTurnsTheBodyTowardIt) {
 }
 
 class SuspensionTunerTest : public SteerHelperTest {
-protected:
+  protected:
     SuspensionTuner* MakeTuner(bool joint, bool bodyOnParent) {
         engine.BeginBatch();
         eng::SceneObject* car = engine.CreateObject("Car");

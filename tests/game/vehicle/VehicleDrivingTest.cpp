@@ -26,7 +26,7 @@ struct Shift {
 };
 
 class VehicleDrivingTest : public CarTestBed {
-protected:
+  protected:
     // Records every gear change as it starts: the gear it leaves and the speed at that moment.
     std::vector<Shift> WatchShifts(float seconds, const std::function<bool()>& stop = {}) {
         std::vector<Shift> shifts;
@@ -43,7 +43,7 @@ protected:
     // Puts the car into motion along its heading at the given speed (car's speed unit) in a gear.
     void Launch(float speed, int gear) {
         Body()->SetVelocity(car->transform().forward() * (speed / 2.0f));
-        RunFrames(2);  // the speed is measured before the gear is set
+        RunFrames(2);            // the speed is measured before the gear is set
         car->StopAllRoutines();  // drops a shift the sudden speed started...
         RunFrames(1);            // ...which clears changingGear when it is let go
         ASSERT_FALSE(car->changingGear);
@@ -76,7 +76,8 @@ TEST_F(VehicleDrivingTest, ShiftsDownAtThreeQuartersOfEachBandWhileBraking) {
     RunSeconds(0.5f);
     Launch(160.0f, 5);
     manager->GetKey("Brake Active");
-    std::vector<Shift> shifts = WatchShifts(12.0f, [&] { return car->currentGear == 0 && !car->changingGear; });
+    std::vector<Shift> shifts =
+        WatchShifts(12.0f, [&] { return car->currentGear == 0 && !car->changingGear; });
     const float bands[] = {112.5f, 90.0f, 67.5f, 45.0f, 22.5f};
     ASSERT_EQ(shifts.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
@@ -168,7 +169,8 @@ TEST_F(VehicleDrivingTest, ReverseDriveTorqueStopsAtTheReverseTopSpeed) {
     RunWatching(10.0f, [&] {
         if (!car->isReverse) return;
         fastest = std::max(fastest, car->carSpeed);
-        if (car->carSpeed >= car->maxReverseSpeed && Wheel(2)->motorTorque != 0.0f) overLimitWithTorque = true;
+        if (car->carSpeed >= car->maxReverseSpeed && Wheel(2)->motorTorque != 0.0f)
+            overLimitWithTorque = true;
         if (car->carSpeed < car->maxReverseSpeed) {
             EXPECT_LE(Wheel(2)->motorTorque, 0.0f);
         }
@@ -363,7 +365,7 @@ TEST_F(VehicleDrivingTest, GroundUnderTheWheelsIsNamedAndAWheelInTheAirMeansNotG
     const Case cases[] = {
         {{100.0f, 0.1f, -100.0f}, "Grass"},
         {{0.0f, 0.0f, -100.0f}, "Untagged"},
-        {{130.0f, 0.1f, -100.0f}, "None"},  // neither "Untagged" nor "Grass"
+        {{130.0f, 0.1f, -100.0f}, "None"},      // neither "Untagged" nor "Grass"
         {{106.0f, 0.1f, -100.0f}, "Untagged"},  // left wheels on grass, right on asphalt: a tie
     };
     SpawnCar(DefaultSpec(), cases[0].at);

@@ -16,12 +16,12 @@ namespace {
 
 // Stands in for an on-screen gear shifter: it owns the gear-change routine it starts.
 class ShifterWidget : public eng::Component {
-public:
+  public:
     void Shift(VehicleController& car, int gear) { StartRoutine(car.ChangingGear(gear)); }
 };
 
 class VehicleFaultsTest : public CarTestBed {
-protected:
+  protected:
     void SetUp() override {
         CarTestBed::SetUp();
         SpawnCar(DefaultSpec(), eng::Vec3(0.0f, 0.0f, -100.0f));

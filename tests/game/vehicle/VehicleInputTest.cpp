@@ -13,7 +13,7 @@ using vehicle_test::FRAME;
 namespace {
 
 class VehicleInputTest : public CarTestBed {
-protected:
+  protected:
     void SetUp() override {
         CarTestBed::SetUp();
         SpawnCar(DefaultSpec(), eng::Vec3(0.0f, 0.0f, -100.0f));
@@ -35,8 +35,8 @@ TEST_F(VehicleInputTest, ThrottleFollowsTheBusAndIsHeldOffDuringAGearChange) {
         float motor;
     };
     const Case cases[] = {
-        {0, 0.5f, false, 0.5f},  {0, 1.0f, true, 0.0f},   {0, -0.7f, true, -0.7f}, {0, 2.0f, false, 1.0f},
-        {1, 0.8f, false, 0.8f},  {1, 0.8f, true, 0.0f},   {3, -1.0f, false, -1.0f}, {3, 1.0f, true, 0.0f},
+        {0, 0.5f, false, 0.5f}, {0, 1.0f, true, 0.0f}, {0, -0.7f, true, -0.7f},  {0, 2.0f, false, 1.0f},
+        {1, 0.8f, false, 0.8f}, {1, 0.8f, true, 0.0f}, {3, -1.0f, false, -1.0f}, {3, 1.0f, true, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scheme " << c.scheme << " vertical " << c.vertical);
@@ -58,11 +58,10 @@ TEST_F(VehicleInputTest, SteeringEasesAtTheSchemesRate) {
     const float dt = engine->time.deltaTime;
     ASSERT_NEAR(dt, FRAME, 1e-6f);
     const Case cases[] = {
-        {0, 0.0f, 10.0f * FRAME},    // speed-dependent: 10 per second standing
-        {0, 180.0f, 1.0f * FRAME},   // ... 1 per second at top speed
-        {0, 90.0f, 5.5f * FRAME},
-        {2, 0.0f, 10.0f * FRAME},
-        {1, 0.0f, 20.0f * FRAME},    // fixed 20 per second
+        {0, 0.0f, 10.0f * FRAME},   // speed-dependent: 10 per second standing
+        {0, 180.0f, 1.0f * FRAME},  // ... 1 per second at top speed
+        {0, 90.0f, 5.5f * FRAME},   {2, 0.0f, 10.0f * FRAME},
+        {1, 0.0f, 20.0f * FRAME},  // fixed 20 per second
         {3, 120.0f, 20.0f * FRAME},
     };
     engine->BeginBatch();
@@ -93,12 +92,13 @@ TEST_F(VehicleInputTest, WheelAndTiltSaturateAtFullSteering) {
         float steer;
     };
     const Case cases[] = {
-        {1, 75.0f, 1.0f, 0.0f, 0.5f},   {1, 200.0f, 1.0f, 0.0f, 1.0f},  {1, -40.0f, 3.0f, 0.0f, -0.8f},
-        {1, 60.0f, 3.0f, 0.0f, 1.0f},   {3, 0.0f, 1.0f, 0.1f, 0.3f},    {3, 0.0f, 1.0f, 0.34f, 1.0f},
+        {1, 75.0f, 1.0f, 0.0f, 0.5f},  {1, 200.0f, 1.0f, 0.0f, 1.0f}, {1, -40.0f, 3.0f, 0.0f, -0.8f},
+        {1, 60.0f, 3.0f, 0.0f, 1.0f},  {3, 0.0f, 1.0f, 0.1f, 0.3f},   {3, 0.0f, 1.0f, 0.34f, 1.0f},
         {3, 0.0f, 1.0f, -0.5f, -1.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "scheme " << c.scheme << " wheel " << c.wheelAngle << " tilt " << c.tiltX);
+        SCOPED_TRACE(testing::Message()
+                     << "scheme " << c.scheme << " wheel " << c.wheelAngle << " tilt " << c.tiltX);
         manager->ControllerChoise = c.scheme;
         wheel->wheelAngle = c.wheelAngle;
         wheel->valueMultiplier = c.multiplier;
@@ -160,7 +160,8 @@ TEST_F(VehicleInputTest, EverySchemeCopiesTheBusFlags) {
         manager->leftindicator = manager->middleindicator = true;
         manager->rightindicator = false;
         MapOnce();
-        EXPECT_TRUE(car->handbrakeKey && car->shiftUpKey && car->burnoutKey && car->boostKey && car->resetKey);
+        EXPECT_TRUE(car->handbrakeKey && car->shiftUpKey && car->burnoutKey && car->boostKey &&
+                    car->resetKey);
         EXPECT_FALSE(car->ShiftDownKey || car->startEngineKey || car->headLightsKey);
         EXPECT_TRUE(car->leftIndicatorKey && car->middleIndicatorKey);
         EXPECT_FALSE(car->rightIndicatorKey);
@@ -221,7 +222,8 @@ TEST_F(VehicleInputTest, KeyboardKeysActAsHeldLatchedOneShotOrToggled) {
         press(key, true);
         press(key, false);
     }
-    EXPECT_TRUE(car->headLightsKey && car->leftIndicatorKey && car->rightIndicatorKey && car->middleIndicatorKey);
+    EXPECT_TRUE(car->headLightsKey && car->leftIndicatorKey && car->rightIndicatorKey &&
+                car->middleIndicatorKey);
     press("l", true);
     press("l", false);
     EXPECT_FALSE(car->headLightsKey);

@@ -14,7 +14,7 @@ using vehicle_test::CarTestBed;
 namespace {
 
 class VehicleNumbersTest : public CarTestBed {
-protected:
+  protected:
     void SetUp() override {
         CarTestBed::SetUp();
         SpawnCar(DefaultSpec());
@@ -32,15 +32,16 @@ TEST_F(VehicleNumbersTest, DriveTorqueIsDividedByTheGearCurve) {
     };
     using D = VehicleController::DriveType;
     const Case cases[] = {
-        {D::RearWheelDrive, 0, 1.0f, 2500.0f},        {D::RearWheelDrive, 1, 1.0f, 2500.0f / 1.208f},
+        {D::RearWheelDrive, 0, 1.0f, 2500.0f},          {D::RearWheelDrive, 1, 1.0f, 2500.0f / 1.208f},
         {D::RearWheelDrive, 2, 1.0f, 2500.0f / 1.704f}, {D::RearWheelDrive, 3, 1.0f, 2500.0f / 2.296f},
         {D::RearWheelDrive, 4, 1.0f, 2500.0f / 2.792f}, {D::RearWheelDrive, 5, 1.0f, 2500.0f / 3.0f},
-        {D::FrontWheelDrive, 0, 1.0f, 1666.67f},       {D::FrontWheelDrive, 5, 1.0f, 555.56f},
-        {D::FourWheelDrive, 0, 1.0f, 1666.67f},        {D::FourWheelDrive, 3, 1.0f, 1666.67f / 2.296f},
+        {D::FrontWheelDrive, 0, 1.0f, 1666.67f},        {D::FrontWheelDrive, 5, 1.0f, 555.56f},
+        {D::FourWheelDrive, 0, 1.0f, 1666.67f},         {D::FourWheelDrive, 3, 1.0f, 1666.67f / 2.296f},
         {D::RearWheelDrive, 0, 0.5f, 1250.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "drive " << static_cast<int>(c.drive) << " gear " << c.gear << " ratio " << c.ratio);
+        SCOPED_TRACE(testing::Message()
+                     << "drive " << static_cast<int>(c.drive) << " gear " << c.gear << " ratio " << c.ratio);
         for (int i = 0; i < 4; ++i) Wheel(i)->motorTorque = 0.0f;
         car->driveType = c.drive;
         car->currentGear = c.gear;
@@ -62,21 +63,22 @@ TEST_F(VehicleNumbersTest, RollingBrakeActsOnlyWithoutAnyInput) {
         float torque;
     };
     const Case cases[] = {
-        {0, 0, 0, false, false, false, 114.286f},     // standstill: brakeTorque / 35
-        {0, 0, 90, false, false, false, 57.143f},     // half of top speed
+        {0, 0, 0, false, false, false, 114.286f},  // standstill: brakeTorque / 35
+        {0, 0, 90, false, false, false, 57.143f},  // half of top speed
         {0, 0, 144, false, false, false, 22.857f},
-        {0, 0, 180, false, false, false, 11.429f},    // floor of a tenth at top speed
+        {0, 0, 180, false, false, false, 11.429f},  // floor of a tenth at top speed
         {0, 0, 250, false, false, false, 11.429f},
         {0, 0.009f, 0, false, false, false, 114.286f},  // below the 0.01 dead band
         {0, 0.2f, 0, false, false, false, 0.0f},
         {-0.5f, 0, 0, false, false, false, 0.0f},
         {0.5f, 0, 0, true, false, false, 4000.0f},
-        {0.5f, 0, 0, true, true, false, 1333.333f},   // the handbrake wins: a third
-        {-1.0f, 0, 20, true, false, true, 0.0f},      // braking while reversing with the lever in reverse
-        {0, 0, 20, true, false, true, 101.587f},      // ... only the rolling brake remains
+        {0.5f, 0, 0, true, true, false, 1333.333f},  // the handbrake wins: a third
+        {-1.0f, 0, 20, true, false, true, 0.0f},     // braking while reversing with the lever in reverse
+        {0, 0, 20, true, false, true, 101.587f},     // ... only the rolling brake remains
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "motor " << c.motor << " steer " << c.steer << " speed " << c.speed);
+        SCOPED_TRACE(testing::Message()
+                     << "motor " << c.motor << " steer " << c.steer << " speed " << c.speed);
         car->motorInput = c.motor;
         car->steerInput = c.steer;
         car->carSpeed = c.speed;
@@ -100,10 +102,10 @@ TEST_F(VehicleNumbersTest, DriftVaroLoosensTheFrontWithSidewaysSpeed) {
     };
     const Case cases[] = {
         {0.0f, 1.0f, 0.75f, 1.0f, 0.75f, 1.0f, 1.0f, 0.75f},
-        {5.0f, 0.875f, 0.6875f, 0.875f, 0.6875f, 0.875f, 0.875f, 0.6875f},   // k = 0.125
-        {10.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},                     // k = 0.5
+        {5.0f, 0.875f, 0.6875f, 0.875f, 0.6875f, 0.875f, 0.875f, 0.6875f},  // k = 0.125
+        {10.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},                  // k = 0.5
         {-10.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},
-        {20.0f, 0.1f, 0.1f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},                     // k = 2: the floors
+        {20.0f, 0.1f, 0.1f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},  // k = 2: the floors
         {60.0f, 0.1f, 0.1f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},
     };
     for (const Case& c : cases) {
@@ -124,7 +126,8 @@ TEST_F(VehicleNumbersTest, DriftVaroLoosensTheFrontWithSidewaysSpeed) {
             EXPECT_NEAR(Wheel(i)->sidewaysFriction.asymptoteValue, c.rearSideAsymptote, 1e-5f);
         }
         // The edits go to the wheels only, never to the working curves.
-        for (size_t i = 0; i < workingForward.size(); ++i) EXPECT_EQ(car->forwardFrictionCurve[i], workingForward[i]);
+        for (size_t i = 0; i < workingForward.size(); ++i)
+            EXPECT_EQ(car->forwardFrictionCurve[i], workingForward[i]);
     }
 }
 
@@ -134,7 +137,7 @@ TEST_F(VehicleNumbersTest, SuspensionProfileSetsTheSpringsAndTheAntiRollBars) {
         float frequency, damping, antiRoll;
     };
     const Case cases[] = {
-        {-1.0f, 7.5f, 0.1f, 5000.0f},  {-0.5f, 8.9f, 0.155f, 7500.0f}, {0.0f, 10.3f, 0.21f, 10000.0f},
+        {-1.0f, 7.5f, 0.1f, 5000.0f},   {-0.5f, 8.9f, 0.155f, 7500.0f}, {0.0f, 10.3f, 0.21f, 10000.0f},
         {1.0f, 13.1f, 0.32f, 15000.0f}, {3.0f, 13.1f, 0.32f, 15000.0f}, {-7.0f, 7.5f, 0.1f, 5000.0f},
         {NAN, 10.3f, 0.21f, 10000.0f},
     };
@@ -150,7 +153,8 @@ TEST_F(VehicleNumbersTest, SuspensionProfileSetsTheSpringsAndTheAntiRollBars) {
             float m = Wheel(i)->sprungMass();
             float spring = c.frequency * c.frequency * m;
             EXPECT_NEAR(Wheel(i)->suspensionSpring.spring, spring, spring * 1e-4f) << "wheel " << i;
-            EXPECT_NEAR(Wheel(i)->suspensionSpring.damper, 2.0f * c.damping * std::sqrt(spring * m), 1.0f) << "wheel " << i;
+            EXPECT_NEAR(Wheel(i)->suspensionSpring.damper, 2.0f * c.damping * std::sqrt(spring * m), 1.0f)
+                << "wheel " << i;
         }
     }
 }
@@ -162,7 +166,7 @@ TEST_F(VehicleNumbersTest, SteeringLimitNarrowsWithSpeed) {
         float wheelAngle;
     };
     // Simulator: 40 degrees at standstill down to 10 from 33.3 m/s.
-    const Case cases[] = {{0.0f, 1.0f, 40.0f},  {0.0f, -1.0f, -40.0f}, {0.0f, 0.5f, 20.0f},
+    const Case cases[] = {{0.0f, 1.0f, 40.0f},     {0.0f, -1.0f, -40.0f},   {0.0f, 0.5f, 20.0f},
                           {16.6667f, 1.0f, 25.0f}, {33.3334f, 1.0f, 10.0f}, {60.0f, -1.0f, -10.0f}};
     car->driftAngle = 0.0f;
     for (const Case& c : cases) {
@@ -190,7 +194,7 @@ TEST_F(VehicleNumbersTest, SteeringLimitNarrowsWithSpeed) {
 namespace {
 
 class VehicleEdgeTest : public CarTestBed {
-protected:
+  protected:
     void SetUp() override {
         CarTestBed::SetUp();
         SpawnCar(DefaultSpec(), vehicle_test::STRAIGHT_START, vehicle_test::STRAIGHT_HEADING);
@@ -252,7 +256,8 @@ TEST_F(VehicleEdgeTest, AntiLockEasesLockedBrakesButNeverTheHandbrake) {
     RunFrames(2);  // the control reaches the car with its next frame
     bool other = false;
     RunWatching(1.5f, [&] {
-        for (int i = 0; i < 4; ++i) other = other || std::fabs(Wheel(i)->brakeTorque - car->brakeTorque / 3.0f) > 0.5f;
+        for (int i = 0; i < 4; ++i)
+            other = other || std::fabs(Wheel(i)->brakeTorque - car->brakeTorque / 3.0f) > 0.5f;
     });
     EXPECT_FALSE(other) << "the handbrake's third never counts as full braking";
 }

@@ -26,7 +26,7 @@ using vehicle_test::STRAIGHT_START;
 namespace {
 
 class WheelAlignmentTest : public CarTestBed {
-protected:
+  protected:
     WheelAlignment* Corner(int i) const { return car->allWheelColliders[static_cast<size_t>(i)].Get(); }
     eng::SkidMarks* AddSkidMarks() {
         engine->BeginBatch();
