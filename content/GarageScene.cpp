@@ -573,12 +573,12 @@ void BuildGarage(eng::Engine& e) {
     tr.Add(MakeText(*settingsBox, "Settings Title", "", {0.5f, 1}, {0, -30}, {800, 70}, 52, ACCENT), "SettingsTitle");
     auto caption = [&](int column, int r, const char* key) {
         tr.Add(MakeText(*settingsBox, std::string(key) + " Caption", "", {0, 1},
-                        {40.0f + 740.0f * static_cast<float>(column), -130.0f - 112.0f * static_cast<float>(r)}, {300, 70}, 32,
+                        {40.0f + 740.0f * static_cast<float>(column), -120.0f - 105.0f * static_cast<float>(r)}, {300, 70}, 32,
                         WHITE, eng::TextAnchor::MiddleLeft),
                key);
     };
     auto place = [&](eng::SceneObject& o, int column, int r) {
-        Place(o, {0, 1}, {350.0f + 740.0f * static_cast<float>(column), -130.0f - 112.0f * static_cast<float>(r)}, {360, 70});
+        Place(o, {0, 1}, {350.0f + 740.0f * static_cast<float>(column), -120.0f - 105.0f * static_cast<float>(r)}, {360, 70});
     };
     auto apply = [mref](const char* group) {
         return [mref, group](auto) {
