@@ -78,6 +78,7 @@ struct BatchKey {
 struct DrawItem {
     BatchKey key;
     const MeshPtr* mesh;
+    gl::GpuBuffers* gpu;
     TexturePtr texture;
     std::uint32_t instance;  // index into the frame's item instances
     float depth;             // distance along the view, for transparent sorting
@@ -86,9 +87,45 @@ struct DrawItem {
 struct Batch {
     BatchKey key;
     const MeshPtr* mesh;
+    gl::GpuBuffers* gpu;
     TexturePtr texture;
     std::uint32_t first = 0;  // into the uploaded instance buffer
     std::uint32_t count = 0;
+};
+
+// Small meshes are not worth a draw call each: their vertices are moved into world space on
+// the CPU with their material values baked in, and every small mesh that shares shader,
+// texture and blending goes out in one call.
+constexpr int SOUP_MAX_VERTICES = 1024;
+
+struct SoupVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    float color[4];          // material colour times vertex colour (may exceed 1 for lamps)
+    std::uint8_t params[4];  // metallic, glossiness, receives shadows, unused (0..255)
+    float emission[3];
+};
+static_assert(sizeof(SoupVertex) == 64);
+
+struct SoupItem {
+    BatchKey key;  // mesh and submesh 0: small meshes share calls regardless of geometry
+    const Mesh* mesh;
+    int submesh;
+    Mat4 model;
+    Color color;
+    float metallic, gloss, receive;
+    Color emission;
+    Vec4 uvST;
+    TexturePtr texture;
+    float depth;
+};
+
+struct SoupBatch {
+    BatchKey key;
+    TexturePtr texture;
+    std::uint32_t firstIndex = 0;
+    std::uint32_t indexCount = 0;
 };
 
 // Material values that go into the instance data, cached per material version.
@@ -176,10 +213,10 @@ struct DriverScope {
 struct Renderer::Impl {
     explicit Impl(Engine& e) : engine(e) {}
     ~Impl() {
-        GLuint vaos[] = {emptyVao, spriteVao, cubeVao};
-        glDeleteVertexArrays(3, vaos);
-        GLuint bufs[] = {instanceVbo, spriteVbo, spriteEbo, cubeVbo, cubeEbo, projectorVbo};
-        glDeleteBuffers(6, bufs);
+        GLuint vaos[] = {emptyVao, spriteVao, cubeVao, soupVao, shadowSoupVao};
+        glDeleteVertexArrays(5, vaos);
+        GLuint bufs[] = {instanceVbo, spriteVbo, spriteEbo, cubeVbo, cubeEbo, projectorVbo, soupVbo, soupEbo, shadowSoupVbo, shadowSoupEbo};
+        glDeleteBuffers(10, bufs);
         glDeleteFramebuffers(1, &shadowFbo);
         glDeleteTextures(1, &shadowTex);
     }
@@ -221,6 +258,15 @@ struct Renderer::Impl {
     std::vector<Batch> opaqueBatches, transparentBatches, skidBatches, shadowBatches;
     std::vector<SpriteVertex> spriteVerts;
     std::vector<ProjectorInstance> projectorInstances;
+    std::vector<SoupItem> opaqueSoup, transparentSoup;
+    std::vector<SoupBatch> opaqueSoupBatches, transparentSoupBatches;
+    std::vector<SoupVertex> soupVerts;
+    std::vector<std::uint32_t> soupIdx;
+    std::vector<Vec3> shadowSoupVerts;
+    std::vector<std::uint32_t> shadowSoupIdx;
+    std::vector<int> remap;
+    GLuint soupVao = 0, soupVbo = 0, soupEbo = 0;
+    GLuint shadowSoupVao = 0, shadowSoupVbo = 0, shadowSoupEbo = 0;
 
     // Shading of the current camera.
     Mat4 shadowMatrix{1.0f};
@@ -238,6 +284,11 @@ struct Renderer::Impl {
     void CollectShadowCasters(RenderWorld& world, const Frustum& frustum);
     void BuildBatches(std::vector<DrawItem>& items, std::vector<Batch>& out, bool sortByKey);
     void UploadInstances();
+    void AppendSoup(const SoupItem& item);
+    void BuildSoup(std::vector<SoupItem>& items, std::vector<SoupBatch>& out, bool sortByKey);
+    void UploadSoup();
+    void DrawSoup(const std::vector<SoupBatch>& batches, bool transparent);
+    void AppendShadowSoup(const Mesh& mesh, const Mat4& model, const std::vector<int>& submeshes);
     void DrawBatches(const std::vector<Batch>& batches, bool transparent);
     void DrawShadowMap(RenderWorld& world, const Camera& cam, const RenderSettings& rs);
     void SetShading(GLuint program, const Camera& cam, const RenderSettings& rs, const Mat4& viewProj);
@@ -296,6 +347,37 @@ bool Renderer::Impl::Init() {
         glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(ProjectorInstance), reinterpret_cast<void*>(static_cast<std::uintptr_t>((a - 4) * 16)));
         glVertexAttribDivisor(a, 1);
     }
+    glBindVertexArray(0);
+
+    // Small meshes gathered in world space: per-vertex material values where instanced draws
+    // take them per instance (the missing instance attributes are set as constants at draw time).
+    glGenVertexArrays(1, &soupVao);
+    glGenBuffers(1, &soupVbo);
+    glGenBuffers(1, &soupEbo);
+    glBindVertexArray(soupVao);
+    glBindBuffer(GL_ARRAY_BUFFER, soupVbo);
+    const GLsizei ss = sizeof(SoupVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SoupVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SoupVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SoupVertex, uv)));
+    glEnableVertexAttribArray(8);
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SoupVertex, color)));
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 4, GL_UNSIGNED_BYTE, GL_TRUE, ss, reinterpret_cast<void*>(offsetof(SoupVertex, params)));
+    glEnableVertexAttribArray(10);
+    glVertexAttribPointer(10, 3, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SoupVertex, emission)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, soupEbo);
+    glGenVertexArrays(1, &shadowSoupVao);
+    glGenBuffers(1, &shadowSoupVbo);
+    glGenBuffers(1, &shadowSoupEbo);
+    glBindVertexArray(shadowSoupVao);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowSoupVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadowSoupEbo);
     glBindVertexArray(0);
 
     // Shadow map: depth texture with comparison.
@@ -425,6 +507,8 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
     opaqueItems.clear();
     transparentItems.clear();
     skidItems.clear();
+    opaqueSoup.clear();
+    transparentSoup.clear();
     for (MeshRenderer* r : world.renderers) {
         const MeshPtr& mesh = r->mesh;
         if (!mesh || mesh->positions.empty() || mesh->indices.empty()) continue;
@@ -437,6 +521,8 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
         bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
         float viewDepth = (view * Vec4(wb.center, 1.0f)).z;
         const PropertyBlock& block = r->propertyBlock;
+        bool small = mesh->vertexCount() <= SOUP_MAX_VERTICES;
+        gl::GpuBuffers* gpu = small ? nullptr : &cache.Mesh(mesh);
         int subs = mesh->subMeshCount();
         for (int s = 0; s < subs; ++s) {
             SubMesh sm = mesh->subMesh(s);
@@ -445,8 +531,6 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
             const Material& mat = mp ? *mp : *defaultMaterial;
             const MaterialValues& mv = Values(mat);
             if (mv.skip) continue;
-            Instance inst;
-            PutMatrix(inst.model, model);
             Color c = mv.color;
             float metallic = mv.metallic, gloss = mv.gloss;
             Color emission = mv.emission;
@@ -473,6 +557,22 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
                 }
                 if (TexturePtr t = block.GetTexture("_MainTex")) tex = t;
             }
+            BatchKey key;
+            key.shader = static_cast<int>(mv.shader);
+            key.texture = tex ? tex->id() : 0;
+            key.mode = static_cast<int>(mat.renderMode);
+            key.doubleSided = mat.doubleSided;
+            key.stencil = r->layer < 8 ? (1 << r->layer) : 0;
+            float depth = viewDepth - static_cast<float>(mat.renderQueue) * 1e-3f;
+            bool opaque = mat.renderMode == RenderMode::Opaque;
+            if (small) {
+                // Mirroring is undone on the CPU, so it does not split the call.
+                SoupItem item{key, mesh.get(), s, model, c, metallic, gloss, r->receiveShadows ? 1.0f : 0.0f, emission, mv.uvST, tex, depth};
+                (opaque ? opaqueSoup : transparentSoup).push_back(std::move(item));
+                continue;
+            }
+            Instance inst;
+            PutMatrix(inst.model, model);
             PutColor(inst.color, c);
             inst.params[0] = metallic;
             inst.params[1] = gloss;
@@ -483,23 +583,16 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
             itemInstances.push_back(inst);
 
             DrawItem item;
-            item.key.shader = static_cast<int>(mv.shader);
-            item.key.mesh = mesh->id();
+            item.key = key;
+            item.key.mesh = gpu->handle;
             item.key.submesh = s;
-            item.key.texture = tex ? tex->id() : 0;
-            item.key.mode = static_cast<int>(mat.renderMode);
-            item.key.doubleSided = mat.doubleSided;
             item.key.mirrored = mirrored;
-            item.key.stencil = r->layer < 8 ? (1 << r->layer) : 0;
             item.mesh = &r->mesh;
+            item.gpu = gpu;
             item.texture = tex;
             item.instance = static_cast<std::uint32_t>(itemInstances.size() - 1);
-            item.depth = viewDepth - static_cast<float>(mat.renderQueue) * 1e-3f;
-            if (mat.renderMode == RenderMode::Opaque) {
-                opaqueItems.push_back(std::move(item));
-            } else {
-                transparentItems.push_back(std::move(item));
-            }
+            item.depth = depth;
+            (opaque ? opaqueItems : transparentItems).push_back(std::move(item));
         }
     }
     // Skid strips: transparent, already in world space.
@@ -515,8 +608,9 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
         inst.uvST[2] = inst.uvST[3] = 0.0f;
         itemInstances.push_back(inst);
         DrawItem item;
+        item.gpu = &cache.Mesh(mesh);
         item.key.shader = static_cast<int>(ShaderKind::Unlit);
-        item.key.mesh = mesh->id();
+        item.key.mesh = item.gpu->handle;
         item.key.mode = static_cast<int>(RenderMode::Transparent);
         item.key.doubleSided = true;
         item.mesh = &mesh;
@@ -524,35 +618,195 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
         item.depth = 0.0f;
         skidItems.push_back(std::move(item));
     }
+    (void)cam;
 }
 
 void Renderer::Impl::CollectShadowCasters(RenderWorld& world, const Frustum& frustum) {
     shadowItems.clear();
+    shadowSoupVerts.clear();
+    shadowSoupIdx.clear();
+    std::vector<int> subs;
     for (MeshRenderer* r : world.renderers) {
         if (!r->castShadows) continue;
         const MeshPtr& mesh = r->mesh;
         if (!mesh || mesh->indices.empty()) continue;
         if (!frustum.Visible(r->worldBounds())) continue;
         const Mat4& model = r->transform().localToWorldMatrix();
-        int subs = mesh->subMeshCount();
-        for (int s = 0; s < subs; ++s) {
-            SubMesh sm = mesh->subMesh(s);
-            if (sm.indexCount == 0) continue;
+        subs.clear();
+        int count = mesh->subMeshCount();
+        for (int s = 0; s < count; ++s) {
             const MaterialPtr& mp = r->MaterialForSubMesh(s);
             const Material& mat = mp ? *mp : *defaultMaterial;
-            if (mat.renderMode != RenderMode::Opaque || Values(mat).skip) continue;
+            if (mat.renderMode == RenderMode::Opaque && !Values(mat).skip && mesh->subMesh(s).indexCount > 0) subs.push_back(s);
+        }
+        if (subs.empty()) continue;
+        if (mesh->vertexCount() <= SOUP_MAX_VERTICES) {
+            AppendShadowSoup(*mesh, model, subs);
+            continue;
+        }
+        gl::GpuBuffers& gpu = cache.Mesh(mesh);
+        // Depth needs no material: a mesh whose parts all cast goes out whole.
+        bool whole = static_cast<int>(subs.size()) == count;
+        for (int s : whole ? std::vector<int>{-1} : subs) {
             Instance inst;
             PutMatrix(inst.model, model);
             itemInstances.push_back(inst);
             DrawItem item;
-            item.key.mesh = mesh->id();
+            item.key.mesh = gpu.handle;
             item.key.submesh = s;
             item.mesh = &r->mesh;
+            item.gpu = &gpu;
             item.instance = static_cast<std::uint32_t>(itemInstances.size() - 1);
             item.depth = 0.0f;
             shadowItems.push_back(std::move(item));
         }
     }
+}
+
+void Renderer::Impl::AppendShadowSoup(const Mesh& mesh, const Mat4& model, const std::vector<int>& subs) {
+    // Shadows do not care about winding (both faces are drawn), so mirroring needs nothing.
+    std::uint32_t base = static_cast<std::uint32_t>(shadowSoupVerts.size());
+    const Vec3 c0(model[0]), c1(model[1]), c2(model[2]), c3(model[3]);
+    for (const Vec3& p : mesh.positions) shadowSoupVerts.push_back(c0 * p.x + c1 * p.y + c2 * p.z + c3);
+    for (int s : subs) {
+        SubMesh sm = mesh.subMesh(s);
+        for (std::uint32_t i = 0; i < sm.indexCount; ++i) {
+            std::uint32_t idx = mesh.indices[sm.indexStart + i];
+            if (idx < mesh.positions.size()) shadowSoupIdx.push_back(base + idx);
+        }
+    }
+    shadowSoupIdx.resize(shadowSoupIdx.size() - shadowSoupIdx.size() % 3);
+}
+
+void Renderer::Impl::AppendSoup(const SoupItem& it) {
+    const Mesh& m = *it.mesh;
+    SubMesh sm = m.subMesh(it.submesh);
+    std::size_t n = m.positions.size();
+    remap.assign(n, -1);
+    glm::mat3 m3(it.model);
+    glm::mat3 cof(glm::cross(m3[1], m3[2]), glm::cross(m3[2], m3[0]), glm::cross(m3[0], m3[1]));
+    float det = glm::dot(m3[0], glm::cross(m3[1], m3[2]));
+    float sign = det < 0.0f ? -1.0f : 1.0f;
+    bool hasN = m.normals.size() == n, hasUv = m.uvs.size() == n, hasC = m.colors.size() == n;
+    std::uint8_t params[4] = {static_cast<std::uint8_t>(std::lround(std::clamp(it.metallic, 0.0f, 1.0f) * 255.0f)),
+                              static_cast<std::uint8_t>(std::lround(std::clamp(it.gloss, 0.0f, 1.0f) * 255.0f)),
+                              static_cast<std::uint8_t>(it.receive > 0.5f ? 255 : 0), 0};
+    std::uint32_t tri[3];
+    if (static_cast<std::size_t>(sm.indexStart) + sm.indexCount > m.indices.size()) return;
+    for (std::uint32_t i = 0; i + 2 < sm.indexCount; i += 3) {
+        bool ok = true;
+        for (int k = 0; k < 3; ++k) {
+            std::uint32_t src = m.indices[sm.indexStart + i + static_cast<std::uint32_t>(k)];
+            if (src >= n) {
+                ok = false;
+                break;
+            }
+            if (remap[src] < 0) {
+                remap[src] = static_cast<int>(soupVerts.size());
+                SoupVertex v;
+                const Vec3& q = m.positions[src];
+                Vec3 p = Vec3(it.model[0]) * q.x + Vec3(it.model[1]) * q.y + Vec3(it.model[2]) * q.z + Vec3(it.model[3]);
+                // Left unnormalised: the vertex shader normalises it.
+                Vec3 nn = hasN ? (cof * m.normals[src]) * sign : kUp;
+                Vec2 uv = hasUv ? m.uvs[src] : Vec2(0.0f);
+                uv = uv * Vec2(it.uvST.x, it.uvST.y) + Vec2(it.uvST.z, it.uvST.w);
+                Color c = hasC ? m.colors[src] * it.color : it.color;
+                v.position[0] = p.x;
+                v.position[1] = p.y;
+                v.position[2] = p.z;
+                v.normal[0] = nn.x;
+                v.normal[1] = nn.y;
+                v.normal[2] = nn.z;
+                v.uv[0] = uv.x;
+                v.uv[1] = uv.y;
+                PutColor(v.color, c);
+                std::memcpy(v.params, params, 4);
+                v.emission[0] = it.emission.r;
+                v.emission[1] = it.emission.g;
+                v.emission[2] = it.emission.b;
+                soupVerts.push_back(v);
+            }
+            tri[k] = static_cast<std::uint32_t>(remap[src]);
+        }
+        if (!ok) continue;
+        // A mirrored placement turns the winding over; put it back so culling still works.
+        if (det < 0.0f) std::swap(tri[1], tri[2]);
+        soupIdx.insert(soupIdx.end(), tri, tri + 3);
+    }
+}
+
+void Renderer::Impl::BuildSoup(std::vector<SoupItem>& items, std::vector<SoupBatch>& out, bool sortByKey) {
+    out.clear();
+    if (sortByKey) {
+        std::stable_sort(items.begin(), items.end(), [](const SoupItem& a, const SoupItem& b) { return a.key < b.key; });
+    } else {
+        std::stable_sort(items.begin(), items.end(), [](const SoupItem& a, const SoupItem& b) { return a.depth > b.depth; });
+    }
+    for (const SoupItem& it : items) {
+        std::uint32_t first = static_cast<std::uint32_t>(soupIdx.size());
+        AppendSoup(it);
+        std::uint32_t count = static_cast<std::uint32_t>(soupIdx.size()) - first;
+        if (count == 0) continue;
+        if (!out.empty() && out.back().key == it.key && out.back().firstIndex + out.back().indexCount == first) {
+            out.back().indexCount += count;
+            continue;
+        }
+        out.push_back({it.key, it.texture, first, count});
+    }
+}
+
+void Renderer::Impl::UploadSoup() {
+    DriverScope d(driver);
+    glBindBuffer(GL_ARRAY_BUFFER, soupVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(soupVerts.size() * sizeof(SoupVertex)), soupVerts.data(), GL_STREAM_DRAW);
+    glBindVertexArray(soupVao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, soupEbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(soupIdx.size() * 4), soupIdx.data(), GL_STREAM_DRAW);
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::DrawSoup(const std::vector<SoupBatch>& batches, bool transparent) {
+    if (batches.empty()) return;
+    DriverScope d(driver);
+    glBindVertexArray(soupVao);
+    // Instance inputs the soup does not carry: identity placement, white vertex colour, no tiling.
+    glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
+    glVertexAttrib4f(4, 1.0f, 0.0f, 0.0f, 0.0f);
+    glVertexAttrib4f(5, 0.0f, 1.0f, 0.0f, 0.0f);
+    glVertexAttrib4f(6, 0.0f, 0.0f, 1.0f, 0.0f);
+    glVertexAttrib4f(7, 0.0f, 0.0f, 0.0f, 1.0f);
+    glVertexAttrib4f(11, 1.0f, 1.0f, 0.0f, 0.0f);
+    glEnable(GL_STENCIL_TEST);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    GLuint current = 0;
+    for (const SoupBatch& b : batches) {
+        GLuint prog = b.key.shader == static_cast<int>(ShaderKind::Standard) ? standard.id() : unlit.id();
+        if (prog != current) {
+            glUseProgram(prog);
+            current = prog;
+        }
+        RenderMode mode = static_cast<RenderMode>(b.key.mode);
+        SetBlend(mode);
+        glUniform1f(glGetUniformLocation(prog, "uAlphaOut"), transparent ? 1.0f : 0.0f);
+        if (prog == unlit.id()) glUniform1f(glGetUniformLocation(prog, "uFogAmount"), mode == RenderMode::Additive ? 0.0f : 1.0f);
+        if (b.key.doubleSided) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CCW);
+        }
+        glStencilFunc(GL_ALWAYS, b.key.stencil, 0xff);
+        glStencilMask(transparent ? 0x00 : 0xff);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, cache.Texture(b.texture));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.firstIndex) * 4));
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int>(b.indexCount / 3);
+    }
+    glStencilMask(0xff);
+    glDisable(GL_STENCIL_TEST);
+    glBindVertexArray(0);
 }
 
 void Renderer::Impl::BuildBatches(std::vector<DrawItem>& items, std::vector<Batch>& out, bool sortByKey) {
@@ -573,6 +827,7 @@ void Renderer::Impl::BuildBatches(std::vector<DrawItem>& items, std::vector<Batc
         Batch b;
         b.key = it.key;
         b.mesh = it.mesh;
+        b.gpu = it.gpu;
         b.texture = it.texture;
         b.first = slot;
         b.count = 1;
@@ -625,8 +880,8 @@ void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, bool transpa
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     for (const Batch& b : batches) {
         const MeshPtr& mesh = *b.mesh;
-        if (!mesh) continue;
-        gl::GpuMesh& g = cache.Mesh(mesh);
+        if (!mesh || !b.gpu) continue;
+        gl::GpuBuffers& g = *b.gpu;
         GLuint prog = b.key.shader == static_cast<int>(ShaderKind::Standard) ? standard.id() : unlit.id();
         if (prog != current) {
             glUseProgram(prog);
@@ -795,17 +1050,32 @@ void Renderer::Impl::DrawShadowMap(RenderWorld& world, const Camera& cam, const 
     glUniformMatrix4fv(depth.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     for (const Batch& b : shadowBatches) {
         const MeshPtr& mesh = *b.mesh;
-        if (!mesh) continue;
-        gl::GpuMesh& g = cache.Mesh(mesh);
+        if (!mesh || !b.gpu) continue;
+        gl::GpuBuffers& g = *b.gpu;
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         std::uintptr_t base = static_cast<std::uintptr_t>(b.first) * sizeof(Instance);
         for (GLuint a = 0; a < 8; ++a) {
             glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + a * 16));
         }
-        SubMesh sm = mesh->subMesh(b.key.submesh);
+        SubMesh sm = b.key.submesh < 0 ? SubMesh{0, static_cast<std::uint32_t>(mesh->indices.size())} : mesh->subMesh(b.key.submesh);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.indexStart) * 4), static_cast<GLsizei>(b.count));
+        ++stats.drawCalls;
+        ++stats.shadowDrawCalls;
+    }
+    if (!shadowSoupIdx.empty()) {
+        // Every small caster in one call, already in world space.
+        glBindVertexArray(shadowSoupVao);
+        glBindBuffer(GL_ARRAY_BUFFER, shadowSoupVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowSoupVerts.size() * sizeof(Vec3)), shadowSoupVerts.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadowSoupEbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowSoupIdx.size() * 4), shadowSoupIdx.data(), GL_STREAM_DRAW);
+        glVertexAttrib4f(4, 1.0f, 0.0f, 0.0f, 0.0f);
+        glVertexAttrib4f(5, 0.0f, 1.0f, 0.0f, 0.0f);
+        glVertexAttrib4f(6, 0.0f, 0.0f, 1.0f, 0.0f);
+        glVertexAttrib4f(7, 0.0f, 0.0f, 0.0f, 1.0f);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(shadowSoupIdx.size()), GL_UNSIGNED_INT, nullptr);
         ++stats.drawCalls;
         ++stats.shadowDrawCalls;
     }
@@ -1119,6 +1389,11 @@ void Renderer::Impl::RenderCamera(Camera& cam, const RenderSettings& rs, RenderW
     BuildBatches(transparentItems, transparentBatches, false);
     BuildBatches(skidItems, skidBatches, false);
     UploadInstances();
+    soupVerts.clear();
+    soupIdx.clear();
+    BuildSoup(opaqueSoup, opaqueSoupBatches, true);
+    BuildSoup(transparentSoup, transparentSoupBatches, false);
+    UploadSoup();
 
     {
         DriverScope d(driver);
@@ -1154,6 +1429,7 @@ void Renderer::Impl::RenderCamera(Camera& cam, const RenderSettings& rs, RenderW
         SetLights(standard.id(), world, cam);
     }
     DrawBatches(opaqueBatches, false);
+    DrawSoup(opaqueSoupBatches, false);
     // Skid strips before projectors, so the underglow lights them too.
     DrawBatches(skidBatches, true);
     DrawProjectors(world, cam, rs, viewProj, vp);
@@ -1162,6 +1438,7 @@ void Renderer::Impl::RenderCamera(Camera& cam, const RenderSettings& rs, RenderW
         for (GLuint p : {standard.id(), unlit.id()}) SetShading(p, cam, rs, viewProj);
     }
     DrawBatches(transparentBatches, true);
+    DrawSoup(transparentSoupBatches, true);
     DrawParticlesAndFlares(world, cam, rs, viewProj);
     DriverScope d(driver);
     glDisable(GL_SCISSOR_TEST);

@@ -6,46 +6,105 @@
 
 namespace eng::gl {
 
-GpuCache::~GpuCache() {
-    for (auto& [id, g] : meshes_) {
-        glDeleteVertexArrays(1, &g.vao);
-        glDeleteBuffers(1, &g.vbo);
-        glDeleteBuffers(1, &g.ebo);
+namespace {
+std::uint64_t NextHandle() {
+    static std::uint64_t next = 1;
+    return next++;
+}
+
+void HashBytes(std::uint64_t& h, const void* data, std::size_t n) {
+    // FNV-1a, 64 bit: plenty for telling meshes apart, and only run when a mesh changes.
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
     }
+}
+}  // namespace
+
+std::uint64_t HashMesh(const eng::Mesh& m) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto add = [&](const auto& v) {
+        std::uint64_t n = v.size();
+        HashBytes(h, &n, sizeof(n));
+        if (!v.empty()) HashBytes(h, v.data(), v.size() * sizeof(v[0]));
+    };
+    add(m.positions);
+    add(m.normals);
+    add(m.uvs);
+    add(m.colors);
+    add(m.indices);
+    add(m.submeshes);
+    return h ? h : 1;
+}
+
+GpuBuffers::GpuBuffers() : handle(NextHandle()) {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ebo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+    const GLsizei stride = sizeof(MeshVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    for (GLuint a = 4; a <= 11; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+}
+
+GpuBuffers::~GpuBuffers() {
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(1, &vbo);
+    glDeleteBuffers(1, &ebo);
+}
+
+GpuCache::~GpuCache() {
+    meshes_.clear();
+    shared_.clear();
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
     if (white_) glDeleteTextures(1, &white_);
 }
 
-GpuMesh& GpuCache::Mesh(const MeshPtr& mesh) {
-    GpuMesh& g = meshes_[mesh->id()];
-    if (!g.vao) {
-        g.owner = mesh;
-        glGenVertexArrays(1, &g.vao);
-        glGenBuffers(1, &g.vbo);
-        glGenBuffers(1, &g.ebo);
-        glBindVertexArray(g.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-        const GLsizei stride = sizeof(MeshVertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
-        for (GLuint a = 4; a <= 11; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
-        glBindVertexArray(0);
-    }
-    if (g.version != mesh->version()) Upload(g, *mesh);
+std::shared_ptr<GpuBuffers> GpuCache::Create(const eng::Mesh& m, std::uint64_t hash) {
+    auto g = std::make_shared<GpuBuffers>();
+    g->hash = hash;
+    Upload(*g, m);
+    if (hash) shared_[hash] = g;
     return g;
 }
 
-void GpuCache::Upload(GpuMesh& g, const eng::Mesh& m) {
+GpuBuffers& GpuCache::Mesh(const MeshPtr& mesh) {
+    MeshEntry& e = meshes_[mesh->id()];
+    if (e.gpu && e.version == mesh->version()) return *e.gpu;
+    e.owner = mesh;
+    e.version = mesh->version();
+    if (mesh->dynamic) {
+        // Edited often: its own buffers, refilled in place.
+        if (!e.gpu || e.gpu->hash != 0 || e.gpu.use_count() > 1) e.gpu = Create(*mesh, 0);
+        else Upload(*e.gpu, *mesh);
+        return *e.gpu;
+    }
+    std::uint64_t h = HashMesh(*mesh);
+    if (auto it = shared_.find(h); it != shared_.end()) {
+        if (auto g = it->second.lock()) {
+            e.gpu = std::move(g);
+            return *e.gpu;
+        }
+    }
+    e.gpu = Create(*mesh, h);
+    return *e.gpu;
+}
+
+void GpuCache::Upload(GpuBuffers& g, const eng::Mesh& m) {
     size_t n = m.positions.size();
     scratch_.resize(n);
     bool hasN = m.normals.size() == n, hasUv = m.uvs.size() == n, hasC = m.colors.size() == n;
@@ -83,8 +142,6 @@ void GpuCache::Upload(GpuMesh& g, const eng::Mesh& m) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ib), m.indices.data(), usage);
     glBindVertexArray(0);
-    g.eboBytes = ib;
-    g.version = m.version();
 }
 
 GLuint GpuCache::WhiteTexture() {
@@ -134,16 +191,8 @@ GLuint GpuCache::Texture(const TexturePtr& t) {
 }
 
 void GpuCache::Sweep() {
-    for (auto it = meshes_.begin(); it != meshes_.end();) {
-        if (it->second.owner.expired()) {
-            glDeleteVertexArrays(1, &it->second.vao);
-            glDeleteBuffers(1, &it->second.vbo);
-            glDeleteBuffers(1, &it->second.ebo);
-            it = meshes_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::erase_if(meshes_, [](const auto& kv) { return kv.second.owner.expired(); });
+    std::erase_if(shared_, [](const auto& kv) { return kv.second.expired(); });
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.owner.expired()) {
             glDeleteTextures(1, &it->second.id);

@@ -103,11 +103,13 @@ float Shadow(vec3 n) {
     float bias = 0.0008 + 0.002 * (1.0 - clamp(dot(n, -uSunDir), 0.0, 1.0));
     float lit;
     if (uShadowOn > 1.5) {
-        lit = 0.0;
-        for (int y = -1; y <= 1; ++y)
-            for (int x = -1; x <= 1; ++x)
-                lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.2, p.z - bias));
-        lit /= 9.0;
+        // Four filtered taps: each compare already blends a 2 x 2 texel block.
+        vec2 o = uShadowTexel * 0.75;
+        lit = texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), p.z - bias));
+        lit += texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), p.z - bias));
+        lit += texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), p.z - bias));
+        lit += texture(uShadowMap, vec3(p.xy + vec2(o.x, o.y), p.z - bias));
+        lit *= 0.25;
     } else {
         lit = texture(uShadowMap, vec3(p.xy, p.z - bias));
     }

@@ -1,0 +1,145 @@
+// Renderer cost on the test ground: one car and thirteen cars, at 854 x 480 and 1280 x 720, in a
+// real window (run under xvfb-run for the software renderer). Prints frames per second, the CPU
+// time of our own renderer code per frame (traversal, culling, batching, instance and uniform
+// packing, with the time inside graphics-driver calls taken out), the driver time, and the
+// draw calls per frame of the 3D view and of the 2D layer. The driving scene has to stay within
+// 2 ms of our renderer's CPU time and 250 draw calls per frame.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "content/cars/CarTemplates.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/host/WindowHost.h"
+#include "engine/physics/TestGround.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GuiOverlay.h"
+#include "engine/render/Light.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RenderWorld.h"
+#include "engine/render/TestGroundLook.h"
+
+using namespace eng;
+
+namespace {
+
+struct Result {
+    int width, height, cars;
+    double fps, cpuMs, cpuMsMax, driverMs, drawCalls, shadowCalls, guiCalls, triangles, renderers;
+    int samples;
+    float renderScale;
+};
+
+// The test ground with its sun, a row of cars and a chase camera behind the first one.
+void BuildScene(Engine& engine, int cars, Camera*& camera, SceneObject*& first) {
+    SceneObject* root = TestGround::Build(engine);
+    DressTestGround(engine, *root);
+    engine.BeginBatch();
+    SceneObject* sun = engine.CreateObject("Sun");
+    sun->transform().SetRotation(QuatFromEuler(Vec3(40.0f, 120.0f, 0.0f)));
+    auto* light = sun->AddComponent<Light>();
+    light->type = LightType::Directional;
+    light->intensity = 1.1f;
+    light->shadows = LightShadows::Soft;
+    SceneObject* cam = engine.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    camera = cam->AddComponent<Camera>();
+    camera->fieldOfView = 55.0f;
+    camera->farClipPlane = 600.0f;
+    engine.EndBatch();
+    content::RegisterCarTemplates(engine);
+    std::vector<std::string> names = content::CarTemplateNames();
+    first = nullptr;
+    for (int i = 0; i < cars && !names.empty(); ++i) {
+        // Two staggered rows ahead of the camera, every car a different model where possible.
+        Vec3 p(-150.0f + static_cast<float>((i % 5) - 2) * 5.0f, 0.6f, -180.0f + static_cast<float>(i / 5) * 10.0f);
+        SceneObject* car = engine.Instantiate(names[static_cast<size_t>(i) % names.size()], p, QuatFromEuler(Vec3(0.0f)));
+        if (!first) first = car;
+    }
+}
+
+Result Measure(int width, int height, int cars, int frames) {
+    Engine engine;
+    engine.quality.antiAliasing = 0;
+    engine.quality.shadows = true;
+    WindowConfig config;
+    config.width = width;
+    config.height = height;
+    config.deviceAudio = false;
+    config.title = "Sideslip render benchmark";
+    std::string error;
+    std::unique_ptr<WindowHost> host = WindowHost::Open(engine, config, error);
+    if (!host) {
+        std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+        std::exit(2);
+    }
+    Camera* camera = nullptr;
+    SceneObject* car = nullptr;
+    BuildScene(engine, cars, camera, car);
+    Renderer& renderer = *engine.FindModule<Renderer>();
+    GuiOverlay* gui = engine.FindModule<GuiOverlay>();
+
+    auto place = [&](int frame) {
+        // A chase position behind the first car, swaying a little so culling and the shadow
+        // box see a moving view, as in the driving scene.
+        Vec3 target = car ? car->transform().position() : Vec3(-150.0f, 0.0f, -180.0f);
+        float sway = std::sin(static_cast<float>(frame) * 0.02f) * 2.0f;
+        camera->transform().SetPosition(target + Vec3(sway, 2.4f, -6.5f));
+        camera->transform().LookAt(target + Vec3(0.0f, 0.8f, 4.0f));
+    };
+    for (int i = 0; i < 30; ++i) {
+        place(i);
+        host->PumpEvents();
+        host->Frame(1.0f / 60.0f);
+    }
+    Result r{width, height, cars, 0, 0, 0, 0, 0, 0, 0, 0, 0, renderer.samples(), engine.screen.renderScale};
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        place(30 + i);
+        host->PumpEvents();
+        host->Frame(1.0f / 60.0f);
+        const RenderStats& s = renderer.stats();
+        r.cpuMs += s.cpuMs;
+        r.cpuMsMax = std::max(r.cpuMsMax, s.cpuMs);
+        r.driverMs += s.driverMs;
+        r.drawCalls += s.drawCalls;
+        r.shadowCalls += s.shadowDrawCalls;
+        r.triangles += s.triangles;
+        r.renderers += s.visibleRenderers;
+        r.guiCalls += gui ? gui->drawCalls() : 0;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.fps = frames / seconds;
+    for (double* v : {&r.cpuMs, &r.driverMs, &r.drawCalls, &r.shadowCalls, &r.triangles, &r.renderers, &r.guiCalls}) *v /= frames;
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::printf("render_bench: no display; run it as  xvfb-run -a -s \"-screen 0 1920x1080x24\" %s\n", argv[0]);
+        return 0;
+    }
+    int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
+    Log::SetEcho(false);
+    std::vector<Result> results;
+    for (auto [w, h] : {std::pair{854, 480}, std::pair{1280, 720}}) {
+        for (int cars : {1, 13}) results.push_back(Measure(w, h, cars, frames));
+    }
+    std::printf("Renderer on the test ground, soft shadows on, MSAA off, render scale 1, %d frames each\n", frames);
+    std::printf("%-10s %5s %8s %12s %12s %11s %11s %9s %9s %10s %10s\n", "size", "cars", "fps", "our cpu ms", "max cpu ms",
+                "driver ms", "draw calls", "shadow", "2D calls", "triangles", "renderers");
+    for (const Result& r : results) {
+        std::printf("%4dx%-5d %5d %8.1f %12.3f %12.3f %11.2f %11.1f %9.1f %9.1f %10.0f %10.1f\n", r.width, r.height, r.cars, r.fps,
+                    r.cpuMs, r.cpuMsMax, r.driverMs, r.drawCalls, r.shadowCalls, r.guiCalls, r.triangles, r.renderers);
+    }
+    bool within = true;
+    for (const Result& r : results) within = within && r.cpuMs <= 2.0 && r.drawCalls + r.guiCalls <= 250.0;
+    std::printf("budget (2 ms of our renderer's CPU time, 250 draw calls per frame): %s\n", within ? "kept" : "EXCEEDED");
+    return 0;
+}
