@@ -68,7 +68,8 @@ void BM_GarageFrame(benchmark::State& state) {
         return;
     }
     for (auto _ : state) engine.Frame(DT);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GarageFrame)->Unit(benchmark::kMillisecond);
 

@@ -48,7 +48,7 @@ const Vec4 BLOCKER{0.0f, 0.0f, 0.0f, 0.55f};
 // Keeps the garage's widgets in step with the manager: which item of the open kind is shown,
 // whether the shown car may be driven, and the numbers beside the sliders.
 class GarageUiState : public eng::Component {
-public:
+  public:
     struct Item {
         eng::Ref<eng::Image> image;
         int kind = 0;
@@ -92,7 +92,8 @@ public:
             if (!s || !t) continue;
             const float scale = std::pow(10.0f, static_cast<float>(r.decimals));
             const long long scaled = std::llround(static_cast<double>(s->value() * scale));
-            std::string digits = game::GarageFormat::Digits(scaled < 0 ? -scaled : scaled, r.decimals + 1, false);
+            std::string digits =
+                game::GarageFormat::Digits(scaled < 0 ? -scaled : scaled, r.decimals + 1, false);
             if (r.decimals > 0) digits.insert(digits.size() - static_cast<size_t>(r.decimals), ".");
             t->text = (scaled < 0 ? "-" : "") + digits + r.unit;
         }
@@ -101,13 +102,15 @@ public:
 
 // Every translatable label with its two texts, collected for the manager.
 class Translations {
-public:
-    Translations(GarageManager& manager, nlohmann::json table) : manager_(manager), table_(std::move(table)) {}
+  public:
+    Translations(GarageManager& manager, nlohmann::json table)
+        : manager_(manager), table_(std::move(table)) {}
 
     eng::Text* Add(eng::Text* text, const std::string& key) {
         if (!text) return text;
         auto it = table_.find(key);
-        if (it == table_.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_string() || !(*it)[1].is_string()) {
+        if (it == table_.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_string() ||
+            !(*it)[1].is_string()) {
             eng::Log::Warning("Garage has no English and Turkish text for \"" + key + "\"");
             return text;
         }
@@ -117,9 +120,11 @@ public:
         manager_.languageTurkish.push_back((*it)[1].get<std::string>());
         return text;
     }
-    eng::Text* Label(eng::Button* button, const std::string& key) { return button ? Add(ButtonLabel(*button), key) : nullptr; }
+    eng::Text* Label(eng::Button* button, const std::string& key) {
+        return button ? Add(ButtonLabel(*button), key) : nullptr;
+    }
 
-private:
+  private:
     GarageManager& manager_;
     nlohmann::json table_;
 };
@@ -140,7 +145,8 @@ eng::AudioClipPtr Chime() {
         const float t = static_cast<float>(i) / static_cast<float>(rate);
         float v = 0.0f;
         if (t < 0.2f) v += std::sin(2.0f * eng::Mathf::PI * 880.0f * t) * std::exp(-t * 14.0f);
-        if (t > 0.1f) v += std::sin(2.0f * eng::Mathf::PI * 1318.5f * (t - 0.1f)) * std::exp(-(t - 0.1f) * 9.0f);
+        if (t > 0.1f)
+            v += std::sin(2.0f * eng::Mathf::PI * 1318.5f * (t - 0.1f)) * std::exp(-(t - 0.1f) * 9.0f);
         s[i] = 0.35f * v;
     }
     return eng::AudioClip::FromFloats("purchase chime", rate, s);
@@ -153,7 +159,8 @@ eng::AudioClipPtr Refusal() {
         const float t = static_cast<float>(i) / static_cast<float>(rate);
         // A soft square at a low pitch, rounded by a few harmonics only.
         float v = 0.0f;
-        for (int h = 1; h <= 7; h += 2) v += std::sin(2.0f * eng::Mathf::PI * 150.0f * static_cast<float>(h) * t) / static_cast<float>(h);
+        for (int h = 1; h <= 7; h += 2)
+            v += std::sin(2.0f * eng::Mathf::PI * 150.0f * static_cast<float>(h) * t) / static_cast<float>(h);
         s[i] = 0.3f * v * std::min(1.0f, t * 60.0f) * std::exp(-t * 5.0f);
     }
     return eng::AudioClip::FromFloats("purchase refusal", rate, s);
@@ -197,7 +204,8 @@ eng::MaterialPtr Surface(const std::string& name, const eng::Color& c, float met
     return m;
 }
 
-void Solid(eng::Engine& e, const std::string& name, eng::MeshPtr mesh, eng::MaterialPtr material, const Vec3& at) {
+void Solid(eng::Engine& e, const std::string& name, eng::MeshPtr mesh, eng::MaterialPtr material,
+           const Vec3& at) {
     eng::SceneObject* o = e.CreateObject(name);
     o->transform().SetPosition(at);
     auto* r = o->AddComponent<eng::MeshRenderer>(std::move(mesh), std::move(material));
@@ -219,15 +227,18 @@ void BuildShowroom(eng::Engine& e) {
     auto* ground = floor->AddComponent<eng::BoxCollider>();
     ground->SetCenter({0.0f, -0.25f, 0.0f});
     ground->SetSize({60.0f, 0.5f, 60.0f});
-    auto* floorMesh = floor->AddComponent<eng::MeshRenderer>(eng::MeshBuilder::Plane({60.0f, 60.0f}, 8, Vec2(12.0f)),
-                                                             Surface("Showroom Floor", {0.13f, 0.14f, 0.18f}, 0.1f, 0.55f));
+    auto* floorMesh =
+        floor->AddComponent<eng::MeshRenderer>(eng::MeshBuilder::Plane({60.0f, 60.0f}, 8, Vec2(12.0f)),
+                                               Surface("Showroom Floor", {0.13f, 0.14f, 0.18f}, 0.1f, 0.55f));
     floorMesh->castShadows = false;
 
     eng::MeshBuilder disc;
     disc.AddCylinderY({0.0f, 0.005f, 0.0f}, 3.4f, 0.03f, 48);
-    Solid(e, "Turntable Rim", disc.Build(), Surface("Turntable Rim", {1.0f, 0.62f, 0.12f}, 0.0f, 0.0f, "Unlit"), {0.0f, 0.0f, 0.0f});
+    Solid(e, "Turntable Rim", disc.Build(),
+          Surface("Turntable Rim", {1.0f, 0.62f, 0.12f}, 0.0f, 0.0f, "Unlit"), {0.0f, 0.0f, 0.0f});
     disc.AddCylinderY({0.0f, 0.01f, 0.0f}, 3.25f, 0.03f, 48);
-    Solid(e, "Turntable", disc.Build(), Surface("Turntable", {0.24f, 0.25f, 0.30f}, 0.6f, 0.8f), {0.0f, 0.0f, 0.0f});
+    Solid(e, "Turntable", disc.Build(), Surface("Turntable", {0.24f, 0.25f, 0.30f}, 0.6f, 0.8f),
+          {0.0f, 0.0f, 0.0f});
 
     // A corner of walls behind the car as seen from the camera, with lit strips.
     auto wall = Surface("Showroom Wall", {0.22f, 0.21f, 0.26f}, 0.0f, 0.2f);
@@ -269,15 +280,16 @@ eng::SceneObject* Container(eng::SceneObject& parent, const std::string& name) {
     return o;
 }
 
-eng::SceneObject* Modal(eng::SceneObject& canvas, const std::string& name, Vec2 size, eng::SceneObject*& box) {
+eng::SceneObject* Modal(eng::SceneObject& canvas, const std::string& name, Vec2 size,
+                        eng::SceneObject*& box) {
     eng::SceneObject* blocker = MakeFullPanel(canvas, name, BLOCKER);
     box = MakePanel(*blocker, name + " Box", {0.5f, 0.5f}, {0, 0}, size, PANEL_SOLID);
     blocker->SetActive(false);
     return blocker;
 }
 
-eng::Slider* PlacedSlider(eng::SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size, float min,
-                          float max) {
+eng::Slider* PlacedSlider(eng::SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
+                          float min, float max) {
     eng::Slider* s = eng::UiFactory::CreateSlider(parent, name, {0, 0}, size, min, max, min);
     Place(s->object(), anchor, pos, size);
     return s;
@@ -287,10 +299,16 @@ eng::Color ItemSwatch(int kind, int item, bool& has) {
     has = true;
     const auto idx = static_cast<size_t>(item);
     switch (kind) {
-        case 1: return item < 6 ? game::ModificationEffects::BodyColors()[idx] : eng::Color(1.0f, 1.0f, 1.0f, 1.0f);
-        case 4: return game::ModificationEffects::UnderglowColors()[idx].WithAlpha(1.0f);
-        case 7: return game::ModificationEffects::TintColors()[idx];
-        default: has = false; return eng::Color::White();
+        case 1:
+            return item < 6 ? game::ModificationEffects::BodyColors()[idx]
+                            : eng::Color(1.0f, 1.0f, 1.0f, 1.0f);
+        case 4:
+            return game::ModificationEffects::UnderglowColors()[idx].WithAlpha(1.0f);
+        case 7:
+            return game::ModificationEffects::TintColors()[idx];
+        default:
+            has = false;
+            return eng::Color::White();
     }
 }
 
@@ -306,9 +324,11 @@ void BuildGarage(eng::Engine& e) {
     m->vehiclePrefabs = CarTemplateNames();
     if (!m->vehiclePrefabs.empty() && !e.HasTemplate(m->vehiclePrefabs.front())) RegisterCarTemplates(e);
     if (auto first = Strings(config, "initialPrices"); first.size() == 8) m->initialPrices = first;
-    if (config.contains("priceIncrements") && config["priceIncrements"].is_array() && config["priceIncrements"].size() == 8) {
+    if (config.contains("priceIncrements") && config["priceIncrements"].is_array() &&
+        config["priceIncrements"].size() == 8) {
         std::vector<int> steps;
-        for (const auto& v : config["priceIncrements"]) steps.push_back(v.is_number_integer() ? v.get<int>() : -1);
+        for (const auto& v : config["priceIncrements"])
+            steps.push_back(v.is_number_integer() ? v.get<int>() : -1);
         m->priceIncrements = steps;
     }
 
@@ -326,7 +346,8 @@ void BuildGarage(eng::Engine& e) {
     camera->colorEffect = std::make_shared<eng::Material>("Screen/Color");
     m->mainCamera = cameraObject;
 
-    m->purchaseSounds = {Sound(e, "Purchase Sound", Chime(), 0.8f), Sound(e, "Refusal Sound", Refusal(), 0.8f)};
+    m->purchaseSounds = {Sound(e, "Purchase Sound", Chime(), 0.8f),
+                         Sound(e, "Refusal Sound", Refusal(), 0.8f)};
     m->hydraulicSound = Sound(e, "Hydraulic Sound", Hydraulics(), 0.9f);
     auto* music = e.CreateObject("Music")->AddComponent<eng::AudioSource>();
     music->clip = e.Module<eng::SoundBank>().Get("music 1");
@@ -342,17 +363,23 @@ void BuildGarage(eng::Engine& e) {
     eng::SceneObject* overlayCanvas = MakeCanvas(e, "Overlay Canvas", 500);
 
     // Money (pressing it eleven times is the hidden top-up) and the best drift.
-    eng::Button* money = MakeButton(*canvas, "Money", "", {0, 1}, {40, -40}, {480, 110}, [mref] {
-        if (mref) mref->IncreaseMoney();
-    }, 40, PANEL);
-    tr.Add(MakeText(money->object(), "Money Title", "", {0, 1}, {24, -8}, {300, 36}, 26, DIM, eng::TextAnchor::MiddleLeft),
+    eng::Button* money = MakeButton(
+        *canvas, "Money", "", {0, 1}, {40, -40}, {480, 110},
+        [mref] {
+            if (mref) mref->IncreaseMoney();
+        },
+        40, PANEL);
+    tr.Add(MakeText(money->object(), "Money Title", "", {0, 1}, {24, -8}, {300, 36}, 26, DIM,
+                    eng::TextAnchor::MiddleLeft),
            "MoneyTitle");
-    m->moneyText = MakeText(money->object(), "Money Value", "", {1, 0}, {-24, 8}, {430, 66}, 58, GREEN, eng::TextAnchor::MiddleRight);
+    m->moneyText = MakeText(money->object(), "Money Value", "", {1, 0}, {-24, 8}, {430, 66}, 58, GREEN,
+                            eng::TextAnchor::MiddleRight);
     eng::SceneObject* drift = MakePanel(*canvas, "Best Drift Panel", {0, 1}, {40, -162}, {480, 84});
-    tr.Add(MakeText(*drift, "Best Drift Title", "", {0, 0.5f}, {24, 0}, {220, 40}, 26, DIM, eng::TextAnchor::MiddleLeft),
+    tr.Add(MakeText(*drift, "Best Drift Title", "", {0, 0.5f}, {24, 0}, {220, 40}, 26, DIM,
+                    eng::TextAnchor::MiddleLeft),
            "BestDriftTitle");
-    m->bestDriftScoreText = MakeText(*drift, "Best Drift Value", "", {1, 0.5f}, {-24, 0}, {260, 50}, 38, ACCENT,
-                                     eng::TextAnchor::MiddleRight);
+    m->bestDriftScoreText = MakeText(*drift, "Best Drift Value", "", {1, 0.5f}, {-24, 0}, {260, 50}, 38,
+                                     ACCENT, eng::TextAnchor::MiddleRight);
 
     // Modal panels, the opening overlay and the loading note.
     eng::SceneObject* settingsBox = nullptr;
@@ -362,7 +389,8 @@ void BuildGarage(eng::Engine& e) {
     eng::SceneObject* infoBox = nullptr;
     eng::SceneObject* infoPanel = Modal(*modalCanvas, "Info Panel", {760, 640}, infoBox);
     eng::SceneObject* darkPage = MakeFullPanel(*overlayCanvas, "Dark Page", PANEL_SOLID);
-    tr.Add(MakeText(*darkPage, "Garage Title", "", {0.5f, 0.5f}, {0, 0}, {1000, 160}, 110, ACCENT), "GarageTitle");
+    tr.Add(MakeText(*darkPage, "Garage Title", "", {0.5f, 0.5f}, {0, 0}, {1000, 160}, 110, ACCENT),
+           "GarageTitle");
     eng::SceneObject* loading = MakePanel(*canvas, "Loading Panel", {0.5f, 0.5f}, {0, 0}, {520, 140});
     tr.Add(MakeText(*loading, "Loading Text", "", {0.5f, 0.5f}, {0, 0}, {480, 80}, 44), "LoadingLabel");
     loading->SetActive(false);
@@ -370,61 +398,104 @@ void BuildGarage(eng::Engine& e) {
 
     // Top right.
     eng::Ref<eng::SceneObject> settingsRef(settingsPanel), infoRef(infoPanel), purchaseRef(purchasePanel);
-    tr.Label(MakeButton(*canvas, "Exit", "EXIT", {1, 1}, {-40, -40}, {200, 110}, [mref] {
-        if (mref) mref->LoadedLevel("Exit");
-    }, 36, RED), "ExitLabel");
-    tr.Label(MakeButton(*canvas, "Settings", "SETTINGS", {1, 1}, {-260, -40}, {280, 110}, [settingsRef] {
-        if (settingsRef) settingsRef->SetActive(true);
-    }, 36), "SettingsLabel");
-    tr.Label(MakeButton(*canvas, "Info", "INFO", {1, 1}, {-560, -40}, {200, 110}, [infoRef] {
-        if (infoRef) infoRef->SetActive(true);
-    }, 36), "InfoLabel");
+    tr.Label(MakeButton(
+                 *canvas, "Exit", "EXIT", {1, 1}, {-40, -40}, {200, 110},
+                 [mref] {
+                     if (mref) mref->LoadedLevel("Exit");
+                 },
+                 36, RED),
+             "ExitLabel");
+    tr.Label(MakeButton(
+                 *canvas, "Settings", "SETTINGS", {1, 1}, {-260, -40}, {280, 110},
+                 [settingsRef] {
+                     if (settingsRef) settingsRef->SetActive(true);
+                 },
+                 36),
+             "SettingsLabel");
+    tr.Label(MakeButton(
+                 *canvas, "Info", "INFO", {1, 1}, {-560, -40}, {200, 110},
+                 [infoRef] {
+                     if (infoRef) infoRef->SetActive(true);
+                 },
+                 36),
+             "InfoLabel");
 
     // Menu 0: the car, its figures, browsing, buying and driving.
     eng::SceneObject* mainMenu = Container(*canvas, "Main Menu");
     eng::SceneObject* info = MakePanel(*mainMenu, "Car Info", {0, 1}, {40, -266}, {560, 330});
     m->vehicleNameText = MakeText(*info, "Car Name", "", {0.5f, 1}, {0, -18}, {520, 70}, 50, ACCENT);
-    tr.Add(MakeText(*info, "Top Speed Title", "", {0, 1}, {24, -100}, {250, 40}, 28, DIM, eng::TextAnchor::MiddleLeft),
+    tr.Add(MakeText(*info, "Top Speed Title", "", {0, 1}, {24, -100}, {250, 40}, 28, DIM,
+                    eng::TextAnchor::MiddleLeft),
            "TopSpeedTitle");
-    m->maxSpeedText = MakeText(*info, "Top Speed", "", {1, 1}, {-24, -100}, {280, 40}, 30, WHITE, eng::TextAnchor::MiddleRight);
-    tr.Add(MakeText(*info, "Torque Title", "", {0, 1}, {24, -200}, {250, 40}, 28, DIM, eng::TextAnchor::MiddleLeft),
+    m->maxSpeedText = MakeText(*info, "Top Speed", "", {1, 1}, {-24, -100}, {280, 40}, 30, WHITE,
+                               eng::TextAnchor::MiddleRight);
+    tr.Add(MakeText(*info, "Torque Title", "", {0, 1}, {24, -200}, {250, 40}, 28, DIM,
+                    eng::TextAnchor::MiddleLeft),
            "TorqueTitle");
-    m->motorTorqueText = MakeText(*info, "Torque", "", {1, 1}, {-24, -200}, {280, 40}, 30, WHITE, eng::TextAnchor::MiddleRight);
+    m->motorTorqueText = MakeText(*info, "Torque", "", {1, 1}, {-24, -200}, {280, 40}, 30, WHITE,
+                                  eng::TextAnchor::MiddleRight);
     for (int i = 0; i < 2; ++i) {
-        eng::Slider* s = PlacedSlider(*info, i == 0 ? "Top Speed Bar" : "Torque Bar", {0.5f, 1}, {0, i == 0 ? -152.0f : -252.0f},
-                                      {510, 26}, 0.0f, i == 0 ? 400.0f : 5000.0f);
+        eng::Slider* s =
+            PlacedSlider(*info, i == 0 ? "Top Speed Bar" : "Torque Bar", {0.5f, 1},
+                         {0, i == 0 ? -152.0f : -252.0f}, {510, 26}, 0.0f, i == 0 ? 400.0f : 5000.0f);
         s->interactable = false;  // figures, not controls
         m->performanceSliders.emplace_back(s);
     }
-    MakeButton(*mainMenu, "Previous", "<", {0, 0}, {40, 220}, {150, 150}, [mref] {
-        if (mref) mref->MoveDatabaseVehicle(false);
-    }, 80);
-    MakeButton(*mainMenu, "Next", ">", {1, 0}, {-40, 220}, {150, 150}, [mref] {
-        if (mref) mref->MoveDatabaseVehicle(true);
-    }, 80);
-    eng::Button* buy = MakeButton(*mainMenu, "Buy", "", {0.5f, 0}, {-560, 40}, {380, 150}, [mref] {
-        if (mref) mref->WantingToBuyTheVehicle();
-    }, 40, ACCENT);
-    tr.Add(MakeText(buy->object(), "Buy Label", "", {0.5f, 1}, {0, -12}, {340, 50}, 34, DARK_TEXT), "BuyLabel");
-    m->unlockPriceText = MakeText(buy->object(), "Car Price", "", {0.5f, 0}, {0, 14}, {340, 72}, 54, DARK_TEXT);
+    MakeButton(
+        *mainMenu, "Previous", "<", {0, 0}, {40, 220}, {150, 150},
+        [mref] {
+            if (mref) mref->MoveDatabaseVehicle(false);
+        },
+        80);
+    MakeButton(
+        *mainMenu, "Next", ">", {1, 0}, {-40, 220}, {150, 150},
+        [mref] {
+            if (mref) mref->MoveDatabaseVehicle(true);
+        },
+        80);
+    eng::Button* buy = MakeButton(
+        *mainMenu, "Buy", "", {0.5f, 0}, {-560, 40}, {380, 150},
+        [mref] {
+            if (mref) mref->WantingToBuyTheVehicle();
+        },
+        40, ACCENT);
+    tr.Add(MakeText(buy->object(), "Buy Label", "", {0.5f, 1}, {0, -12}, {340, 50}, 34, DARK_TEXT),
+           "BuyLabel");
+    m->unlockPriceText =
+        MakeText(buy->object(), "Car Price", "", {0.5f, 0}, {0, 14}, {340, 72}, 54, DARK_TEXT);
     m->purchaseVehicleButton = &buy->object();
     eng::SceneObject* customizeMenu = Container(*canvas, "Customize Menu");
     eng::Ref<eng::SceneObject> mainRef(mainMenu), customizeRef(customizeMenu);
-    tr.Label(MakeButton(*mainMenu, "Customize", "CUSTOMISE", {0.5f, 0}, {-160, 40}, {360, 150}, [mainRef, customizeRef] {
-        if (mainRef) mainRef->SetActive(false);
-        if (customizeRef) customizeRef->SetActive(true);
-    }, 40), "CustomizeLabel");
+    tr.Label(MakeButton(
+                 *mainMenu, "Customize", "CUSTOMISE", {0.5f, 0}, {-160, 40}, {360, 150},
+                 [mainRef, customizeRef] {
+                     if (mainRef) mainRef->SetActive(false);
+                     if (customizeRef) customizeRef->SetActive(true);
+                 },
+                 40),
+             "CustomizeLabel");
     auto flipped = std::make_shared<bool>(false);
-    tr.Label(MakeButton(*mainMenu, "Turn", "TURN", {0.5f, 0}, {160, 40}, {220, 150}, [mref, flipped] {
-        *flipped = !*flipped;
-        if (mref) mref->FlipTheVehicle(*flipped);
-    }, 36), "FlipLabel");
-    tr.Label(MakeButton(*mainMenu, "Jump", "JUMP", {0.5f, 0}, {400, 40}, {220, 150}, [mref] {
-        if (mref) mref->JumpTheCar();
-    }, 36), "JumpLabel");
-    eng::Button* driveButton = MakeButton(*mainMenu, "Drive", "DRIVE", {1, 0}, {-40, 40}, {380, 150}, [mref] {
-        if (mref) mref->LoadedLevel("Main");
-    }, 52, ACCENT);
+    tr.Label(MakeButton(
+                 *mainMenu, "Turn", "TURN", {0.5f, 0}, {160, 40}, {220, 150},
+                 [mref, flipped] {
+                     *flipped = !*flipped;
+                     if (mref) mref->FlipTheVehicle(*flipped);
+                 },
+                 36),
+             "FlipLabel");
+    tr.Label(MakeButton(
+                 *mainMenu, "Jump", "JUMP", {0.5f, 0}, {400, 40}, {220, 150},
+                 [mref] {
+                     if (mref) mref->JumpTheCar();
+                 },
+                 36),
+             "JumpLabel");
+    eng::Button* driveButton = MakeButton(
+        *mainMenu, "Drive", "DRIVE", {1, 0}, {-40, 40}, {380, 150},
+        [mref] {
+            if (mref) mref->LoadedLevel("Main");
+        },
+        52, ACCENT);
     tr.Label(driveButton, "DriveLabel");
     if (eng::Text* t = ButtonLabel(*driveButton)) t->color = DARK_TEXT;
     state->drive = driveButton;
@@ -435,47 +506,71 @@ void BuildGarage(eng::Engine& e) {
     for (size_t f = 0; f < FEATURES.size(); ++f) {
         const int col = static_cast<int>(f % 3), row = static_cast<int>(f / 3);
         const std::string feature = FEATURES[f];
-        eng::Button* open = MakeButton(*features, feature, feature, {0, 1},
-                                       {12.0f + 152.0f * static_cast<float>(col), -12.0f - 132.0f * static_cast<float>(row)},
-                                       {140, 120}, [mref, feature] {
-                                           if (mref) mref->ToggleFeature(feature);
-                                       }, 20);
+        eng::Button* open = MakeButton(
+            *features, feature, feature, {0, 1},
+            {12.0f + 152.0f * static_cast<float>(col), -12.0f - 132.0f * static_cast<float>(row)}, {140, 120},
+            [mref, feature] {
+                if (mref) mref->ToggleFeature(feature);
+            },
+            20);
         tr.Label(open, feature);
-        eng::SceneObject* marker = MakePanel(open->object(), "Lock Marker", {1, 1}, {-6, -6}, {30, 30}, RED, 15);
+        eng::SceneObject* marker =
+            MakePanel(open->object(), "Lock Marker", {1, 1}, {-6, -6}, {30, 30}, RED, 15);
         marker->GetComponent<eng::Panel>()->raycastTarget = false;
         m->lockedItems.emplace_back(marker);
     }
     eng::Ref<eng::SceneObject> featuresRef(features);
-    tr.Label(MakeButton(*customizeMenu, "Back", "BACK", {0, 0}, {40, 40}, {220, 130}, [mref, mainRef, customizeRef] {
-        if (GarageManager* g = mref.Get(); g && !g->activeFeature.empty()) g->ToggleFeature(g->activeFeature);
-        if (customizeRef) customizeRef->SetActive(false);
-        if (mainRef) mainRef->SetActive(true);
-    }, 36), "BackLabel");
-    tr.Label(MakeButton(*customizeMenu, "Random Color", "RANDOM COLOUR", {0, 0}, {280, 40}, {340, 130}, [mref] {
-        if (!mref) return;
-        mref->SaveDatabasePurchase("ColorLocks");
-        mref->AdjustingTheModification("Colors");
-    }, 32), "RandomColorLabel");
-    tr.Label(MakeButton(*customizeMenu, "Reset", "RESET", {0, 0}, {640, 40}, {240, 130}, [mref] {
-        if (mref) mref->ResetModificationSelections();
-    }, 36, RED), "ResetLabel");
+    tr.Label(MakeButton(
+                 *customizeMenu, "Back", "BACK", {0, 0}, {40, 40}, {220, 130},
+                 [mref, mainRef, customizeRef] {
+                     if (GarageManager* g = mref.Get(); g && !g->activeFeature.empty())
+                         g->ToggleFeature(g->activeFeature);
+                     if (customizeRef) customizeRef->SetActive(false);
+                     if (mainRef) mainRef->SetActive(true);
+                 },
+                 36),
+             "BackLabel");
+    tr.Label(MakeButton(
+                 *customizeMenu, "Random Color", "RANDOM COLOUR", {0, 0}, {280, 40}, {340, 130},
+                 [mref] {
+                     if (!mref) return;
+                     mref->SaveDatabasePurchase("ColorLocks");
+                     mref->AdjustingTheModification("Colors");
+                 },
+                 32),
+             "RandomColorLabel");
+    tr.Label(MakeButton(
+                 *customizeMenu, "Reset", "RESET", {0, 0}, {640, 40}, {240, 130},
+                 [mref] {
+                     if (mref) mref->ResetModificationSelections();
+                 },
+                 36, RED),
+             "ResetLabel");
     customizeMenu->SetActive(false);
     m->menuPanels = {mainMenu, customizeMenu, settingsPanel, purchasePanel, infoPanel, darkPage};
 
     // The purchase question for a locked item.
     tr.Add(MakeText(*purchaseBox, "Purchase Title", "", {0.5f, 1}, {0, -40}, {760, 70}, 44), "PurchaseTitle");
-    eng::Text* purchaseItem = MakeText(*purchaseBox, "Purchase Item", "", {0.5f, 1}, {0, -130}, {760, 90}, 66, ACCENT);
+    eng::Text* purchaseItem =
+        MakeText(*purchaseBox, "Purchase Item", "", {0.5f, 1}, {0, -130}, {760, 90}, 66, ACCENT);
     eng::Ref<eng::Text> purchaseItemRef(purchaseItem);
-    eng::Button* confirm = MakeButton(*purchaseBox, "Confirm", "CONFIRM", {0.5f, 0}, {-190, 40}, {340, 130}, [mref, purchaseRef] {
-        if (mref) mref->WantingToBuyTheModificationCheck();
-        if (purchaseRef) purchaseRef->SetActive(false);
-    }, 40, ACCENT);
+    eng::Button* confirm = MakeButton(
+        *purchaseBox, "Confirm", "CONFIRM", {0.5f, 0}, {-190, 40}, {340, 130},
+        [mref, purchaseRef] {
+            if (mref) mref->WantingToBuyTheModificationCheck();
+            if (purchaseRef) purchaseRef->SetActive(false);
+        },
+        40, ACCENT);
     tr.Label(confirm, "ConfirmLabel");
     if (eng::Text* t = ButtonLabel(*confirm)) t->color = DARK_TEXT;
-    tr.Label(MakeButton(*purchaseBox, "Cancel", "CANCEL", {0.5f, 0}, {190, 40}, {340, 130}, [mref, purchaseRef] {
-        if (mref) mref->CancelModificationsBeforePurchasing();
-        if (purchaseRef) purchaseRef->SetActive(false);
-    }, 40), "CancelLabel");
+    tr.Label(MakeButton(
+                 *purchaseBox, "Cancel", "CANCEL", {0.5f, 0}, {190, 40}, {340, 130},
+                 [mref, purchaseRef] {
+                     if (mref) mref->CancelModificationsBeforePurchasing();
+                     if (purchaseRef) purchaseRef->SetActive(false);
+                 },
+                 40),
+             "CancelLabel");
 
     // One panel per feature, on the right; the first eight sell items.
     for (size_t f = 0; f < FEATURES.size(); ++f) {
@@ -489,38 +584,44 @@ void BuildGarage(eng::Engine& e) {
         for (int k = 0; k < ITEMS_PER_KIND; ++k) {
             const int lock = ITEMS_PER_KIND * kind + k;
             const std::string typeText = GarageManager::ItemTypeTexts()[static_cast<size_t>(kind)];
-            const Vec2 at{20.0f + 205.0f * static_cast<float>(k % 3), -100.0f - 200.0f * static_cast<float>(k / 3)};
-            eng::Button* item = MakeButton(*panel, feature + " " + std::to_string(k + 1), "", {0, 1}, at, {190, 180},
-                                           [mref, purchaseRef, purchaseItemRef, kind, k, lock, typeText] {
-                GarageManager* g = mref.Get();
-                if (!g) return;
-                if (g->IsModificationOwned(lock)) {
-                    g->SaveDatabaseModification(k);
+            const Vec2 at{20.0f + 205.0f * static_cast<float>(k % 3),
+                          -100.0f - 200.0f * static_cast<float>(k / 3)};
+            eng::Button* item = MakeButton(
+                *panel, feature + " " + std::to_string(k + 1), "", {0, 1}, at, {190, 180},
+                [mref, purchaseRef, purchaseItemRef, kind, k, lock, typeText] {
+                    GarageManager* g = mref.Get();
+                    if (!g) return;
+                    if (g->IsModificationOwned(lock)) {
+                        g->SaveDatabaseModification(k);
+                        g->AdjustingTheModification(typeText);
+                        return;
+                    }
+                    g->CheckModificationsBeforePurchasing(k);
                     g->AdjustingTheModification(typeText);
-                    return;
-                }
-                g->CheckModificationsBeforePurchasing(k);
-                g->AdjustingTheModification(typeText);
-                g->WantingToBuyTheModification(lock);
-                if (eng::Text* t = purchaseItemRef.Get()) {
-                    const int price = lock < static_cast<int>(g->modificationPrices.size())
-                                          ? g->modificationPrices[static_cast<size_t>(lock)]
-                                          : 0;
-                    t->text = game::GarageFormat::ItemPrice(price);
-                }
-                if (purchaseRef) purchaseRef->SetActive(true);
-            }, 36);
+                    g->WantingToBuyTheModification(lock);
+                    if (eng::Text* t = purchaseItemRef.Get()) {
+                        const int price = lock < static_cast<int>(g->modificationPrices.size())
+                                              ? g->modificationPrices[static_cast<size_t>(lock)]
+                                              : 0;
+                        t->text = game::GarageFormat::ItemPrice(price);
+                    }
+                    if (purchaseRef) purchaseRef->SetActive(true);
+                },
+                36);
             MakeText(item->object(), "Number", std::to_string(k + 1), {0, 1}, {14, -8}, {60, 50}, 40, WHITE,
                      eng::TextAnchor::MiddleLeft);
             bool swatch = false;
             const eng::Color c = ItemSwatch(kind, k, swatch);
             if (swatch) {
-                eng::SceneObject* chip = MakePanel(item->object(), "Swatch", {0.5f, 0.5f}, {0, 10}, {96, 64}, c.ToVec4(), 12);
+                eng::SceneObject* chip =
+                    MakePanel(item->object(), "Swatch", {0.5f, 0.5f}, {0, 10}, {96, 64}, c.ToVec4(), 12);
                 chip->GetComponent<eng::Panel>()->raycastTarget = false;
             }
-            eng::SceneObject* tag = MakePanel(item->object(), "Price Tag", {0.5f, 0}, {0, 10}, {166, 46}, PANEL_SOLID, 12);
+            eng::SceneObject* tag =
+                MakePanel(item->object(), "Price Tag", {0.5f, 0}, {0, 10}, {166, 46}, PANEL_SOLID, 12);
             tag->GetComponent<eng::Panel>()->raycastTarget = false;
-            m->modificationPriceText.emplace_back(MakeText(*tag, "Price", "", {0.5f, 0.5f}, {0, 0}, {160, 44}, 30, GREEN));
+            m->modificationPriceText.emplace_back(
+                MakeText(*tag, "Price", "", {0.5f, 0.5f}, {0, 0}, {160, 44}, 30, GREEN));
             m->unlockButtons.emplace_back(tag);
             state->items.push_back({item->GetComponent<eng::Image>(), kind, k});
         }
@@ -536,9 +637,9 @@ void BuildGarage(eng::Engine& e) {
     };
     const SliderSpec tuning[] = {
         {"Suspension", "Height", -1.0f, 1.0f, 2, " m"}, {"Suspension", "Angle", -5.0f, 5.0f, 1, "°"},
-        {"Suspension", "Damper", -1.0f, 1.0f, 2, ""},    {"Alignment", "Camber", -10.0f, 10.0f, 1, "°"},
-        {"Alignment", "Offset", 0.85f, 1.15f, 2, ""},    {"Alignment", "Size", 0.85f, 1.25f, 2, ""},
-        {"Material", "Metallic", 0.0f, 1.0f, 2, ""},     {"Material", "Glossiness", 0.0f, 1.0f, 2, ""},
+        {"Suspension", "Damper", -1.0f, 1.0f, 2, ""},   {"Alignment", "Camber", -10.0f, 10.0f, 1, "°"},
+        {"Alignment", "Offset", 0.85f, 1.15f, 2, ""},   {"Alignment", "Size", 0.85f, 1.25f, 2, ""},
+        {"Material", "Metallic", 0.0f, 1.0f, 2, ""},    {"Material", "Glossiness", 0.0f, 1.0f, 2, ""},
     };
     int row = 0;
     std::string previous;
@@ -554,12 +655,17 @@ void BuildGarage(eng::Engine& e) {
         tr.Add(MakeText(*panel, std::string(spec.key) + " Caption", "", {0, 1}, {30, y}, {360, 50}, 34, WHITE,
                         eng::TextAnchor::MiddleLeft),
                spec.key);
-        eng::Text* value = MakeText(*panel, std::string(spec.key) + " Value", "", {1, 1}, {-30, y}, {200, 50}, 34, ACCENT,
-                                    eng::TextAnchor::MiddleRight);
-        eng::Slider* slider = PlacedSlider(*panel, spec.key, {0.5f, 1}, {0, y - 70.0f}, {560, 60}, spec.min, spec.max);
+        eng::Text* value = MakeText(*panel, std::string(spec.key) + " Value", "", {1, 1}, {-30, y}, {200, 50},
+                                    34, ACCENT, eng::TextAnchor::MiddleRight);
+        eng::Slider* slider =
+            PlacedSlider(*panel, spec.key, {0.5f, 1}, {0, y - 70.0f}, {560, 60}, spec.min, spec.max);
         const std::string feature = spec.feature;
-        const char* save = feature == "Suspension" ? "SuspensionLocks" : feature == "Alignment" ? "AlignmentLocks" : "MaterialLocks";
-        const char* show = feature == "Suspension" ? "Suspensions" : feature == "Alignment" ? "Alignments" : "Materials";
+        const char* save = feature == "Suspension"  ? "SuspensionLocks"
+                           : feature == "Alignment" ? "AlignmentLocks"
+                                                    : "MaterialLocks";
+        const char* show = feature == "Suspension"  ? "Suspensions"
+                           : feature == "Alignment" ? "Alignments"
+                                                    : "Materials";
         slider->onValueChanged.AddListener([mref, save, show](float) {
             if (!mref) return;
             mref->SaveDatabasePurchase(save);
@@ -570,22 +676,27 @@ void BuildGarage(eng::Engine& e) {
     }
 
     // Settings: the shared controls, each applying and storing its group when it changes.
-    tr.Add(MakeText(*settingsBox, "Settings Title", "", {0.5f, 1}, {0, -30}, {800, 70}, 52, ACCENT), "SettingsTitle");
+    tr.Add(MakeText(*settingsBox, "Settings Title", "", {0.5f, 1}, {0, -30}, {800, 70}, 52, ACCENT),
+           "SettingsTitle");
     auto caption = [&](int column, int r, const char* key) {
-        tr.Add(MakeText(*settingsBox, std::string(key) + " Caption", "", {0, 1},
-                        {40.0f + 740.0f * static_cast<float>(column), -120.0f - 105.0f * static_cast<float>(r)}, {300, 70}, 32,
-                        WHITE, eng::TextAnchor::MiddleLeft),
-               key);
+        tr.Add(
+            MakeText(*settingsBox, std::string(key) + " Caption", "", {0, 1},
+                     {40.0f + 740.0f * static_cast<float>(column), -120.0f - 105.0f * static_cast<float>(r)},
+                     {300, 70}, 32, WHITE, eng::TextAnchor::MiddleLeft),
+            key);
     };
     auto place = [&](eng::SceneObject& o, int column, int r) {
-        Place(o, {0, 1}, {350.0f + 740.0f * static_cast<float>(column), -120.0f - 105.0f * static_cast<float>(r)}, {360, 70});
+        Place(o, {0, 1},
+              {350.0f + 740.0f * static_cast<float>(column), -120.0f - 105.0f * static_cast<float>(r)},
+              {360, 70});
     };
     auto apply = [mref](const char* group) {
         return [mref, group](auto) {
             if (mref) mref->ApplyGameSettings(group);
         };
     };
-    auto slider = [&](int column, int r, const char* key, float min, float max, bool whole, const char* group) {
+    auto slider = [&](int column, int r, const char* key, float min, float max, bool whole,
+                      const char* group) {
         caption(column, r, key);
         eng::Slider* s = eng::UiFactory::CreateSlider(*settingsBox, key, {0, 0}, {360, 60}, min, max, min);
         place(s->object(), column, r);
@@ -595,7 +706,8 @@ void BuildGarage(eng::Engine& e) {
     };
     auto dropdown = [&](int column, int r, const char* key, const char* list, const char* group) {
         caption(column, r, key);
-        eng::Dropdown* d = eng::UiFactory::CreateDropdown(*settingsBox, key, Strings(lists, list), {0, 0}, {360, 70});
+        eng::Dropdown* d =
+            eng::UiFactory::CreateDropdown(*settingsBox, key, Strings(lists, list), {0, 0}, {360, 70});
         place(d->object(), column, r);
         d->onValueChanged.AddListener(apply(group));
         return d;
@@ -619,9 +731,13 @@ void BuildGarage(eng::Engine& e) {
     m->shadows = toggle(1, 3, "Shadows", "Shadows");
     m->interactions = toggle(1, 4, "Interactions", "Interactions");
     m->manuelBoost = toggle(1, 5, "ManuelBoost", "ManuelBoost");
-    tr.Label(MakeButton(*settingsBox, "Close Settings", "CLOSE", {0.5f, 0}, {0, 30}, {360, 120}, [settingsRef] {
-        if (settingsRef) settingsRef->SetActive(false);
-    }, 40), "CloseLabel");
+    tr.Label(MakeButton(
+                 *settingsBox, "Close Settings", "CLOSE", {0.5f, 0}, {0, 30}, {360, 120},
+                 [settingsRef] {
+                     if (settingsRef) settingsRef->SetActive(false);
+                 },
+                 40),
+             "CloseLabel");
 
     // Web addresses: the config file may replace each default.
     tr.Add(MakeText(*infoBox, "Info Title", "", {0.5f, 1}, {0, -30}, {700, 70}, 52, ACCENT), "InfoTitle");
@@ -632,22 +748,31 @@ void BuildGarage(eng::Engine& e) {
             const std::string setting = entry.value("setting", std::string());
             const std::string fallback = entry.value("default", std::string());
             if (button.empty() || setting.empty()) continue;
-            eng::Button* b = MakeButton(*infoBox, button, button, {0.5f, 1}, {0, -130.0f - 125.0f * static_cast<float>(link++)},
-                                        {600, 110}, [mref, setting, fallback] {
-                                            if (GarageManager* g = mref.Get()) {
-                                                g->OpenWebSite(g->engine().application.Setting(setting, fallback));
-                                            }
-                                        }, 36);
+            eng::Button* b = MakeButton(
+                *infoBox, button, button, {0.5f, 1}, {0, -130.0f - 125.0f * static_cast<float>(link++)},
+                {600, 110},
+                [mref, setting, fallback] {
+                    if (GarageManager* g = mref.Get()) {
+                        g->OpenWebSite(g->engine().application.Setting(setting, fallback));
+                    }
+                },
+                36);
             tr.Label(b, entry.value("label", std::string()));
         }
     }
-    tr.Label(MakeButton(*infoBox, "Close Info", "CLOSE", {0.5f, 0}, {0, 30}, {360, 110}, [infoRef] {
-        if (infoRef) infoRef->SetActive(false);
-    }, 40), "CloseLabel");
+    tr.Label(MakeButton(
+                 *infoBox, "Close Info", "CLOSE", {0.5f, 0}, {0, 30}, {360, 110},
+                 [infoRef] {
+                     if (infoRef) infoRef->SetActive(false);
+                 },
+                 40),
+             "CloseLabel");
 }
 
 }  // namespace
 
-void RegisterGarageScene(eng::Engine& engine) { engine.scenes().Register("Garage", BuildGarage); }
+void RegisterGarageScene(eng::Engine& engine) {
+    engine.scenes().Register("Garage", BuildGarage);
+}
 
 }  // namespace content

@@ -27,8 +27,8 @@ using eng::Color;
 using eng::MaterialPtr;
 using eng::TexturePtr;
 
-constexpr int PATTERN_SIZE = 128;     // texels per side
-constexpr float BODY_TINT = 0.6f;     // colour choice 0 tints the livery by this grey
+constexpr int PATTERN_SIZE = 128;  // texels per side
+constexpr float BODY_TINT = 0.6f;  // colour choice 0 tints the livery by this grey
 constexpr const char* WHEEL_PATH = "Wheels Mesh/WheelMeshFL/WheelFrontLeft";
 constexpr const char* BODY_PATH = "ConfigurableJoints/Chassis/Vehicle/Car/Body";
 
@@ -43,7 +43,9 @@ float SmoothNoise(float u, float v, int cells) {
     const float x = u * static_cast<float>(cells), y = v * static_cast<float>(cells);
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-    auto at = [cells](int i, int j) { return Lattice(((i % cells) + cells) % cells, ((j % cells) + cells) % cells); };
+    auto at = [cells](int i, int j) {
+        return Lattice(((i % cells) + cells) % cells, ((j % cells) + cells) % cells);
+    };
     const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
     const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
     const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
@@ -85,7 +87,8 @@ float PatternShade(int pattern, float u, float v) {
 }
 
 TexturePtr MakePattern(int pattern) {
-    static const char* const NAMES[] = {"Plain", "Stripes", "Chequer", "Camouflage", "Carbon", "Dots", "Bands"};
+    static const char* const NAMES[] = {"Plain",  "Stripes", "Chequer", "Camouflage",
+                                        "Carbon", "Dots",    "Bands"};
     auto texture = std::make_shared<eng::Texture>(PATTERN_SIZE, PATTERN_SIZE);
     texture->name = std::string("Paint ") + NAMES[std::clamp(pattern, 0, 6)];
     for (int y = 0; y < PATTERN_SIZE; ++y) {
@@ -126,7 +129,7 @@ MaterialPtr Standard(const std::string& name, const Color& c, float metallic, fl
 
 // Art every car shares, made once per engine.
 class CarModificationArt : public eng::EngineModule {
-public:
+  public:
     explicit CarModificationArt(eng::Engine&) {
         for (int i = 1; i < CAR_PAINT_CHOICES; ++i) patterns.push_back(MakePattern(i));
         for (const RimStyle& r : RIM_STYLES) {
@@ -157,8 +160,9 @@ public:
         auto it = liveries_.find(carName);
         if (it != liveries_.end()) return it->second;
         auto texture = std::make_shared<eng::Texture>(
-            4, 4, Color(std::min(body.r / BODY_TINT, 1.0f), std::min(body.g / BODY_TINT, 1.0f),
-                        std::min(body.b / BODY_TINT, 1.0f), 1.0f));
+            4, 4,
+            Color(std::min(body.r / BODY_TINT, 1.0f), std::min(body.g / BODY_TINT, 1.0f),
+                  std::min(body.b / BODY_TINT, 1.0f), 1.0f));
         texture->name = carName + " Livery";
         liveries_.emplace(carName, texture);
         return texture;
@@ -169,7 +173,7 @@ public:
     MaterialPtr tyre;
     MaterialPtr underglowOn, underglowOff;
 
-private:
+  private:
     std::map<std::tuple<float, float, int>, eng::MeshPtr> wheelMeshes_;
     std::map<std::string, TexturePtr> liveries_;
 };
@@ -180,7 +184,8 @@ void BuildWheelModels(eng::SceneObject& root, const CarSpec& spec, CarModificati
     eng::SceneObject* library = engine.CreateObject("Wheel Models", &root);
     library->SetActive(false);  // choices, never drawn themselves
     const int stock = std::clamp(spec.rimDesign, 0, eng::RIM_DESIGN_COUNT - 1);
-    const auto* stockWheel = root.Find(WHEEL_PATH) ? root.Find(WHEEL_PATH)->GetComponent<eng::MeshRenderer>() : nullptr;
+    const auto* stockWheel =
+        root.Find(WHEEL_PATH) ? root.Find(WHEEL_PATH)->GetComponent<eng::MeshRenderer>() : nullptr;
     for (int k = 0; k < CAR_WHEEL_CHOICES; ++k) {
         eng::SceneObject* model = engine.CreateObject("Wheel Model " + std::to_string(k), library);
         auto* renderer = model->AddComponent<eng::MeshRenderer>();
@@ -191,8 +196,11 @@ void BuildWheelModels(eng::SceneObject& root, const CarSpec& spec, CarModificati
             // Models 1..5 go through the other rim designs, model 6 is the car's own design
             // in a sixth finish.
             const int design = k < eng::RIM_DESIGN_COUNT ? (stock + k) % eng::RIM_DESIGN_COUNT : stock;
-            const MaterialPtr tyre = stockWheel && !stockWheel->sharedMaterials.empty() ? stockWheel->sharedMaterials[0] : art.tyre;
-            renderer->mesh = art.WheelMesh(spec.wheelRadius, spec.wheelWidth, static_cast<eng::RimDesign>(design));
+            const MaterialPtr tyre = stockWheel && !stockWheel->sharedMaterials.empty()
+                                         ? stockWheel->sharedMaterials[0]
+                                         : art.tyre;
+            renderer->mesh =
+                art.WheelMesh(spec.wheelRadius, spec.wheelWidth, static_cast<eng::RimDesign>(design));
             renderer->sharedMaterials = {tyre, art.rims[static_cast<size_t>(k - 1)]};
         }
         mods.wheelModels.emplace_back(model);
@@ -222,14 +230,16 @@ void AddCarModifications(eng::SceneObject& root, const CarSpec& spec) {
     mods->wheelScale = spec.tuningSize;
     mods->wheelCaster = spec.tuningCamber;
     if (!mods->DiscoverParts()) {
-        eng::Log::Warning("Car \"" + spec.name + "\" is missing modifiable parts; its other parts still change.");
+        eng::Log::Warning("Car \"" + spec.name +
+                          "\" is missing modifiable parts; its other parts still change.");
     }
 
     const TexturePtr livery = art.Livery(spec.name, spec.bodyColor);
     mods->paintTextures.push_back(livery);
     mods->paintTextures.insert(mods->paintTextures.end(), art.patterns.begin(), art.patterns.end());
     mods->bodyTexture = livery;
-    if (eng::SceneObject* body = root.Find(BODY_PATH)) mods->bodyMaterial = body->GetComponent<eng::MeshRenderer>();
+    if (eng::SceneObject* body = root.Find(BODY_PATH))
+        mods->bodyMaterial = body->GetComponent<eng::MeshRenderer>();
     BuildWheelModels(root, spec, art, *mods);
     mods->neonMaterials = {art.underglowOn, art.underglowOff};
     mods->modificationData = game::ModificationController::DefaultModificationData();

@@ -3,16 +3,16 @@
 #include <charconv>
 #include <cmath>
 
-
 namespace game {
 
 std::string GarageFormat::Digits(long long value, int minDigits, bool grouped) {
     const bool negative = value < 0;
     // Through unsigned so the most negative value has a magnitude too.
-    unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(value)
-                                            : static_cast<unsigned long long>(value);
+    unsigned long long magnitude =
+        negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     std::string digits = std::to_string(magnitude);
-    if (static_cast<int>(digits.size()) < minDigits) digits.insert(0, static_cast<size_t>(minDigits) - digits.size(), '0');
+    if (static_cast<int>(digits.size()) < minDigits)
+        digits.insert(0, static_cast<size_t>(minDigits) - digits.size(), '0');
     std::string out;
     if (grouped) {
         const size_t n = digits.size();
@@ -26,9 +26,13 @@ std::string GarageFormat::Digits(long long value, int minDigits, bool grouped) {
     return negative ? "-" + out : out;
 }
 
-std::string GarageFormat::Money(long long cash) { return Digits(cash, 3, false) + "$"; }
+std::string GarageFormat::Money(long long cash) {
+    return Digits(cash, 3, false) + "$";
+}
 
-std::string GarageFormat::CarPrice(long long price) { return "$" + Digits(price, 4, true); }
+std::string GarageFormat::CarPrice(long long price) {
+    return "$" + Digits(price, 4, true);
+}
 
 std::string GarageFormat::BestDrift(float score) {
     if (!std::isfinite(score)) score = 0.0f;
@@ -41,7 +45,9 @@ std::string GarageFormat::BestDrift(float score) {
     return Digits(static_cast<long long>(rounded), 8, true);
 }
 
-std::string GarageFormat::ItemPrice(long long price) { return "$" + Digits(price, 1, false); }
+std::string GarageFormat::ItemPrice(long long price) {
+    return "$" + Digits(price, 1, false);
+}
 
 std::string GarageFormat::Figure(float value) {
     char buffer[32];

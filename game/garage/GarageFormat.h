@@ -5,7 +5,7 @@ namespace game {
 
 // The garage's number formats. Labels round to the nearest integer with halves to even.
 class GarageFormat {
-public:
+  public:
     // At least three digits, then "$": 571 -> "571$", 5 -> "005$".
     static std::string Money(long long cash);
     // "$" and at least four digits with "," between thousands: 2300 -> "$2,300".

@@ -27,18 +27,24 @@ namespace {
 using Sel = ModificationController::Selection;
 
 // Selection positions of the three slider groups, paired with their slider index.
-const std::vector<std::pair<int, int>> SUSPENSION_SLIDERS{{0, Sel::Height}, {1, Sel::Angle}, {2, Sel::Damper}};
+const std::vector<std::pair<int, int>> SUSPENSION_SLIDERS{
+    {0, Sel::Height}, {1, Sel::Angle}, {2, Sel::Damper}};
 const std::vector<std::pair<int, int>> ALIGNMENT_SLIDERS{{3, Sel::Camber}, {4, Sel::Offset}, {5, Sel::Size}};
 const std::vector<std::pair<int, int>> MATERIAL_SLIDERS{{0, Sel::Metallic}, {1, Sel::Glossiness}};
 
 constexpr int ITEM_TYPE_COUNT = 8;  // the kinds sold item by item: panels 0..7
 
-bool CarLockBought(int lockValue) { return lockValue != 0; }
-bool ItemLockBought(int lockValue) { return lockValue == 1; }
+bool CarLockBought(int lockValue) {
+    return lockValue != 0;
+}
+bool ItemLockBought(int lockValue) {
+    return lockValue == 1;
+}
 
 template <class T>
 T* At(const std::vector<eng::Ref<T>>& list, int index) {
-    return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].Get() : nullptr;
+    return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].Get()
+                                                               : nullptr;
 }
 
 void SetText(const eng::Ref<eng::Text>& ref, const std::string& text) {
@@ -116,7 +122,9 @@ eng::Routine GarageManager::OpeningRoutine() {
     DisplayBanner("Banner Ad Show");
 }
 
-eng::Engine& GarageManager::SettingsEngine() { return engine(); }
+eng::Engine& GarageManager::SettingsEngine() {
+    return engine();
+}
 
 std::vector<eng::Camera*> GarageManager::SettingsCameras() {
     std::vector<eng::Camera*> cameras;
@@ -232,7 +240,8 @@ void GarageManager::InstantiateCars() {
         return;
     }
     const std::string& templateName = vehiclePrefabs[static_cast<size_t>(selectedCarIndex)];
-    eng::SceneObject* car = e.Instantiate(templateName, eng::Vec3(0.0f, 0.23f, 0.0f), eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    eng::SceneObject* car =
+        e.Instantiate(templateName, eng::Vec3(0.0f, 0.23f, 0.0f), eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
     if (!car) {
         eng::Log::Error("Garage cannot show car " + std::to_string(selectedCarIndex) + ": no template \"" +
                         templateName + "\".");
@@ -256,7 +265,8 @@ void GarageManager::SetUpLocksVehicleAndModifications(eng::SceneObject& currentC
     lockedModificationData.clear();
     selectedModificationLocks.clear();
     if (!controller) {
-        eng::Log::Warning("Car \"" + currentCar.name + "\" has no modification component; it is shown as it is.");
+        eng::Log::Warning("Car \"" + currentCar.name +
+                          "\" has no modification component; it is shown as it is.");
         return;
     }
 
@@ -336,12 +346,14 @@ void GarageManager::UpdateLockStatus(const std::string& lockStatusType) {
     const bool all = lockStatusType == "Everything";
     if (all || lockStatusType == "VehicleLocks") {
         if (selectedCarIndex >= 0 && selectedCarIndex < static_cast<int>(selectedCarLocks.size())) {
-            SetActive(purchaseVehicleButton.Get(), selectedCarLocks[static_cast<size_t>(selectedCarIndex)] == 0);
+            SetActive(purchaseVehicleButton.Get(),
+                      selectedCarLocks[static_cast<size_t>(selectedCarIndex)] == 0);
         }
     }
     if (all || lockStatusType == "ModificationLocks") {
         for (size_t i = 0; i < unlockButtons.size(); ++i) {
-            const bool bought = i < selectedModificationLocks.size() && ItemLockBought(selectedModificationLocks[i]);
+            const bool bought =
+                i < selectedModificationLocks.size() && ItemLockBought(selectedModificationLocks[i]);
             SetActive(unlockButtons[i].Get(), !bought);
         }
     }
@@ -379,8 +391,8 @@ void GarageManager::UpdateSelectedVehicle() {
     if (auto* body = car->GetComponent<eng::RigidBody>()) {
         body->interpolation = eng::Interpolation::None;
         body->SetCollisionDetection(eng::CollisionDetection::Discrete);
-        body->SetFrozenAxes(eng::FrozenAxes::PositionX | eng::FrozenAxes::PositionZ | eng::FrozenAxes::RotationY |
-                            eng::FrozenAxes::RotationZ);
+        body->SetFrozenAxes(eng::FrozenAxes::PositionX | eng::FrozenAxes::PositionZ |
+                            eng::FrozenAxes::RotationY | eng::FrozenAxes::RotationZ);
     }
     if (eng::SceneObject* joints = car->Find("ConfigurableJoints")) {
         if (auto* body = joints->GetComponent<eng::RigidBody>()) {
@@ -464,7 +476,9 @@ void GarageManager::JumpTheCar() {
     body->AddForce({0.0f, 4000.0f, 0.0f}, eng::ForceMode::Impulse);
 }
 
-void GarageManager::RefreshMoney() { cashMoney = engine().store().GetInt("CashMoney"); }
+void GarageManager::RefreshMoney() {
+    cashMoney = engine().store().GetInt("CashMoney");
+}
 
 void GarageManager::IncreaseMoney() {
     ++cheatMoneyCount;
@@ -477,7 +491,8 @@ void GarageManager::ToggleFeature(const std::string& featureName) {
     if (featureName.empty()) return;
     activeFeature = activeFeature == featureName ? std::string() : featureName;
     for (const auto& ref : modificationPanels) {
-        if (eng::SceneObject* panel = ref.Get()) SetActive(panel, !activeFeature.empty() && panel->name == activeFeature);
+        if (eng::SceneObject* panel = ref.Get())
+            SetActive(panel, !activeFeature.empty() && panel->name == activeFeature);
     }
 }
 
@@ -530,7 +545,9 @@ float GarageManager::Selection(int position) const {
                : 0.0f;
 }
 
-int GarageManager::ItemSelection(int position) const { return ModificationEffects::ItemIndex(Selection(position)); }
+int GarageManager::ItemSelection(int position) const {
+    return ModificationEffects::ItemIndex(Selection(position));
+}
 
 void GarageManager::ShowSlider(const std::vector<eng::Ref<eng::Slider>>& sliders, int index, float value) {
     if (eng::Slider* s = At(sliders, index)) s->SetValueWithoutNotify(value);
@@ -546,10 +563,11 @@ void GarageManager::AdjustingTheModification(const std::string& modificationType
     const auto& neon = neonMaterials.empty() ? controller->neonMaterials : neonMaterials;
 
     if (is("Paints")) {
-        ModificationEffects::ApplyPaint(paintParts, textures, ItemSelection(Sel::Paint), controller->bodyTexture,
-                                        controller->bodyMaterial.Get());
+        ModificationEffects::ApplyPaint(paintParts, textures, ItemSelection(Sel::Paint),
+                                        controller->bodyTexture, controller->bodyMaterial.Get());
     }
-    if (is("Colors")) ModificationEffects::ApplyBodyColor(colorParts, ItemSelection(Sel::Color), generatedColor);
+    if (is("Colors"))
+        ModificationEffects::ApplyBodyColor(colorParts, ItemSelection(Sel::Color), generatedColor);
     if (is("Wheels")) ModificationEffects::ApplyWheels(wheelParts, models, ItemSelection(Sel::Wheel));
     if (is("Spoilers")) ModificationEffects::ShowVariant(spoilerParts, ItemSelection(Sel::Spoiler));
     if (is("Hoods")) ModificationEffects::ShowVariant(hoodParts, ItemSelection(Sel::Hood));
@@ -557,20 +575,23 @@ void GarageManager::AdjustingTheModification(const std::string& modificationType
     if (is("Neons")) ModificationEffects::ApplyUnderglow(neonParts, neon, ItemSelection(Sel::Neon));
     if (is("Glasses")) ModificationEffects::ApplyGlassTint(glassParts, ItemSelection(Sel::Glass));
     if (is("Suspensions")) {
-        for (const auto& [slider, position] : SUSPENSION_SLIDERS) ShowSlider(suspensionSliders, slider, Selection(position));
+        for (const auto& [slider, position] : SUSPENSION_SLIDERS)
+            ShowSlider(suspensionSliders, slider, Selection(position));
         controller->ApplyStance(Selection(Sel::Height), Selection(Sel::Angle));
         if (auto* vehicle = controller->GetComponent<VehicleController>()) {
             vehicle->suspensionProfile = Selection(Sel::Damper);
         }
     }
     if (is("Alignments")) {
-        for (const auto& [slider, position] : ALIGNMENT_SLIDERS) ShowSlider(suspensionSliders, slider, Selection(position));
+        for (const auto& [slider, position] : ALIGNMENT_SLIDERS)
+            ShowSlider(suspensionSliders, slider, Selection(position));
         controller->wheelCamber = Selection(Sel::Camber);
         controller->wheelSide = Selection(Sel::Offset);
         controller->wheelSize = Selection(Sel::Size);
     }
     if (is("Materials")) {
-        for (const auto& [slider, position] : MATERIAL_SLIDERS) ShowSlider(reflectionSliders, slider, Selection(position));
+        for (const auto& [slider, position] : MATERIAL_SLIDERS)
+            ShowSlider(reflectionSliders, slider, Selection(position));
         ModificationEffects::ApplySurface(colorParts, Selection(Sel::Metallic), Selection(Sel::Glossiness));
     }
 }
@@ -593,8 +614,8 @@ void GarageManager::CheckModificationsBeforePurchasing(int modificationCount) {
     const int p = OpenFeaturePosition();
     if (p < 0 || p >= static_cast<int>(selectedModifications.size())) return;
     if (p < ITEM_TYPE_COUNT && (modificationCount < 0 || modificationCount >= modificationCountPerType)) {
-        eng::Log::Warning("Preview of item " + std::to_string(modificationCount) + " ignored: not an item of " +
-                          activeFeature + ".");
+        eng::Log::Warning("Preview of item " + std::to_string(modificationCount) +
+                          " ignored: not an item of " + activeFeature + ".");
         return;
     }
     modificationLockCheck = modificationCount;
@@ -614,11 +635,12 @@ void GarageManager::WantingToBuyTheModification(int lockPosition) {
 void GarageManager::WantingToBuyTheModificationCheck() {
     const int p = OpenFeaturePosition();
     const int perType = std::max(modificationCountPerType, 1);
-    const bool lockable = p >= 0 && p < ITEM_TYPE_COUNT && At(modificationPanels, p) &&
-                          At(modificationPanels, p)->activeSelf();
+    const bool lockable =
+        p >= 0 && p < ITEM_TYPE_COUNT && At(modificationPanels, p) && At(modificationPanels, p)->activeSelf();
     // The item bought must be the one previewed, of the open kind: a stray lock position would
     // otherwise charge one item's price for another's choice.
-    const bool consistent = lockable && modificationLockCount / perType == p && modificationLockCount % perType == modificationLockCheck;
+    const bool consistent = lockable && modificationLockCount / perType == p &&
+                            modificationLockCount % perType == modificationLockCheck;
     const bool known = modificationLockCount >= 0 &&
                        modificationLockCount < static_cast<int>(lockedModificationData.size()) &&
                        modificationLockCount < static_cast<int>(modificationPrices.size());
@@ -655,12 +677,13 @@ void GarageManager::SaveDatabaseModification(int modificationCount) {
         return;
     }
     if (p < ITEM_TYPE_COUNT && (modificationCount < 0 || modificationCount >= modificationCountPerType)) {
-        eng::Log::Warning("Choice " + std::to_string(modificationCount) + " ignored: not an item of " + activeFeature +
-                          ".");
+        eng::Log::Warning("Choice " + std::to_string(modificationCount) + " ignored: not an item of " +
+                          activeFeature + ".");
         return;
     }
     selectedModifications[static_cast<size_t>(p)] = static_cast<float>(modificationCount);
-    engine().store().SetFloat(modificationData[static_cast<size_t>(p)], static_cast<float>(modificationCount));
+    engine().store().SetFloat(modificationData[static_cast<size_t>(p)],
+                              static_cast<float>(modificationCount));
     CallDatabaseEntries("ModificationSelected");
 }
 
@@ -684,9 +707,11 @@ void GarageManager::SaveDatabasePurchase(const std::string& databaseType) {
     eng::Store& store = engine().store();
     if (databaseType == "VehiclesLocks") {
         if (selectedCarIndex < 0 || selectedCarIndex >= static_cast<int>(lockedCarsData.size())) return;
-        Purchase(lockedCarsData[static_cast<size_t>(selectedCarIndex)], CarPrice(selectedCarIndex), CarLockBought);
+        Purchase(lockedCarsData[static_cast<size_t>(selectedCarIndex)], CarPrice(selectedCarIndex),
+                 CarLockBought);
     } else if (databaseType == "ModificationLocks") {
-        if (modificationLockCount < 0 || modificationLockCount >= static_cast<int>(lockedModificationData.size()) ||
+        if (modificationLockCount < 0 ||
+            modificationLockCount >= static_cast<int>(lockedModificationData.size()) ||
             modificationLockCount >= static_cast<int>(modificationPrices.size())) {
             lastPurchase_ = PurchaseResult::Invalid;
             return;

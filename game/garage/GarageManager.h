@@ -27,7 +27,7 @@ class ModificationController;
 // through the scene loader. Every purchase reads the money from the store and writes the new
 // total in the same store transaction, so money earned elsewhere is never overwritten.
 class GarageManager : public eng::Component, public GameSettings {
-public:
+  public:
     // What a purchase did.
     enum class PurchaseResult { None, Bought, AlreadyOwned, NotEnoughMoney, Invalid };
 
@@ -65,9 +65,9 @@ public:
     std::vector<std::string> initialPrices{"105", "100", "100", "100", "100", "100", "100", "100"};
     std::vector<std::string> modificationNames{"Paint ", "Color ", "Wheel ", "Spoiler ",
                                                "Neon ",  "Hoods ", "Roof ",  "Glass "};
-    std::vector<std::string> allModifications{"Paint",  "Color",  "Wheel",  "Spoiler", "Neon",   "Hood",
-                                              "Roof",   "Glass",  "Height", "Angle",   "Damper", "Camber",
-                                              "Offset", "Size",   "Metallic", "Glossiness"};
+    std::vector<std::string> allModifications{"Paint",  "Color", "Wheel",    "Spoiler",   "Neon",   "Hood",
+                                              "Roof",   "Glass", "Height",   "Angle",     "Damper", "Camber",
+                                              "Offset", "Size",  "Metallic", "Glossiness"};
     std::vector<std::string> vehiclePrefabs;  // car template names, in the driving scene's order
     std::vector<eng::Ref<eng::Slider>> performanceSliders;  // 0 top speed, 1 torque (display only)
     eng::Ref<eng::SceneObject> spawnArea;
@@ -93,7 +93,8 @@ public:
     PartList unlockButtons;  // one per item, shown while the item is not bought
     std::vector<eng::Ref<eng::Text>> modificationPriceText;
     std::vector<int> modificationPrices;
-    PartList paintParts, colorParts, wheelParts, spoilerParts, neonParts, hoodParts, roofParts, glassParts, chassisParts;
+    PartList paintParts, colorParts, wheelParts, spoilerParts, neonParts, hoodParts, roofParts, glassParts,
+        chassisParts;
     std::vector<std::string> lockedModificationData;
     std::vector<int> selectedModificationLocks;
     int modificationLockCount = 0;
@@ -159,11 +160,11 @@ public:
     void OnFrame() override;
     void OnDestroy() override;
 
-protected:
+  protected:
     eng::Engine& SettingsEngine() override;
     std::vector<eng::Camera*> SettingsCameras() override;
 
-private:
+  private:
     eng::Routine OpeningRoutine();
     // Buys lockKey for price in one store transaction: the money is read from the store, and
     // nothing is charged for a lock that already counts as bought (isBought).

@@ -19,9 +19,21 @@ namespace {
 
 // Where the parts sit under a car's root, in lookup order.
 enum PartPath {
-    BodyPath, WheelFrontLeftPath, WheelFrontRightPath, WheelRearLeftPath, WheelRearRightPath,
-    HoodsPath, RoofsPath, SpoilersPath, SubstratePath, Glass0Path, Glass1Path,
-    FollowPath, VehiclePath, ColliderPath, PART_PATH_COUNT,
+    BodyPath,
+    WheelFrontLeftPath,
+    WheelFrontRightPath,
+    WheelRearLeftPath,
+    WheelRearRightPath,
+    HoodsPath,
+    RoofsPath,
+    SpoilersPath,
+    SubstratePath,
+    Glass0Path,
+    Glass1Path,
+    FollowPath,
+    VehiclePath,
+    ColliderPath,
+    PART_PATH_COUNT,
 };
 constexpr std::array<const char*, PART_PATH_COUNT> PART_PATHS{
     "ConfigurableJoints/Chassis/Vehicle/Car/Body",
@@ -51,25 +63,33 @@ PartList Children(eng::SceneObject* parent) {
     return out;
 }
 
-void AppendAll(PartList& list, const PartList& more) { list.insert(list.end(), more.begin(), more.end()); }
+void AppendAll(PartList& list, const PartList& more) {
+    list.insert(list.end(), more.begin(), more.end());
+}
 
-std::string StoredVehicleSuffix(eng::Store& store) { return std::to_string(store.GetInt("Vehicle")); }
+std::string StoredVehicleSuffix(eng::Store& store) {
+    return std::to_string(store.GetInt("Vehicle"));
+}
 
 }  // namespace
 
 const std::vector<std::string>& ModificationController::DefaultModificationData() {
     static const std::vector<std::string> prefixes{
-        "Paint Vehicle ",  "Color Vehicle ",  "Wheel Vehicle ",  "Spoiler Vehicle ",
-        "Neon Vehicle ",   "Hood Vehicle ",   "Roof Vehicle ",   "Glass Vehicle ",
-        "Height Vehicle ", "Angle Vehicle ",  "Damper Vehicle ", "Camber Vehicle ",
-        "Offset Vehicle ", "Size Vehicle ",   "Metallic Vehicle ", "Glossiness Vehicle ",
+        "Paint Vehicle ",  "Color Vehicle ", "Wheel Vehicle ",    "Spoiler Vehicle ",
+        "Neon Vehicle ",   "Hood Vehicle ",  "Roof Vehicle ",     "Glass Vehicle ",
+        "Height Vehicle ", "Angle Vehicle ", "Damper Vehicle ",   "Camber Vehicle ",
+        "Offset Vehicle ", "Size Vehicle ",  "Metallic Vehicle ", "Glossiness Vehicle ",
     };
     return prefixes;
 }
 
-void ModificationController::OnCreate() { sceneName = engine().scenes().activeSceneName(); }
+void ModificationController::OnCreate() {
+    sceneName = engine().scenes().activeSceneName();
+}
 
-void ModificationController::OnFrame() { AdjustingDatabaseSetup(); }
+void ModificationController::OnFrame() {
+    AdjustingDatabaseSetup();
+}
 
 void ModificationController::OnDestroy() {
     if (telemetryId_ == 0) return;
@@ -79,13 +99,20 @@ void ModificationController::OnDestroy() {
 
 float ModificationController::DefaultTuning(int position) const {
     switch (position) {
-        case Height: return suspDistance;
-        case Angle: return suspAngle;
-        case Damper: return suspDamper;
-        case Camber: return wheelCaster;
-        case Offset: return wheelOffset;
-        case Size: return wheelScale;
-        default: return 0.0f;
+        case Height:
+            return suspDistance;
+        case Angle:
+            return suspAngle;
+        case Damper:
+            return suspDamper;
+        case Camber:
+            return wheelCaster;
+        case Offset:
+            return wheelOffset;
+        case Size:
+            return wheelScale;
+        default:
+            return 0.0f;
     }
 }
 
@@ -103,7 +130,8 @@ bool ModificationController::DiscoverParts() {
     for (int i = 0; i < PART_PATH_COUNT; ++i) {
         found[static_cast<size_t>(i)] = object().Find(PART_PATHS[static_cast<size_t>(i)]);
         if (!found[static_cast<size_t>(i)]) {
-            eng::Log::Warning("Car \"" + object().name + "\" has no part at \"" + PART_PATHS[static_cast<size_t>(i)] +
+            eng::Log::Warning("Car \"" + object().name + "\" has no part at \"" +
+                              PART_PATHS[static_cast<size_t>(i)] +
                               "\"; that part is left out of its modifications.");
             complete = false;
         }
@@ -168,8 +196,10 @@ void ModificationController::MainDatabaseSetup() {
             nlohmann::json& out = line["modifications"];
             out["selected"] = m->selectedModifications;
             eng::MeshRenderer* body = m->bodyMaterial.Get();
-            const eng::Material* material = body && !body->sharedMaterials.empty() ? body->sharedMaterials[0].get() : nullptr;
-            out["bodyTexture"] = material && material->mainTexture() ? material->mainTexture()->name : std::string();
+            const eng::Material* material =
+                body && !body->sharedMaterials.empty() ? body->sharedMaterials[0].get() : nullptr;
+            out["bodyTexture"] =
+                material && material->mainTexture() ? material->mainTexture()->name : std::string();
             if (material) {
                 const eng::Color c = material->color();
                 out["bodyColor"] = {c.r, c.g, c.b};
@@ -179,7 +209,8 @@ void ModificationController::MainDatabaseSetup() {
             if (!m->chassisParts.empty() && m->chassisParts[0]) {
                 out["chassisPitch"] = m->chassisParts[0]->transform().localEulerAngles().x;
             }
-            if (auto* vehicle = m->GetComponent<VehicleController>()) out["suspensionProfile"] = vehicle->suspensionProfile;
+            if (auto* vehicle = m->GetComponent<VehicleController>())
+                out["suspensionProfile"] = vehicle->suspensionProfile;
             if (!m->allWheelColliders.empty() && m->allWheelColliders[0]) {
                 const WheelAlignment* w = m->allWheelColliders[0].Get();
                 out["wheelCamber"] = w->wheelCamber;
@@ -205,18 +236,21 @@ void ModificationController::SetUpModificationParts() {
 
 void ModificationController::AdjustingTheModification() {
     auto value = [&](int p) {
-        return p < static_cast<int>(selectedModifications.size()) ? selectedModifications[static_cast<size_t>(p)]
-                                                                  : DefaultTuning(p);
+        return p < static_cast<int>(selectedModifications.size())
+                   ? selectedModifications[static_cast<size_t>(p)]
+                   : DefaultTuning(p);
     };
     auto item = [&](int p) { return ModificationEffects::ItemIndex(value(p)); };
     auto warnIfIgnored = [&](bool applied, int p) {
         if (!applied && item(p) != 0) {
-            eng::Log::Warning("Car \"" + object().name + "\" has no choice " + std::to_string(item(p)) + " for " +
-                              DefaultModificationData()[static_cast<size_t>(p)] + "; it keeps its look.");
+            eng::Log::Warning("Car \"" + object().name + "\" has no choice " + std::to_string(item(p)) +
+                              " for " + DefaultModificationData()[static_cast<size_t>(p)] +
+                              "; it keeps its look.");
         }
     };
 
-    warnIfIgnored(ModificationEffects::ApplyPaint(paintParts, paintTextures, item(Paint), bodyTexture, bodyMaterial.Get()),
+    warnIfIgnored(ModificationEffects::ApplyPaint(paintParts, paintTextures, item(Paint), bodyTexture,
+                                                  bodyMaterial.Get()),
                   Paint);
     warnIfIgnored(ModificationEffects::ApplyBodyColor(colorParts, item(Color), generatedColor), Color);
     warnIfIgnored(ModificationEffects::ApplyWheels(wheelParts, wheelModels, item(Wheel)), Wheel);
@@ -244,7 +278,8 @@ void ModificationController::ApplyStance(float height, float angle) {
         auto known = std::find_if(chassisPoses_.begin(), chassisPoses_.end(),
                                   [part](const ChassisPose& p) { return p.part.Get() == part; });
         if (known == chassisPoses_.end()) {
-            chassisPoses_.push_back({part, part->transform().localPosition(), part->transform().localRotation()});
+            chassisPoses_.push_back(
+                {part, part->transform().localPosition(), part->transform().localRotation()});
             known = chassisPoses_.end() - 1;
         }
         part->transform().SetLocalPosition(known->position + eng::Vec3(0.0f, height, 0.0f));

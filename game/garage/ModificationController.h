@@ -26,11 +26,25 @@ class WheelAlignment;
 // selections once; in the garage it seeds the car's tuning defaults the first time the car is
 // shown and keeps the wheels' look and display steering in step with the garage's previews.
 class ModificationController : public eng::Component {
-public:
+  public:
     // Positions of the sixteen selection values.
     enum Selection {
-        Paint, Color, Wheel, Spoiler, Neon, Hood, Roof, Glass,
-        Height, Angle, Damper, Camber, Offset, Size, Metallic, Glossiness,
+        Paint,
+        Color,
+        Wheel,
+        Spoiler,
+        Neon,
+        Hood,
+        Roof,
+        Glass,
+        Height,
+        Angle,
+        Damper,
+        Camber,
+        Offset,
+        Size,
+        Metallic,
+        Glossiness,
     };
     static constexpr int SELECTION_COUNT = 16;
     // The selection key prefixes in position order.
@@ -49,11 +63,12 @@ public:
     float wheelOffset = 1.0f;   // default Offset, factor on the track width
     float wheelScale = 0.0f;    // default Size, factor on the wheel size
     float wheelCaster = 0.0f;   // default Camber, degrees
-    PartList paintParts, colorParts, wheelParts, spoilerParts, neonParts, hoodParts, roofParts, glassParts, chassisParts;
+    PartList paintParts, colorParts, wheelParts, spoilerParts, neonParts, hoodParts, roofParts, glassParts,
+        chassisParts;
     std::vector<eng::TexturePtr> paintTextures;
     PartList wheelModels;
     std::vector<eng::MaterialPtr> neonMaterials;  // 0 underglow on, 1 underglow off
-    std::vector<std::string> modificationData;     // the 16 key prefixes, "Paint Vehicle " ...
+    std::vector<std::string> modificationData;    // the 16 key prefixes, "Paint Vehicle " ...
     std::vector<float> selectedModifications;
     std::string loadDefaultDatabase;  // prefix of the defaults marker key
     // One decimal digit per garage lock marker; digit 2 hides the marker.
@@ -99,7 +114,7 @@ public:
     void OnFrame() override;
     void OnDestroy() override;
 
-private:
+  private:
     bool InGarage() const { return sceneName == "Garage"; }
     void ApplyAlignmentToWheels(float side, float camber, float size);
 
@@ -108,7 +123,7 @@ private:
         eng::Vec3 position;
         eng::Quat rotation;
     };
-    std::vector<std::string> keyPrefixes_;  // modificationData as the template set it
+    std::vector<std::string> keyPrefixes_;   // modificationData as the template set it
     std::vector<ChassisPose> chassisPoses_;  // template poses, taken before the first change
     int telemetryId_ = 0;
 };

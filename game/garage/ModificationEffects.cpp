@@ -67,7 +67,8 @@ const std::array<eng::Color, 7>& ModificationEffects::TintColors() {
     return colors;
 }
 
-bool ModificationEffects::ApplyPaint(const PartList& paintParts, const std::vector<eng::TexturePtr>& paintTextures, int d,
+bool ModificationEffects::ApplyPaint(const PartList& paintParts,
+                                     const std::vector<eng::TexturePtr>& paintTextures, int d,
                                      const eng::TexturePtr& bodyTexture, eng::MeshRenderer* bodyMaterial) {
     if (!InList(paintTextures, d)) return false;
     for (const auto& ref : paintParts) {
@@ -86,7 +87,8 @@ bool ModificationEffects::ApplyPaint(const PartList& paintParts, const std::vect
     return true;
 }
 
-bool ModificationEffects::ApplyBodyColor(const PartList& colorParts, int c, const eng::Color& generatedColor) {
+bool ModificationEffects::ApplyBodyColor(const PartList& colorParts, int c,
+                                         const eng::Color& generatedColor) {
     eng::Color color;
     if (c == 6) {
         color = generatedColor;
@@ -127,8 +129,8 @@ bool ModificationEffects::ShowVariant(const PartList& parts, int i) {
     return true;
 }
 
-bool ModificationEffects::ApplyUnderglow(const PartList& neonParts, const std::vector<eng::MaterialPtr>& neonMaterials,
-                                         int n) {
+bool ModificationEffects::ApplyUnderglow(const PartList& neonParts,
+                                         const std::vector<eng::MaterialPtr>& neonMaterials, int n) {
     if (!InPalette(UnderglowColors(), n)) return false;
     const size_t slot = n == 0 ? 1 : 0;
     if (slot >= neonMaterials.size() || !neonMaterials[slot]) return false;

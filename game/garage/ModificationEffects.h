@@ -22,7 +22,7 @@ using PartList = std::vector<eng::Ref<eng::SceneObject>>;
 // are gone or carry no renderer. "The material" of a part is slot 0 of its renderer, the
 // renderer's own copy, so one car's paint never leaks onto another car of the same template.
 class ModificationEffects {
-public:
+  public:
     // Palette entries 0..6 (colour 6 is the car's custom colour, not in the table).
     static const std::array<eng::Color, 6>& BodyColors();
     static const std::array<eng::Color, 7>& UnderglowColors();
@@ -31,8 +31,8 @@ public:
     // Paint value d: main texture of every paint part = paintTextures[d]; with d == 0 the body
     // material gets the car's own livery back; parts named "Body" tile a pattern 4 x 4.
     // Returns false (nothing changed) when d has no texture.
-    static bool ApplyPaint(const PartList& paintParts, const std::vector<eng::TexturePtr>& paintTextures, int d,
-                           const eng::TexturePtr& bodyTexture, eng::MeshRenderer* bodyMaterial);
+    static bool ApplyPaint(const PartList& paintParts, const std::vector<eng::TexturePtr>& paintTextures,
+                           int d, const eng::TexturePtr& bodyTexture, eng::MeshRenderer* bodyMaterial);
     // Colour value c: 0..5 from the palette, 6 the custom colour; other values change nothing.
     static bool ApplyBodyColor(const PartList& colorParts, int c, const eng::Color& generatedColor);
     // Wheel value w: every wheel part takes the mesh and materials of wheelModels[w].
@@ -42,7 +42,8 @@ public:
     // Underglow value n: 0 switches it off (material 1), 1..6 on (material 0) in palette colour n.
     // Each projector gets its own copy of the material, so the colour stays on this car, and is
     // switched on only while the underglow is lit.
-    static bool ApplyUnderglow(const PartList& neonParts, const std::vector<eng::MaterialPtr>& neonMaterials, int n);
+    static bool ApplyUnderglow(const PartList& neonParts, const std::vector<eng::MaterialPtr>& neonMaterials,
+                               int n);
     // Tint value g: colour of every glass part from the tint palette.
     static bool ApplyGlassTint(const PartList& glassParts, int g);
     // "_Metallic" and "_Glossiness" (0..1) of every colour part's material.

@@ -24,8 +24,8 @@ struct Box {
     int x0, y0, x1, y1;
 };
 Box FromCanvas(float left, float bottom, float width, float height) {
-    return {static_cast<int>(left * UI), static_cast<int>(H - (bottom + height) * UI), static_cast<int>((left + width) * UI),
-            static_cast<int>(H - bottom * UI)};
+    return {static_cast<int>(left * UI), static_cast<int>(H - (bottom + height) * UI),
+            static_cast<int>((left + width) * UI), static_cast<int>(H - bottom * UI)};
 }
 
 template <class F>
@@ -40,11 +40,15 @@ double ShareIn(const Picture& p, const Box& b, F f) {
     return all ? static_cast<double>(n) / static_cast<double>(all) : 0.0;
 }
 
-bool Amber(const eng::Color& c) { return c.r > 0.7f && c.g > 0.45f && c.g < 0.85f && c.b < 0.3f; }
-bool DarkPanel(const eng::Color& c) { return c.r < 0.2f && c.g < 0.2f && c.b < 0.25f; }
+bool Amber(const eng::Color& c) {
+    return c.r > 0.7f && c.g > 0.45f && c.g < 0.85f && c.b < 0.3f;
+}
+bool DarkPanel(const eng::Color& c) {
+    return c.r < 0.2f && c.g < 0.2f && c.b < 0.25f;
+}
 
 class GarageRender : public render_test::RenderFixture {
-protected:
+  protected:
     // The garage in the given language with car 1 (locked, so with its price) on show: one shot
     // while browsing (the car, its figures and price) and one in the customising menu with the
     // paint panel open.
@@ -59,9 +63,14 @@ protected:
         s.SetInt("CashMoney", 571);
         s.SetInt("Lock Vehicle 0", 1);
         s.SetInt("Vehicle", 1);
-        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500}, {"Graphics", 2}, {"AntiAliasing", 2},
-                                         {"Resolutions", 3}, {"ColorCorrection", 1}, {"Shadows", 1},
-                                         {"ScreenWidth", W}, {"ScreenHeight", H}}) {
+        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
+                                         {"Graphics", 2},
+                                         {"AntiAliasing", 2},
+                                         {"Resolutions", 3},
+                                         {"ColorCorrection", 1},
+                                         {"Shadows", 1},
+                                         {"ScreenWidth", W},
+                                         {"ScreenHeight", H}}) {
             s.SetInt(key, value);
         }
         s.SetFloat("GameMusic", 0.0f);
@@ -156,8 +165,9 @@ TEST_F(GarageRender, ShowsTheCarItsFiguresPriceAndAPanelInEnglishAndTurkish) {
     ExpectCustomising(turkishPaint, "Turkish customising");
 
     // Same layout, other words: the pictures differ, but only in a small part (the texts).
-    for (const auto& [english, turkish] : {std::pair<const Picture*, const Picture*>{&englishBrowse, &turkishBrowse},
-                                           {&englishPaint, &turkishPaint}}) {
+    for (const auto& [english, turkish] :
+         {std::pair<const Picture*, const Picture*>{&englishBrowse, &turkishBrowse},
+          {&englishPaint, &turkishPaint}}) {
         ASSERT_EQ(english->rgba.size(), turkish->rgba.size());
         const double share = Differing(*english, *turkish);
         EXPECT_GT(share, 0.001);

@@ -23,8 +23,12 @@ using testing_support::GameFixture;
 
 namespace {
 
-bool Finite(const eng::Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool Finite(const eng::Quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+bool Finite(const eng::Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool Finite(const eng::Quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 // Every pose in the car's hierarchy, its body's motion and the car's and wheels' state.
 std::string FirstNotFinite(eng::SceneObject& car) {
@@ -32,7 +36,8 @@ std::string FirstNotFinite(eng::SceneObject& car) {
     while (!open.empty()) {
         eng::SceneObject* o = open.back();
         open.pop_back();
-        if (!Finite(o->transform().position()) || !Finite(o->transform().rotation()) || !Finite(o->transform().lossyScale())) {
+        if (!Finite(o->transform().position()) || !Finite(o->transform().rotation()) ||
+            !Finite(o->transform().lossyScale())) {
             return "pose of " + o->name;
         }
         for (eng::Transform* c : o->transform().children()) open.push_back(&c->object());
@@ -41,8 +46,9 @@ std::string FirstNotFinite(eng::SceneObject& car) {
         if (!Finite(body->velocity()) || !Finite(body->angularVelocity())) return "body motion";
     }
     if (auto* v = car.GetComponent<game::VehicleController>()) {
-        for (float f : {v->carSpeed, v->wheelSpeed, v->motorInput, v->steerInput, v->driftAngle, v->acceleration, v->antiRoll,
-                        v->naturalFrequency, v->dampingRatio, v->suspensionProfile, v->horizontalLean, v->verticalLean}) {
+        for (float f : {v->carSpeed, v->wheelSpeed, v->motorInput, v->steerInput, v->driftAngle,
+                        v->acceleration, v->antiRoll, v->naturalFrequency, v->dampingRatio,
+                        v->suspensionProfile, v->horizontalLean, v->verticalLean}) {
             if (!std::isfinite(f)) return "car state";
         }
     }
@@ -58,14 +64,15 @@ std::string FirstNotFinite(eng::SceneObject& car) {
 }
 
 class GarageCatalogue : public GameFixture {
-protected:
+  protected:
     void SetUp() override {
         GameFixture::SetUp();
-        listener_ = eng::Log::AddListener([this](eng::LogLevel level, const std::string& message, const std::string&) {
-            if (level != eng::LogLevel::Error) return;
-            std::lock_guard<std::mutex> lock(mutex_);
-            errors_.push_back(message);
-        });
+        listener_ = eng::Log::AddListener(
+            [this](eng::LogLevel level, const std::string& message, const std::string&) {
+                if (level != eng::LogLevel::Error) return;
+                std::lock_guard<std::mutex> lock(mutex_);
+                errors_.push_back(message);
+            });
     }
     void TearDown() override {
         eng::Log::RemoveListener(listener_);
@@ -76,7 +83,7 @@ protected:
         return errors_;
     }
 
-private:
+  private:
     int listener_ = 0;
     std::mutex mutex_;
     std::vector<std::string> errors_;
@@ -139,7 +146,8 @@ TEST_F(GarageCatalogue, EveryCarIsShownSeededResetAndDrivenWithoutErrorsOrNaN) {
         ASSERT_NE(mods, nullptr) << spec.name;
         ASSERT_EQ(mods->selectedModifications.size(), 16u) << spec.name << ": the stored values were applied";
         EXPECT_EQ(mods->wheelParts[0]->GetComponent<eng::MeshRenderer>()->mesh,
-                  mods->wheelModels[3]->GetComponent<eng::MeshRenderer>()->mesh) << spec.name;
+                  mods->wheelModels[3]->GetComponent<eng::MeshRenderer>()->mesh)
+            << spec.name;
         const eng::Vec3 start = car->transform().position();
         manager->gas = true;
         RunSeconds(3.0);

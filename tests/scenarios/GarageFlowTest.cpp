@@ -35,7 +35,7 @@ expect-scene Garage
 const char* BODY = "ConfigurableJoints/Chassis/Vehicle/Car/Body";
 
 class GarageFlow : public GameFixture {
-protected:
+  protected:
     game::GarageManager* Garage() { return engine->FindComponent<game::GarageManager>(); }
     int Money() { return store().GetInt("CashMoney"); }
     eng::SceneObject* PlayerCar() { return engine->FindWithTag("Player"); }
@@ -90,7 +90,9 @@ TEST_F(GarageFlow, FreshStoreBuysACarAndAPaintAndDrivesThemAway) {
     EXPECT_EQ(m->lastPurchase(), game::GarageManager::PurchaseResult::AlreadyOwned);
     EXPECT_EQ(Money(), 10000 - 2300 - 375);
 
-    ASSERT_TRUE(RunScript("click Suspension\ndrag Height 150 0\ndrag Angle -120 0\nclick Alignment\ndrag Camber 160 0\nwait 0.3\n"));
+    ASSERT_TRUE(
+        RunScript("click Suspension\ndrag Height 150 0\ndrag Angle -120 0\nclick Alignment\ndrag Camber 160 "
+                  "0\nwait 0.3\n"));
     const float height = store().GetFloat("Height Vehicle 1");
     const float angle = store().GetFloat("Angle Vehicle 1");
     const float camber = store().GetFloat("Camber Vehicle 1");

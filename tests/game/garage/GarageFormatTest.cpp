@@ -18,7 +18,8 @@ TEST(GarageFormatTest, CarPriceHasFourDigitsAndThousandsSeparators) {
     struct Case {
         long long price;
         const char* text;
-    } cases[] = {{1000, "$1,000"}, {2300, "$2,300"}, {14000, "$14,000"}, {42600, "$42,600"}, {0, "$0,000"}, {999, "$0,999"}};
+    } cases[] = {{1000, "$1,000"},   {2300, "$2,300"}, {14000, "$14,000"},
+                 {42600, "$42,600"}, {0, "$0,000"},    {999, "$0,999"}};
     for (const Case& c : cases) EXPECT_EQ(GarageFormat::CarPrice(c.price), c.text) << c.price;
 }
 
@@ -26,8 +27,9 @@ TEST(GarageFormatTest, BestDriftRoundsHalvesToEvenAndShowsEightDigits) {
     struct Case {
         float score;
         const char* text;
-    } cases[] = {{12345.6f, "00,012,346"}, {0.0f, "00,000,000"},     {2.5f, "00,000,002"},
-                 {3.5f, "00,000,004"},     {123456789.0f, "123,456,792"}, {std::numeric_limits<float>::quiet_NaN(), "00,000,000"}};
+    } cases[] = {{12345.6f, "00,012,346"},      {0.0f, "00,000,000"},
+                 {2.5f, "00,000,002"},          {3.5f, "00,000,004"},
+                 {123456789.0f, "123,456,792"}, {std::numeric_limits<float>::quiet_NaN(), "00,000,000"}};
     for (const Case& c : cases) EXPECT_EQ(GarageFormat::BestDrift(c.score), c.text) << c.score;
 }
 

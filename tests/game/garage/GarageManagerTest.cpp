@@ -55,7 +55,9 @@ void BuildTestGarage(Engine& e) {
     SceneObject* camera = e.CreateObject("Main Camera");
     camera->AddComponent<Camera>();
     m->mainCamera = camera;
-    auto text = [&](const std::string& name) { return UiFactory::CreateText(*canvas, name, "", {0, 0}, {100, 40}); };
+    auto text = [&](const std::string& name) {
+        return UiFactory::CreateText(*canvas, name, "", {0, 0}, {100, 40});
+    };
     m->moneyText = text("Money");
     m->bestDriftScoreText = text("Best Drift");
     m->vehicleNameText = text("Car Name");
@@ -65,13 +67,13 @@ void BuildTestGarage(Engine& e) {
     m->purchaseVehicleButton = e.CreateObject("Buy");
     m->spawnArea = e.CreateObject("Spawn Area");
     for (int i = 0; i < 2; ++i) {
-        m->performanceSliders.emplace_back(UiFactory::CreateSlider(*canvas, "Figure " + std::to_string(i), {0, 0},
-                                                                   {200, 30}, 0.0f, 5000.0f));
+        m->performanceSliders.emplace_back(UiFactory::CreateSlider(*canvas, "Figure " + std::to_string(i),
+                                                                   {0, 0}, {200, 30}, 0.0f, 5000.0f));
     }
     const float ranges[6][2] = {{-1, 1}, {-10, 10}, {-1, 1}, {-10, 10}, {0.5f, 1.5f}, {0.5f, 1.5f}};
     for (int i = 0; i < 6; ++i) {
-        m->suspensionSliders.emplace_back(UiFactory::CreateSlider(*canvas, "Tuning " + std::to_string(i), {0, 0},
-                                                                  {200, 30}, ranges[i][0], ranges[i][1]));
+        m->suspensionSliders.emplace_back(UiFactory::CreateSlider(
+            *canvas, "Tuning " + std::to_string(i), {0, 0}, {200, 30}, ranges[i][0], ranges[i][1]));
     }
     for (int i = 0; i < 2; ++i) {
         m->reflectionSliders.emplace_back(
@@ -85,7 +87,7 @@ void BuildTestGarage(Engine& e) {
 }
 
 class GarageManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine.SetStore(Store::Open(":memory:"));
@@ -115,7 +117,8 @@ protected:
     // Opens a feature, previews item k (0-based) and confirms its purchase, as the item button
     // and the confirm button do.
     void BuyItem(int type, int k) {
-        if (m->activeFeature != FEATURES[static_cast<size_t>(type)]) m->ToggleFeature(FEATURES[static_cast<size_t>(type)]);
+        if (m->activeFeature != FEATURES[static_cast<size_t>(type)])
+            m->ToggleFeature(FEATURES[static_cast<size_t>(type)]);
         m->CheckModificationsBeforePurchasing(k);
         m->AdjustingTheModification(GarageManager::ItemTypeTexts()[static_cast<size_t>(type)]);
         m->WantingToBuyTheModification(7 * type + k);
@@ -147,7 +150,8 @@ TEST_F(GarageManagerTest, PricesFollowTheTablesForEveryCarAndItem) {
         for (int k = 0; k < 7; ++k) {
             const int i = 7 * t + k;
             EXPECT_EQ(m->modificationPrices[static_cast<size_t>(i)], first[t] + k * step[t]) << i;
-            EXPECT_EQ(m->modificationPriceText[static_cast<size_t>(i)]->text, "$" + std::to_string(first[t] + k * step[t]));
+            EXPECT_EQ(m->modificationPriceText[static_cast<size_t>(i)]->text,
+                      "$" + std::to_string(first[t] + k * step[t]));
         }
     }
     EXPECT_EQ(m->modificationPrices[2], 375);   // Paint 3
@@ -271,7 +275,8 @@ TEST_F(GarageManagerTest, RefusedItemRevertsThePreviewAndStoresNothing) {
     EXPECT_EQ(store().GetInt("CashMoney"), 239);
     EXPECT_EQ(store().KeyCount(), keys);
     EXPECT_FLOAT_EQ(m->selectedModifications[0], 0.0f);
-    EXPECT_EQ(BodyMaterial().mainTexture(), m->modificationController->bodyTexture) << "back to the stored paint";
+    EXPECT_EQ(BodyMaterial().mainTexture(), m->modificationController->bodyTexture)
+        << "back to the stored paint";
 }
 
 TEST_F(GarageManagerTest, ItemPurchasesThatDoNotMatchTheOpenFeatureAreRefused) {
@@ -294,7 +299,8 @@ TEST_F(GarageManagerTest, ItemPurchasesThatDoNotMatchTheOpenFeatureAreRefused) {
         m->WantingToBuyTheModificationCheck();
         EXPECT_EQ(m->lastPurchase(), Result::Invalid) << c.what;
         EXPECT_EQ(store().GetInt("CashMoney"), 5000) << c.what;
-        for (int i = 0; i < 56; ++i) ASSERT_EQ(store().GetInt(m->lockedModificationData[static_cast<size_t>(i)]), 0) << c.what;
+        for (int i = 0; i < 56; ++i)
+            ASSERT_EQ(store().GetInt(m->lockedModificationData[static_cast<size_t>(i)]), 0) << c.what;
     }
 }
 
@@ -342,12 +348,13 @@ TEST_F(GarageManagerTest, TuningSlidersAreStoredFreeAndDriveTheCar) {
     m->suspensionSliders[5]->SetValue(0.9f);
     m->reflectionSliders[0]->SetValue(0.3f);
     m->reflectionSliders[1]->SetValue(0.8f);
-    for (const char* type : {"SuspensionLocks", "AlignmentLocks", "MaterialLocks"}) m->SaveDatabasePurchase(type);
+    for (const char* type : {"SuspensionLocks", "AlignmentLocks", "MaterialLocks"})
+        m->SaveDatabasePurchase(type);
     struct Stored {
         const char* key;
         float value;
-    } expected[] = {{"Height Vehicle 0", 0.1f}, {"Angle Vehicle 0", 3.0f},     {"Damper Vehicle 0", -0.4f},
-                    {"Camber Vehicle 0", 5.0f}, {"Offset Vehicle 0", 1.25f},   {"Size Vehicle 0", 0.9f},
+    } expected[] = {{"Height Vehicle 0", 0.1f},   {"Angle Vehicle 0", 3.0f},     {"Damper Vehicle 0", -0.4f},
+                    {"Camber Vehicle 0", 5.0f},   {"Offset Vehicle 0", 1.25f},   {"Size Vehicle 0", 0.9f},
                     {"Metallic Vehicle 0", 0.3f}, {"Glossiness Vehicle 0", 0.8f}};
     for (const Stored& s : expected) EXPECT_FLOAT_EQ(store().GetFloat(s.key), s.value) << s.key;
     EXPECT_EQ(store().GetInt("CashMoney"), 571);
@@ -390,7 +397,8 @@ TEST_F(GarageManagerTest, ResetRestoresTheDefaultsAndKeepsWhatWasBought) {
     const int money = store().GetInt("CashMoney");
 
     m->ResetModificationSelections();
-    for (int p = 0; p < 8; ++p) EXPECT_FLOAT_EQ(store().GetFloat(m->modificationData[static_cast<size_t>(p)], -1.0f), 0.0f) << p;
+    for (int p = 0; p < 8; ++p)
+        EXPECT_FLOAT_EQ(store().GetFloat(m->modificationData[static_cast<size_t>(p)], -1.0f), 0.0f) << p;
     EXPECT_FLOAT_EQ(store().GetFloat("Height Vehicle 0"), 0.05f);
     EXPECT_FLOAT_EQ(store().GetFloat("Camber Vehicle 0"), 2.0f);
     EXPECT_FLOAT_EQ(store().GetFloat("Size Vehicle 0"), 1.2f);
@@ -435,8 +443,9 @@ TEST_F(GarageManagerTest, WebAddressesGetASchemeAndGoThroughTheApplication) {
     m->OpenWebSite("sideslip.example/privacy");
     m->OpenWebSite("https://sideslip.example/");
     m->OpenWebSite("http://sideslip.example/more");
-    EXPECT_EQ(opened, (std::vector<std::string>{"http://sideslip.example/privacy", "https://sideslip.example/",
-                                                "http://sideslip.example/more"}));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"http://sideslip.example/privacy", "https://sideslip.example/",
+                                        "http://sideslip.example/more"}));
 }
 
 TEST_F(GarageManagerTest, LockDigitsDriveTheMarkers) {
@@ -445,12 +454,14 @@ TEST_F(GarageManagerTest, LockDigitsDriveTheMarkers) {
     for (auto& marker : m->lockedItems) marker->SetActive(true);
     mods->unlockBitmask = 21222222222;
     m->UpdateLockStatus("DigitionLocks");
-    for (size_t i = 0; i < m->lockedItems.size(); ++i) EXPECT_EQ(m->lockedItems[i]->activeSelf(), i == 1) << i;
+    for (size_t i = 0; i < m->lockedItems.size(); ++i)
+        EXPECT_EQ(m->lockedItems[i]->activeSelf(), i == 1) << i;
 
     for (auto& marker : m->lockedItems) marker->SetActive(true);
     mods->unlockBitmask = 212;  // shorter than the markers: the rest stay as they are
     m->UpdateLockStatus("DigitionLocks");
-    for (size_t i = 0; i < m->lockedItems.size(); ++i) EXPECT_EQ(m->lockedItems[i]->activeSelf(), i != 0 && i != 2) << i;
+    for (size_t i = 0; i < m->lockedItems.size(); ++i)
+        EXPECT_EQ(m->lockedItems[i]->activeSelf(), i != 0 && i != 2) << i;
 }
 
 TEST_F(GarageManagerTest, FrontWheelsTurnWhileAMenuIsOpenAndTheCarStaysOnItsSpot) {

@@ -21,7 +21,8 @@ eng::SceneObject* Child(eng::Engine& engine, eng::SceneObject& parent, const std
 }
 
 // A path of children under parent, created as needed; returns the last one.
-eng::SceneObject* Path(eng::Engine& engine, eng::SceneObject& parent, std::initializer_list<const char*> names) {
+eng::SceneObject* Path(eng::Engine& engine, eng::SceneObject& parent,
+                       std::initializer_list<const char*> names) {
     eng::SceneObject* at = &parent;
     for (const char* name : names) {
         eng::SceneObject* next = at->Find(name);
@@ -95,7 +96,8 @@ void FillTestCar(eng::Engine& engine, eng::SceneObject& root) {
     mods->rearWheelColliders = vehicle->rearWheelColliders;
 
     for (int i = 0; i < TEST_PAINTS; ++i) {
-        auto texture = std::make_shared<eng::Texture>(4, 4, eng::Color(0.1f * static_cast<float>(i), 0.5f, 0.5f, 1.0f));
+        auto texture =
+            std::make_shared<eng::Texture>(4, 4, eng::Color(0.1f * static_cast<float>(i), 0.5f, 0.5f, 1.0f));
         texture->name = "Paint " + std::to_string(i);
         mods->paintTextures.push_back(texture);
     }

@@ -25,7 +25,7 @@ const char* BODY = "ConfigurableJoints/Chassis/Vehicle/Car/Body";
 const char* MODS = "ConfigurableJoints/Chassis/Vehicle/Modifications/";
 
 class ModificationControllerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine.SetStore(Store::Open(":memory:"));
@@ -75,11 +75,12 @@ TEST_F(ModificationControllerTest, DiscoveryBuildsTheListsFromTheFixedPathsInOrd
 
     using V = std::vector<std::string>;
     EXPECT_EQ(Names(mods->hoodParts), (V{"Hood 0", "Hood 1"}));
-    EXPECT_EQ(Names(mods->paintParts),
-              (V{"Body", "Hood 0", "Hood 1", "Roof 0", "Roof 1", "Roof 2", "Spoiler 0", "Spoiler 1", "Spoiler 2", "Spoiler 3"}));
-    EXPECT_EQ(Names(mods->colorParts),
-              (V{"Body", "Roof 0", "Roof 1", "Roof 2", "Hood 0", "Hood 1", "Spoiler 0", "Spoiler 1", "Spoiler 2", "Spoiler 3"}));
-    EXPECT_EQ(Names(mods->wheelParts), (V{"WheelFrontLeft", "WheelFrontRight", "WheelRearLeft", "WheelRearRight"}));
+    EXPECT_EQ(Names(mods->paintParts), (V{"Body", "Hood 0", "Hood 1", "Roof 0", "Roof 1", "Roof 2",
+                                          "Spoiler 0", "Spoiler 1", "Spoiler 2", "Spoiler 3"}));
+    EXPECT_EQ(Names(mods->colorParts), (V{"Body", "Roof 0", "Roof 1", "Roof 2", "Hood 0", "Hood 1",
+                                          "Spoiler 0", "Spoiler 1", "Spoiler 2", "Spoiler 3"}));
+    EXPECT_EQ(Names(mods->wheelParts),
+              (V{"WheelFrontLeft", "WheelFrontRight", "WheelRearLeft", "WheelRearRight"}));
     EXPECT_EQ(Names(mods->neonParts), (V{"Mesh"}));
     EXPECT_EQ(Names(mods->glassParts), (V{"Glass 0", "Glass 1"}));
     EXPECT_EQ(Names(mods->chassisParts), (V{"Follow", "Vehicle", "Collider"}));
@@ -134,10 +135,13 @@ TEST_F(ModificationControllerTest, DrivingSceneAppliesEveryStoredSelectionOfTheS
     ExpectRgb(Drawn(std::string(MODS) + "Roofs/Roof 1").color(), custom, "roof colour");
 
     const MeshPtr model = mods->wheelModels[1]->GetComponent<MeshRenderer>()->mesh;
-    for (const auto& wheel : mods->wheelParts) EXPECT_EQ(wheel->GetComponent<MeshRenderer>()->mesh, model) << wheel->name;
+    for (const auto& wheel : mods->wheelParts)
+        EXPECT_EQ(wheel->GetComponent<MeshRenderer>()->mesh, model) << wheel->name;
 
     for (int i = 0; i < garage_test::TEST_SPOILERS; ++i) {
-        EXPECT_EQ(car->Find(std::string(MODS) + "Spoilers/Spoiler " + std::to_string(i))->activeSelf(), i == 3) << i;
+        EXPECT_EQ(car->Find(std::string(MODS) + "Spoilers/Spoiler " + std::to_string(i))->activeSelf(),
+                  i == 3)
+            << i;
     }
     EXPECT_TRUE(car->Find(std::string(MODS) + "Hoods/Hood 1")->activeSelf());
     EXPECT_FALSE(car->Find(std::string(MODS) + "Hoods/Hood 0")->activeSelf());
@@ -150,7 +154,8 @@ TEST_F(ModificationControllerTest, DrivingSceneAppliesEveryStoredSelectionOfTheS
     EXPECT_EQ(glow->material->color(), ModificationEffects::UnderglowColors()[2]);
     ExpectRgb(Drawn(BODY + std::string("/Glass 0")).color(), ModificationEffects::TintColors()[4], "tint");
 
-    for (const char* path : {"ConfigurableJoints/Chassis/Vehicle", "ConfigurableJoints/Chassis/Follow", "Collider"}) {
+    for (const char* path :
+         {"ConfigurableJoints/Chassis/Vehicle", "ConfigurableJoints/Chassis/Follow", "Collider"}) {
         const Transform& t = car->Find(path)->transform();
         EXPECT_NEAR(t.localPosition().y, 0.1f, 1e-6f) << path;
         EXPECT_NEAR(t.localEulerAngles().x, 3.0f, 1e-3f) << path;
@@ -183,10 +188,12 @@ TEST_F(ModificationControllerTest, ValuesWithoutAChoiceLeaveThePartAsItWas) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {ModificationController::Paint, 3},   {ModificationController::Paint, -1},   {ModificationController::Paint, nan},
-        {ModificationController::Color, 7},   {ModificationController::Color, -1},   {ModificationController::Wheel, 2},
-        {ModificationController::Wheel, 1e20f}, {ModificationController::Spoiler, 4}, {ModificationController::Hood, -2},
-        {ModificationController::Roof, 3},    {ModificationController::Neon, 7},     {ModificationController::Glass, 9},
+        {ModificationController::Paint, 3},     {ModificationController::Paint, -1},
+        {ModificationController::Paint, nan},   {ModificationController::Color, 7},
+        {ModificationController::Color, -1},    {ModificationController::Wheel, 2},
+        {ModificationController::Wheel, 1e20f}, {ModificationController::Spoiler, 4},
+        {ModificationController::Hood, -2},     {ModificationController::Roof, 3},
+        {ModificationController::Neon, 7},      {ModificationController::Glass, 9},
     };
     for (const Case& c : cases) {
         ModificationController* mods = Spawn("Main");
@@ -206,17 +213,20 @@ TEST_F(ModificationControllerTest, ValuesWithoutAChoiceLeaveThePartAsItWas) {
             for (const auto& p : parts) out.push_back(p->activeSelf());
             return out;
         };
-        const auto spoilers = shown(mods->spoilerParts), hoods = shown(mods->hoodParts), roofs = shown(mods->roofParts);
+        const auto spoilers = shown(mods->spoilerParts), hoods = shown(mods->hoodParts),
+                   roofs = shown(mods->roofParts);
 
         mods->selectedModifications[static_cast<size_t>(c.position)] = c.value;
         mods->AdjustingTheModification();
 
-        const std::string what = "position " + std::to_string(c.position) + " value " + std::to_string(c.value);
+        const std::string what =
+            "position " + std::to_string(c.position) + " value " + std::to_string(c.value);
         EXPECT_EQ(Drawn(BODY).mainTexture(), texture) << what;
         EXPECT_EQ(Drawn(BODY).color(), color) << what;
         EXPECT_EQ(Drawn(BODY + std::string("/Glass 0")).color(), tint) << what;
         EXPECT_EQ(mods->wheelParts[0]->GetComponent<MeshRenderer>()->mesh, wheel) << what;
-        EXPECT_EQ(car->Find("Substrate/Mesh")->GetComponent<Projector>()->material->color(), glow->color()) << what;
+        EXPECT_EQ(car->Find("Substrate/Mesh")->GetComponent<Projector>()->material->color(), glow->color())
+            << what;
         EXPECT_EQ(shown(mods->spoilerParts), spoilers) << what;
         EXPECT_EQ(shown(mods->hoodParts), hoods) << what;
         EXPECT_EQ(shown(mods->roofParts), roofs) << what;
@@ -317,7 +327,13 @@ TEST(ModificationEffectsTest, ItemIndexTruncatesAndRejectsWhatIsNoIndex) {
     struct Case {
         float value;
         int index;
-    } cases[] = {{0.0f, 0},  {2.9f, 2},  {-0.5f, 0},  {-1.2f, -1}, {6.0f, 6},
-                 {std::numeric_limits<float>::quiet_NaN(), -1}, {std::numeric_limits<float>::infinity(), -1}, {1e20f, -1}};
+    } cases[] = {{0.0f, 0},
+                 {2.9f, 2},
+                 {-0.5f, 0},
+                 {-1.2f, -1},
+                 {6.0f, 6},
+                 {std::numeric_limits<float>::quiet_NaN(), -1},
+                 {std::numeric_limits<float>::infinity(), -1},
+                 {1e20f, -1}};
     for (const Case& c : cases) EXPECT_EQ(ModificationEffects::ItemIndex(c.value), c.index) << c.value;
 }
