@@ -6,6 +6,7 @@
 #include "engine/physics/RigidBody.h"
 #include "game/driving/MainManager.h"
 #include "game/vehicle/VehicleController.h"
+#include "game/vehicle/WheelAlignment.h"
 #include "tests/game/vehicle/CarTestBed.h"
 
 using game::VehicleController;
@@ -260,6 +261,39 @@ TEST_F(VehicleEdgeTest, AntiLockEasesLockedBrakesButNeverTheHandbrake) {
             other = other || std::fabs(Wheel(i)->brakeTorque - car->brakeTorque / 3.0f) > 0.5f;
     });
     EXPECT_FALSE(other) << "the handbrake's third never counts as full braking";
+}
+
+}  // namespace
+
+namespace {
+
+class DifferentialTest : public CarTestBed {};
+
+TEST_F(DifferentialTest, AWheelSpinningFreeInTheAirTakesTorqueFromTheAxle) {
+    SpawnCar(DefaultSpec(), vehicle_test::STRAIGHT_START, vehicle_test::STRAIGHT_HEADING);
+    RunSeconds(0.5f);
+    manager->GetAxis("Gas Active");
+    float lowest = 1.0f;
+    RunWatching(1.0f, [&] { lowest = std::min(lowest, car->differentialRatio); });
+    EXPECT_GT(lowest, 0.9f) << "both rear wheels on the ground turn alike";
+
+    manager->GetAxis("Gas Inactive");
+    RunSeconds(2.0f);
+    // Lift the left rear wheel clear of the ground: it spins up faster than its partner.
+    car->allWheelColliders[2]->wheelDistance = 1.0f;
+    RunFrames(2);
+    ASSERT_FALSE(Wheel(2)->isGrounded());
+    manager->GetAxis("Gas Active");
+    bool cut = false;
+    RunWatching(1.0f, [&] {
+        float a = std::fabs(Wheel(2)->rpm()), b = std::fabs(Wheel(3)->rpm());
+        if (a > b + 60.0f && car->differentialRatio < 1.0f) {
+            float s = a + b;
+            EXPECT_NEAR(car->differentialRatio, eng::Mathf::Clamp01((s + 5.0f - 50.0f) / s), 0.05f);
+            cut = true;
+        }
+    });
+    EXPECT_TRUE(cut);
 }
 
 }  // namespace
