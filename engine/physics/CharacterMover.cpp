@@ -268,7 +268,7 @@ CollisionFlags CharacterMover::Move(const Vec3& displacement) {
         // Down: back by the lift, the requested fall, and onto the ground below a step while
         // walking on ground.
         float snap = ms.grounded && displacement.y <= 0.0f ? step + skin : 0.0f;
-        float down = lifted + fall;
+        float down = std::max(lifted - rise, 0.0f) + fall;  // only the probe's lift is taken back
         if (down + snap > 0.0f && sweep(p, -kUp * (down + snap), h)) {
             if (h.travel <= down + 1e-4f || snap > 0.0f) {
                 p -= kUp * h.travel;

@@ -102,6 +102,7 @@ struct RigidBodyState {
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;  // detached, freed at rebuild
     std::vector<PhysicsWheel*> wheels;
     bool shapeDirty = true;
+    bool directShape = false;  // the body uses its one collider's shape, not the compound
     bool sprungDirty = true;
     bool inWorld = false;
     unsigned writtenVersion = 0;  // transform version right after the last write-back

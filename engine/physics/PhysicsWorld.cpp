@@ -465,6 +465,16 @@ void PhysicsWorld::Impl::RebuildBody(RigidBodyState& s) {
         compound->addChildShape(Bt(fromCom * cs.childPose * cs.localShapePose), cs.shape.get());
     }
     btCollisionShape* shape = compound.get();
+    // One shape centred on the centre of mass stands for itself: cheaper contacts, and
+    // continuous collision works on single convex shapes only.
+    s.directShape = false;
+    if (s.colliders.size() == 1) {
+        Pose only = fromCom * s.colliders[0]->state().childPose * s.colliders[0]->state().localShapePose;
+        if (glm::length(only.position) < 1e-6f && std::abs(only.rotation.w) > 1.0f - 1e-7f) {
+            shape = s.colliders[0]->state().shape.get();
+            s.directShape = true;
+        }
+    }
     if (s.colliders.empty()) {
         if (!s.emptyShape) s.emptyShape = std::make_unique<btEmptyShape>();
         shape = s.emptyShape.get();
@@ -663,6 +673,11 @@ void PhysicsWorld::Impl::SyncFromTransforms(float dt) {
                 continue;
             }
             cs.childPose = rel;
+            if (s.directShape) {
+                s.shapeDirty = true;  // no longer centred: becomes a compound
+                structureDirty = true;
+                break;
+            }
             s.compound->updateChildTransform(cs.childIndex, Bt(Pose{-s.centerOfMass, Quat(1, 0, 0, 0)} * rel * cs.localShapePose), false);
             any = true;
         }

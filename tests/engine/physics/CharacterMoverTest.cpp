@@ -198,6 +198,16 @@ TEST_F(CharacterMoverTest, ASmallerCapsulePassesUnderALowBar) {
     EXPECT_NEAR(m->transform().position().y - 0.5f - 0.5f, 0.0f, 0.05f);
 }
 
+TEST_F(CharacterMoverTest, AJumpIntoACeilingReportsAbove) {
+    Block(engine, "Ceiling", Vec3(30.0f, 2.5f + 0.25f, -176.0f), Vec3(4.0f, 0.5f, 4.0f));
+    CharacterMover* m = Figure(Vec3(30.0f, 0.0f, -176.0f));
+    engine.Frame(0.02f);
+    CollisionFlags flags = m->Move(Vec3(0.0f, 1.0f, 0.0f));
+    EXPECT_TRUE(HasFlag(flags, CollisionFlags::Above));
+    EXPECT_FALSE(HasFlag(flags, CollisionFlags::Below));
+    EXPECT_NEAR(m->transform().position().y + 1.0f, 2.5f, 0.03f);  // the head stops at the ceiling
+}
+
 TEST_F(CharacterMoverTest, ReportsWhatItTouchesAndIsNotPushedByIt) {
     engine.BeginBatch();
     SceneObject* crate = engine.CreateObject("Crate");

@@ -249,3 +249,21 @@ TEST_F(RigidBodyTest, ARestingBodyWakesWhenPushed) {
     engine.Frame(0.02f);
     EXPECT_GT(box->velocity().z, 3.0f);
 }
+
+TEST_F(RigidBodyTest, ContinuousCollisionStopsFastBodiesAtThinWalls) {
+    MakeStaticBox(engine, Vec3(0.0f, 30.0f, -170.0f), Vec3(4.0f, 4.0f, 0.1f), "Pane");
+    for (CollisionDetection mode : {CollisionDetection::Discrete, CollisionDetection::Continuous}) {
+        RigidBody* bullet = MakeBall(engine, Vec3(0.0f, 30.0f, -180.0f), 0.1f, false, 0.05f);
+        bullet->SetCollisionDetection(mode);
+        bullet->SetVelocity(Vec3(0.0f, 0.0f, 200.0f));  // 4 m a step against a 10 cm pane
+        Simulate(engine, 0.2f);
+        float z = bullet->transform().position().z;
+        if (mode == CollisionDetection::Continuous) {
+            EXPECT_LT(z, -170.0f) << "stopped by the pane";
+        } else {
+            EXPECT_GT(z, -160.0f) << "tunnels through";
+        }
+        engine.Destroy(&bullet->object());
+        engine.Frame(0.0f);
+    }
+}
