@@ -1,11 +1,9 @@
 #include "content/Game.h"
 
-#include <cstdio>
-
+#include "content/ProvingGround.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/host/HeadlessHost.h"
 #include "engine/host/Options.h"
 
 namespace content {
@@ -27,6 +25,8 @@ void RegisterGame(eng::Engine& engine) {
     RegisterLoadingTemplate(engine);
     RegisterGarageScene(engine);
     RegisterDrivingScene(engine);
+    // A flat test ground with one car, for tuning and scripted test drives (--scene ProvingGround).
+    RegisterProvingGround(engine);
 }
 
 }  // namespace content
