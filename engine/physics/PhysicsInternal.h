@@ -237,6 +237,20 @@ struct PhysicsWorld::Impl {
 // its object's scale, and state.localShapePose.
 void BuildColliderShape(ColliderState& state);
 
+// A ray from `from` to `to` against the world's objects that `accept` lets through (context is
+// handed to it). Boxes and spheres are intersected exactly; other shapes go through Bullet.
+// Shapes that contain the start are not reported. The nearest hit wins.
+struct RayResult {
+    const btCollisionObject* object = nullptr;
+    int childIndex = -1;   // compound child, or -1
+    float fraction = 1.0f; // along the ray, 0..1
+    Vec3 point{0.0f};
+    Vec3 normal{0.0f, 1.0f, 0.0f};
+};
+using RayFilter = bool (*)(const btCollisionObject* object, const void* context);
+bool CastRay(PhysicsWorld::Impl& world, const Vec3& from, const Vec3& to, int filterMask, RayFilter accept,
+             const void* context, RayResult& result);
+
 // Slope of a friction curve (grip per unit slip) at a slip, >= 0 on the rising piece
 // (FrictionCurve.cpp).
 float FrictionSlope(const FrictionCurve& curve, float slip);

@@ -1,6 +1,5 @@
 #include "engine/physics/PhysicsWheel.h"
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -31,28 +30,13 @@ constexpr float MIN_RADIUS = 0.01f;
 
 float Finite(float v, float fallback = 0.0f) { return std::isfinite(v) ? v : fallback; }
 
-// Casts the suspension ray; skips the wheel's own body, triggers and walking figures.
-struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
-    WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self)
-        : ClosestRayResultCallback(from, to), self(self) {
-        m_collisionFilterMask = PhysicsGroup::DYNAMIC | PhysicsGroup::STATIC | PhysicsGroup::KINEMATIC;
-        m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (object == self) return false;
-        if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
-        auto* link = static_cast<const ObjectLink*>(object->getUserPointer());
-        if (!link || link->trigger || link->kind == ObjectLink::Kind::Mover) return false;
-        return link->kind != ObjectLink::Kind::Body || !link->body->state().colliders.empty();
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-        childIndex = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
-        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
-    }
-    const btCollisionObject* self;
-    int childIndex = -1;
-};
+// What a suspension ray may stand on: not the wheel's own body, triggers or walking figures.
+bool WheelGround(const btCollisionObject* object, const void* self) {
+    if (object == self) return false;
+    auto* link = static_cast<const ObjectLink*>(object->getUserPointer());
+    if (!link || link->trigger || link->kind == ObjectLink::Kind::Mover) return false;
+    return link->kind != ObjectLink::Kind::Body || !link->body->state().colliders.empty();
+}
 
 Collider* HitCollider(const btCollisionObject* object, int childIndex) {
     auto* link = static_cast<const ObjectLink*>(object->getUserPointer());
@@ -185,10 +169,10 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
         Vec3 heading = wheelRotation * (AngleAxis(steer, kUp) * kForward);
 
         float castLength = travel + r;
-        btVector3 from = Bt(anchor), to = Bt(anchor - up * castLength);
-        WheelRay ray(from, to, &body);
-        world.world->rayTest(from, to, ray);
-        bool hit = ray.hasHit() && ray.m_hitNormalWorld.dot(Bt(up)) > 0.05f;
+        RayResult ray;
+        bool hit = CastRay(world, anchor, anchor - up * castLength,
+                           PhysicsGroup::DYNAMIC | PhysicsGroup::STATIC | PhysicsGroup::KINEMATIC, WheelGround, &body, ray) &&
+                   glm::dot(ray.normal, up) > 0.05f;
 
         if (!hit) {
             // In the air: only motor, damping and brake act on the spin.
@@ -203,19 +187,19 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
             continue;
         }
 
-        const float distance = static_cast<float>(ray.m_closestHitFraction) * castLength;
-        const Vec3 point = ToVec3(ray.m_hitPointWorld);
-        const Vec3 normal = Normalized(ToVec3(ray.m_hitNormalWorld));
+        const float distance = ray.fraction * castLength;
+        const Vec3 point = ray.point;
+        const Vec3 normal = ray.normal;
         // A moving ground (another body) takes the reaction and lends its velocity.
         btRigidBody* groundBody = nullptr;
-        if (auto* link = static_cast<const ObjectLink*>(ray.m_collisionObject->getUserPointer());
+        if (auto* link = static_cast<const ObjectLink*>(ray.object->getUserPointer());
             link && link->kind == ObjectLink::Kind::Body && !link->body->isKinematic()) {
             groundBody = link->body->state().body.get();
         }
 
         Vec3 groundVelocity(0.0f);
         if (groundBody) {
-            groundVelocity = ToVec3(groundBody->getVelocityInLocalPoint(ray.m_hitPointWorld - groundBody->getCenterOfMassPosition()));
+            groundVelocity = ToVec3(groundBody->getVelocityInLocalPoint(Bt(point) - groundBody->getCenterOfMassPosition()));
         }
         Vec3 anchorVelocity = linear + glm::cross(angular, anchor - com) - groundVelocity;
         // The tyre sees the body's motion in the ground plane only: in a real suspension the
@@ -339,7 +323,7 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
             body.applyForce(Bt(force), Bt(at - com));
 
             if (groundBody) {
-                groundBody->applyForce(Bt(-force), ray.m_hitPointWorld - groundBody->getCenterOfMassPosition());
+                groundBody->applyForce(Bt(-force), Bt(point) - groundBody->getCenterOfMassPosition());
                 groundBody->activate(true);
             }
             anyForce = true;
@@ -357,7 +341,7 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
         ws.hit.sidewaysDir = side;
         ws.hit.forwardSlip = Finite(forwardSlip);
         ws.hit.sidewaysSlip = Finite(sidewaysSlip);
-        ws.hit.collider = HitCollider(ray.m_collisionObject, ray.childIndex);
+        ws.hit.collider = HitCollider(ray.object, ray.childIndex);
         ws.spinAngle = std::fmod(ws.spinAngle + ws.omega * dt, 2.0f * Mathf::PI);
         if (ws.spinAngle < 0.0f) ws.spinAngle += 2.0f * Mathf::PI;
     }

@@ -1,6 +1,5 @@
 #include "engine/physics/PhysicsWorld.h"
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -60,25 +59,6 @@ bool AcceptForQuery(const btCollisionObject* object, const QueryOptions& options
     if (link->kind == ObjectLink::Kind::Body && link->body->state().colliders.empty()) return false;
     return true;
 }
-
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-    RayCallback(const btVector3& from, const btVector3& to, const QueryOptions& options)
-        : ClosestRayResultCallback(from, to), options(options) {
-        // The default ray test against convex shapes is off by up to a centimetre on large boxes.
-        m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return ClosestRayResultCallback::needsCollision(proxy) &&
-               AcceptForQuery(static_cast<const btCollisionObject*>(proxy->m_clientObject), options);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-        if (result.m_hitFraction <= START_INSIDE_FRACTION) return m_closestHitFraction;
-        childIndex = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
-        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
-    }
-    QueryOptions options;
-    int childIndex = -1;
-};
 
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     SweepCallback(const btVector3& from, const btVector3& to, const QueryOptions& options)
@@ -975,15 +955,16 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     impl_->Flush();
     float dist = std::min(maxDistance, MAX_QUERY_DISTANCE);
     Vec3 dir = direction / len;
-    btVector3 from = Bt(origin), to = Bt(origin + dir * dist);
-    RayCallback cb(from, to, options);
-    impl_->world->rayTest(from, to, cb);
-    if (!cb.hasHit()) return false;
-    hit.point = ToVec3(cb.m_hitPointWorld);
-    hit.normal = Normalized(ToVec3(cb.m_hitNormalWorld));
-    hit.distance = static_cast<float>(cb.m_closestHitFraction) * dist;
-    hit.collider = ColliderOf(cb.m_collisionObject, cb.childIndex);
-    hit.rigidbody = BodyOf(cb.m_collisionObject);
+    RayResult r;
+    auto accept = [](const btCollisionObject* o, const void* context) {
+        return AcceptForQuery(o, *static_cast<const QueryOptions*>(context));
+    };
+    if (!CastRay(*impl_, origin, origin + dir * dist, PhysicsGroup::ALL, accept, &options, r)) return false;
+    hit.point = r.point;
+    hit.normal = r.normal;
+    hit.distance = r.fraction * dist;
+    hit.collider = ColliderOf(r.object, r.childIndex);
+    hit.rigidbody = BodyOf(r.object);
     return hit.collider != nullptr;
 }
 
