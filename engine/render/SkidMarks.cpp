@@ -118,7 +118,7 @@ int SkidMarks::AddSkidMark(const Vec3& position, const Vec3& normal, float inten
     s = Section{};
     s.position = position + n * groundOffset;
     s.normal = n;
-    s.intensity = std::clamp(intensity, 0.0f, 1.0f);
+    s.intensity = std::clamp(intensity * intensityScale, 0.0f, 1.0f);
     s.time = clock_;
     s.serial = nextSerial_++;
 

@@ -20,6 +20,9 @@ public:
     float fadeDelay = 30.0f;    // seconds until a section starts to fade
     float fadeDuration = 10.0f; // seconds from starting to fade to gone
     Color color{0.06f, 0.06f, 0.06f, 1.0f};  // alpha is scaled by each section's intensity
+    // Multiplies the intensity callers pass before it is held to 0..1, for callers whose
+    // intensities run on a smaller scale (a slip of 0.4 laid as 0.016).
+    float intensityScale = 1.0f;
     MaterialPtr material;  // transparent; a default dark one when empty
 
     // Lays a section at the world point with the ground normal and an intensity (0..1, higher

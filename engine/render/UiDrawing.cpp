@@ -395,11 +395,18 @@ std::vector<Poly> FillRegions(const Image& img, const Rect& r) {
             float sweep = 360.0f * f * (img.fillClockwise ? -1.0f : 1.0f);
             Vec2 c(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
             float rad = std::sqrt(r.width * r.width + r.height * r.height);
-            int steps = std::max(2, static_cast<int>(std::ceil(std::abs(sweep) / 10.0f)));
+            // At most two convex sectors (each up to half a turn), so only one seam can show.
+            int sectors = std::abs(sweep) > 180.0f ? 2 : 1;
             std::vector<Poly> out;
-            for (int i = 0; i < steps; ++i) {
-                float a0 = glm::radians(start + sweep * i / steps), a1 = glm::radians(start + sweep * (i + 1) / steps);
-                out.push_back({c, c + Vec2(std::cos(a0), std::sin(a0)) * rad, c + Vec2(std::cos(a1), std::sin(a1)) * rad});
+            for (int k = 0; k < sectors; ++k) {
+                float a0 = start + sweep * k / sectors, a1 = start + sweep * (k + 1) / sectors;
+                int steps = std::max(2, static_cast<int>(std::ceil(std::abs(a1 - a0) / 10.0f)));
+                Poly sector{c};
+                for (int i = 0; i <= steps; ++i) {
+                    float a = glm::radians(a0 + (a1 - a0) * i / steps);
+                    sector.push_back(c + Vec2(std::cos(a), std::sin(a)) * rad);
+                }
+                out.push_back(std::move(sector));
             }
             return out;
         }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/Log.h"
+#include "engine/host/Automation.h"
 #include "engine/render/Png.h"
 
 namespace render_test {
@@ -50,7 +51,16 @@ bool RenderFixture::Open(int width, int height) {
     std::string error;
     host = WindowHost::Open(*engine, c, error);
     if (!host) ADD_FAILURE() << "a display exists but no window opened: " << error;
-    return host != nullptr;
+    if (!host) return false;
+    engine->Module<Automation>().RegisterCommand("screenshot", [this](const std::vector<std::string>&, const std::string& rest) {
+        std::string path = ShotPath(rest);
+        std::filesystem::remove(path);
+        host->RequestScreenshot(path);
+        Automation::Result r;
+        r.waitFrames = 1;
+        return r;
+    });
+    return true;
 }
 
 void RenderFixture::RunFrames(int n, float dt) {
@@ -73,6 +83,32 @@ Picture RenderFixture::Shot(const std::string& name) {
     RunFrames(1);
     Picture p;
     EXPECT_TRUE(ReadPng(path, p.rgba, p.width, p.height)) << "no screenshot at " << path;
+    return p;
+}
+
+bool RenderFixture::RunScript(const std::string& text, double maxSeconds) {
+    Automation& a = engine->Module<Automation>();
+    a.LoadText(text);
+    double end = engine->time.unscaledTime + maxSeconds;
+    while (!a.finished() || host->screenshotPending()) {
+        if (engine->time.unscaledTime > end) {
+            ADD_FAILURE() << "script still running after " << maxSeconds << " s";
+            return false;
+        }
+        a.Step();
+        if (a.failed()) {
+            ADD_FAILURE() << a.failure();
+            return false;
+        }
+        host->PumpEvents();
+        host->Frame(1.0f / 60.0f);
+    }
+    return true;
+}
+
+Picture RenderFixture::Load(const std::string& name) {
+    Picture p;
+    EXPECT_TRUE(ReadPng(ShotPath(name), p.rgba, p.width, p.height)) << "no screenshot " << ShotPath(name);
     return p;
 }
 

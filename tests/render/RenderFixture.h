@@ -42,6 +42,12 @@ protected:
     void RunFrames(int n, float dt = 1.0f / 60.0f);
     // Draws one more frame, writes it to out/screenshots/<name>.png and reads it back.
     Picture Shot(const std::string& name);
+    // Runs an automation script one step per frame until it ends (false and a test failure
+    // when it fails or takes longer than maxSeconds of game time). "screenshot NAME" writes
+    // out/screenshots/NAME.png of the next frame.
+    bool RunScript(const std::string& text, double maxSeconds = 60.0);
+    // Reads a screenshot written by a script.
+    Picture Load(const std::string& name);
     std::string ShotPath(const std::string& name) const;
 
     std::unique_ptr<eng::Engine> engine;

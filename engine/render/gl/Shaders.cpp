@@ -170,7 +170,8 @@ void main() {
         color += (diffuse * nli + f0 * spec * nli) * uLightColor[i].rgb * att;
     }
     // Sky light: a hemisphere for the diffuse part, the sky gradient as the reflection.
-    vec3 hemi = mix(uSkyGround, uSkyTop, n.y * 0.5 + 0.5) * 0.5 + uSkyHorizon * 0.15;
+    // Generous sky light: shaded sides stay readable, as in a toy town at dusk.
+    vec3 hemi = mix(uSkyGround, uSkyTop, n.y * 0.5 + 0.5) * 0.9 + uSkyHorizon * 0.3;
     color += diffuse * hemi * uAmbient;
     vec3 r = reflect(-v, n);
     vec3 env = SkyColor(r);
