@@ -56,15 +56,18 @@ struct WheelHit {
 //                  sideways. A car steered right at speed shows negative slip on its front wheels;
 //                  the rear of a car sliding out to the right shows positive slip.
 //   vForward and vSideways are the body's velocity at the contact point along forwardDir and
-//   sidewaysDir, relative to the ground's own velocity; v is their combined length.
+//   sidewaysDir, relative to the ground's own velocity; v is their combined length. Only the
+//   body's motion in the ground plane counts (its roll and pitch do not drag the contact patch).
 // In normal driving both stay within about -1..1; cornering and drifting give 0.1..0.5.
 //
 // Tyre forces. Along forwardDir forwardFriction.Evaluate(forwardSlip) * load, along
-// sidewaysDir -sidewaysFriction.Evaluate(sidewaysSlip) * load; when both are large together
-// they are scaled back so that the pair stays inside the ellipse of the two curves' peaks (a
-// spinning or locked tyre loses side grip). Below about 1 m/s the tyre holds the contact at
-// rest instead (static grip up to the peak of the curves), so a parked car neither creeps nor
-// jitters. No force is ever larger than what stops the slip within the step.
+// sidewaysDir -sidewaysFriction.Evaluate(sidewaysSlip) * load, for either slip alone. When
+// both slip, each curve is read at their combined slip (each measured in its own extremum slips)
+// and gets its share of it, so a spinning or locked tyre loses side grip. Below about 1 m/s the
+// tyre instead damps
+// the contact to rest and then holds it there, sideways always and along its heading while the
+// brake holds the wheel, with static grip up to the peak of the curves: a parked car neither
+// creeps nor jitters. No force is ever larger than what stops the slip within the step.
 //
 // Spin. motorTorque (N·m, positive drives forward) and the road's reaction turn the wheel,
 // integrated implicitly within the step; brakeTorque (N·m, >= 0) opposes the spin and is capped

@@ -119,31 +119,39 @@ TEST_F(PhysicsWheelTest, SprungMassesSumToTheBodyMassAndFollowTheCentreOfMass) {
 }
 
 TEST_F(PhysicsWheelTest, BrakedCarOnTheSlopeNeitherCreepsNorJitters) {
-    const float z = 65.0f;
-    float angle = std::atan(TestGround::SLOPE_GRADE);
-    Quat noseUp = AngleAxis(-angle * Mathf::RAD2DEG, kRight);
-    CarSetup setup;
-    setup.dampingRatio = 0.5f;
-    TestCar probe;
-    probe.setup = setup;
-    Vec3 surface(0.0f, TestGround::SlopeHeight(z), z);
-    TestCar car = MakeCar(engine, surface + noseUp * kUp * probe.RestHeight(), noseUp, setup);
-    car.SetBrake(1500.0f);
-    Simulate(engine, 3.0f);
-    Vec3 start = car.root->transform().position();
-    float fastest = 0.0f;
-    for (int i = 0; i < 1500; ++i) {
-        engine.Frame(0.02f);
-        fastest = std::max(fastest, glm::length(car.body->velocity()));
-    }
-    EXPECT_LT(glm::length(car.root->transform().position() - start), 0.01f);
-    EXPECT_LT(fastest, 0.005f);
-    for (auto* w : car.wheels) EXPECT_TRUE(w->isGrounded());
+    // Nose up the slope, nose down it, and parked across it.
+    for (float heading : {0.0f, 180.0f, 90.0f}) {
+        const float z = 65.0f;
+        float angle = std::atan(TestGround::SLOPE_GRADE);
+        Quat slope = AngleAxis(-angle * Mathf::RAD2DEG, kRight);
+        Quat rotation = slope * AngleAxis(heading, kUp);
+        CarSetup setup;
+        setup.dampingRatio = 0.5f;
+        TestCar probe;
+        probe.setup = setup;
+        Vec3 surface(0.0f, TestGround::SlopeHeight(z), z);
+        TestCar car = MakeCar(engine, surface + slope * kUp * probe.RestHeight(), rotation, setup);
+        car.SetBrake(1500.0f);
+        Simulate(engine, 3.0f);
+        Vec3 start = car.root->transform().position();
+        float fastest = 0.0f;
+        for (int i = 0; i < 1500; ++i) {
+            engine.Frame(0.02f);
+            fastest = std::max(fastest, glm::length(car.body->velocity()));
+        }
+        EXPECT_LT(glm::length(car.root->transform().position() - start), 0.01f) << heading;
+        EXPECT_LT(fastest, 0.005f) << heading;
+        for (auto* w : car.wheels) EXPECT_TRUE(w->isGrounded());
 
-    // Released, the same car rolls away down the slope.
-    car.SetBrake(0.0f);
-    Simulate(engine, 2.0f);
-    EXPECT_LT(glm::dot(car.body->velocity(), kForward), -0.5f);
+        if (heading == 0.0f) {
+            // Released, the same car rolls away down the slope.
+            car.SetBrake(0.0f);
+            Simulate(engine, 2.0f);
+            EXPECT_LT(glm::dot(car.body->velocity(), kForward), -0.5f);
+        }
+        engine.Destroy(car.root);
+        engine.Frame(0.0f);
+    }
 }
 
 TEST_F(PhysicsWheelTest, ConstantMotorTorqueAcceleratesAndRpmFollowsGroundSpeed) {
