@@ -236,6 +236,31 @@ TEST_F(PhysicsWheelTest, SteeringRightGivesNegativeFrontSidewaysSlipAndTurnsRigh
     EXPECT_LT(car.body->angularVelocity().y, -0.1f);
 }
 
+TEST_F(PhysicsWheelTest, ALockedTyreLosesSideGrip) {
+    // The same sideways skid at speed, once rolling freely and once with every wheel locked.
+    float lateralLeft[2] = {};
+    for (int locked = 0; locked < 2; ++locked) {
+        TestCar car = MakeCar(engine, OPEN_GROUND + Vec3(20.0f * static_cast<float>(locked), 0.0f, 0.0f));
+        car.root->transform().SetPosition(car.root->transform().position() + Vec3(0.0f, car.RestHeight(), 0.0f));
+        Simulate(engine, 0.5f);
+        car.body->SetVelocity(Vec3(0.0f, 0.0f, 20.0f));
+        Simulate(engine, 1.0f);  // wheels up to speed
+        car.SetBrake(locked ? 8000.0f : 0.0f);
+        engine.Frame(0.02f);
+        car.body->SetVelocity(car.body->velocity() + Vec3(3.0f, 0.0f, 0.0f));
+        Simulate(engine, 0.3f);
+        lateralLeft[locked] = car.body->velocity().x;
+        engine.Destroy(car.root);
+        engine.Frame(0.0f);
+    }
+    // Rolling tyres take more than a third of the skid away in 0.3 s; locked ones less than half
+    // as much.
+    float rollingLoss = 3.0f - lateralLeft[0], lockedLoss = 3.0f - lateralLeft[1];
+    EXPECT_GT(rollingLoss, 1.0f);
+    EXPECT_GT(lockedLoss, 0.0f);
+    EXPECT_LT(lockedLoss, 0.5f * rollingLoss);
+}
+
 struct GroundCase {
     Vec3 where;
     const char* tag;
