@@ -44,14 +44,18 @@ constexpr float DRIVE_TORQUE = 300.0f;  // N·m on each rear wheel
 // the fleet never meets a wall or another car however long the run.
 constexpr float STEER_DEGREES = 17.0f;
 constexpr float CRUISE_SPEED = 6.0f;  // m/s
-float DriveTorque(float forwardSpeed) { return forwardSpeed < CRUISE_SPEED ? DRIVE_TORQUE : 0.0f; }
+float DriveTorque(float forwardSpeed) {
+    return forwardSpeed < CRUISE_SPEED ? DRIVE_TORQUE : 0.0f;
+}
 
 Vec3 Slot(int i) {
     int row = i / 5, column = i % 5;
     return Vec3(66.0f + 24.0f * static_cast<float>(column), 0.0f, -176.0f + 18.5f * static_cast<float>(row));
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // Ours --------------------------------------------------------------------------------------------
 
@@ -118,7 +122,9 @@ struct OurFleet {
 
 // Bullet's raycast vehicle ----------------------------------------------------------------------------
 
-btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+btVector3 Bt(const Vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
 
 struct BulletFleet {
     explicit BulletFleet(int n) {
@@ -126,8 +132,8 @@ struct BulletFleet {
         for (const TestGround::Piece& p : TestGround::Pieces()) {
             auto shape = std::make_unique<btBoxShape>(Bt(p.size * 0.5f));
             btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape.get());
-            info.m_startWorldTransform =
-                btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w), Bt(p.center));
+            info.m_startWorldTransform = btTransform(
+                btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w), Bt(p.center));
             auto body = std::make_unique<btRigidBody>(info);
             world.addRigidBody(body.get());
             shapes.push_back(std::move(shape));
@@ -152,7 +158,8 @@ struct BulletFleet {
 
         for (int i = 0; i < n; ++i) {
             btRigidBody::btRigidBodyConstructionInfo info(MASS, nullptr, chassisShape.get(), inertia);
-            info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), Bt(Slot(i) + Vec3(0.0f, rest, 0.0f)));
+            info.m_startWorldTransform =
+                btTransform(btQuaternion::getIdentity(), Bt(Slot(i) + Vec3(0.0f, rest, 0.0f)));
             auto chassis = std::make_unique<btRigidBody>(info);
             chassis->setActivationState(DISABLE_DEACTIVATION);
             world.addRigidBody(chassis.get());
@@ -163,8 +170,9 @@ struct BulletFleet {
                                      {-HALF_TRACK, WHEEL_Y, -AXLE_Z},
                                      {HALF_TRACK, WHEEL_Y, -AXLE_Z}};
             for (int k = 0; k < 4; ++k) {
-                btWheelInfo& wheel = vehicle->addWheel(Bt(corners[k]), btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                                       restLength, RADIUS, tuning, k < 2);
+                btWheelInfo& wheel =
+                    vehicle->addWheel(Bt(corners[k]), btVector3(0, -1, 0), btVector3(-1, 0, 0), restLength,
+                                      RADIUS, tuning, k < 2);
                 wheel.m_rollInfluence = 0.3f;
             }
             world.addAction(vehicle.get());
@@ -225,9 +233,10 @@ double TimeStep(Fleet& fleet) {
 
 int main() {
     Log::SetEcho(false);
-    std::printf("Physics wheel vs btRaycastVehicle, %d steps of %.2f s, best of %d rounds\n", MEASURED_STEPS, STEP, ROUNDS);
-    std::printf("%6s  %16s  %18s  %6s  %20s  %22s\n", "cars", "ours us/car-step", "bullet us/car-step", "ratio",
-                "speed m/s ours/bt", "yaw rate rad/s ours/bt");
+    std::printf("Physics wheel vs btRaycastVehicle, %d steps of %.2f s, best of %d rounds\n", MEASURED_STEPS,
+                STEP, ROUNDS);
+    std::printf("%6s  %16s  %18s  %6s  %20s  %22s\n", "cars", "ours us/car-step", "bullet us/car-step",
+                "ratio", "speed m/s ours/bt", "yaw rate rad/s ours/bt");
     for (int n : {1, 13, 50, 100}) {
         OurFleet ours(n);
         BulletFleet theirs(n);
@@ -242,9 +251,9 @@ int main() {
             bestTheirs = std::min(bestTheirs, TimeStep(theirs));
         }
         double perCarOurs = bestOurs / n * 1e6, perCarTheirs = bestTheirs / n * 1e6;
-        std::printf("%6d  %16.2f  %18.2f  %6.2f  %9.2f / %-8.2f  %10.2f / %-8.2f\n", n, perCarOurs, perCarTheirs,
-                    perCarOurs / perCarTheirs, ours.MeanSpeed(), theirs.MeanSpeed(), ours.MeanYawRate(),
-                    theirs.MeanYawRate());
+        std::printf("%6d  %16.2f  %18.2f  %6.2f  %9.2f / %-8.2f  %10.2f / %-8.2f\n", n, perCarOurs,
+                    perCarTheirs, perCarOurs / perCarTheirs, ours.MeanSpeed(), theirs.MeanSpeed(),
+                    ours.MeanYawRate(), theirs.MeanYawRate());
     }
     return 0;
 }

@@ -23,8 +23,12 @@ struct MoverState {
 
 namespace {
 
-btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
-btTransform At(const Vec3& p) { return btTransform(btQuaternion::getIdentity(), Bt(p)); }
+btVector3 Bt(const Vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+btTransform At(const Vec3& p) {
+    return btTransform(btQuaternion::getIdentity(), Bt(p));
+}
 
 constexpr int MAX_SLIDES = 4;
 constexpr int MAX_DEPENETRATION = 4;
@@ -45,15 +49,17 @@ struct MoverSweep : btCollisionWorld::ClosestConvexResultCallback {
         : ClosestConvexResultCallback(Bt(from), Bt(to)), self(self), direction(Normalized(to - from)) {
         // Queried as a moving body would be: static geometry only pairs with those.
         m_collisionFilterGroup = PhysicsGroup::DYNAMIC;
-        m_collisionFilterMask = PhysicsGroup::STATIC | PhysicsGroup::DYNAMIC | PhysicsGroup::KINEMATIC | PhysicsGroup::MOVER;
+        m_collisionFilterMask =
+            PhysicsGroup::STATIC | PhysicsGroup::DYNAMIC | PhysicsGroup::KINEMATIC | PhysicsGroup::MOVER;
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return ClosestConvexResultCallback::needsCollision(proxy) &&
                Solid(static_cast<const btCollisionObject*>(proxy->m_clientObject), self);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         // Surfaces the move leaves or slides along do not stop it.
         if (n.dot(Bt(direction)) >= -1e-4f) return m_closestHitFraction;
         if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
@@ -68,7 +74,8 @@ struct MoverSweep : btCollisionWorld::ClosestConvexResultCallback {
 struct Penetration : btCollisionWorld::ContactResultCallback {
     explicit Penetration(const btCollisionObject* self) : self(self) {
         m_collisionFilterGroup = PhysicsGroup::DYNAMIC;
-        m_collisionFilterMask = PhysicsGroup::STATIC | PhysicsGroup::DYNAMIC | PhysicsGroup::KINEMATIC | PhysicsGroup::MOVER;
+        m_collisionFilterMask =
+            PhysicsGroup::STATIC | PhysicsGroup::DYNAMIC | PhysicsGroup::KINEMATIC | PhysicsGroup::MOVER;
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return ContactResultCallback::needsCollision(proxy) &&
@@ -97,7 +104,8 @@ Collider* ColliderAt(const btCollisionObject* o, int childIndex) {
     if (link->kind != ObjectLink::Kind::Body) return link->collider;
     const auto& list = link->body->state().colliders;
     if (list.empty()) return nullptr;
-    if (childIndex >= 0 && childIndex < static_cast<int>(list.size())) return list[static_cast<size_t>(childIndex)];
+    if (childIndex >= 0 && childIndex < static_cast<int>(list.size()))
+        return list[static_cast<size_t>(childIndex)];
     return list.front();
 }
 
@@ -110,9 +118,13 @@ struct SweepHit {
 
 }  // namespace
 
-CharacterMover::CharacterMover() : state_(std::make_unique<MoverState>()) { Collider::state().isMover = true; }
+CharacterMover::CharacterMover() : state_(std::make_unique<MoverState>()) {
+    Collider::state().isMover = true;
+}
 
-CharacterMover::~CharacterMover() { OnDisable(); }
+CharacterMover::~CharacterMover() {
+    OnDisable();
+}
 
 void CharacterMover::OnEnable() {
     PhysicsWorld& world = engine().Module<PhysicsWorld>();
@@ -129,8 +141,9 @@ void CharacterMover::OnEnable() {
     cs.object->setUserPointer(&cs.link);
     cs.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
     cs.object->setActivationState(DISABLE_DEACTIVATION);
-    world.impl().world->addCollisionObject(cs.object.get(), PhysicsGroup::MOVER,
-                                           PhysicsGroup::DYNAMIC | PhysicsGroup::TRIGGER | PhysicsGroup::MOVER);
+    world.impl().world->addCollisionObject(
+        cs.object.get(), PhysicsGroup::MOVER,
+        PhysicsGroup::DYNAMIC | PhysicsGroup::TRIGGER | PhysicsGroup::MOVER);
     cs.assigned = true;
     world.impl().AddMover(*this);
 }
@@ -188,9 +201,11 @@ CollisionFlags CharacterMover::Move(const Vec3& displacement) {
     SyncMover(w, *this);
     const btCollisionObject* self = cs.object.get();
     auto* shape = static_cast<btConvexShape*>(cs.shape.get());
-    const float skin = std::clamp(std::isfinite(skinWidth) ? skinWidth : 0.02f, 0.001f, ms.builtRadius * 0.5f);
+    const float skin =
+        std::clamp(std::isfinite(skinWidth) ? skinWidth : 0.02f, 0.001f, ms.builtRadius * 0.5f);
     const float step = std::max(std::isfinite(stepOffset) ? stepOffset : 0.0f, 0.0f);
-    const float cosLimit = std::cos(Mathf::Clamp(std::isfinite(slopeLimit) ? slopeLimit : 45.0f, 0.0f, 90.0f) * Mathf::DEG2RAD);
+    const float cosLimit =
+        std::cos(Mathf::Clamp(std::isfinite(slopeLimit) ? slopeLimit : 45.0f, 0.0f, 90.0f) * Mathf::DEG2RAD);
     Vec3 center = cs.localShapePose.position;
     Vec3 start = transform().position() + center;
 
@@ -356,8 +371,14 @@ bool CharacterMover::SimpleMove(const Vec3& speed) {
     return ms.grounded;
 }
 
-CollisionFlags CharacterMover::collisionFlags() const { return state_->flags; }
-bool CharacterMover::isGrounded() const { return state_->grounded; }
-Vec3 CharacterMover::velocity() const { return state_->velocity; }
+CollisionFlags CharacterMover::collisionFlags() const {
+    return state_->flags;
+}
+bool CharacterMover::isGrounded() const {
+    return state_->grounded;
+}
+Vec3 CharacterMover::velocity() const {
+    return state_->velocity;
+}
 
 }  // namespace eng

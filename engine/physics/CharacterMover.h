@@ -40,16 +40,16 @@ struct MoverHit {
 // disabled teleports it. The mover is itself the collider that rays, triggers and
 // contacts report.
 class CharacterMover : public Collider {
-public:
+  public:
     CharacterMover();
     ~CharacterMover() override;
 
-    float height = 2.0f;      // m, end to end including the caps; at least 2 * radius is used
-    float radius = 0.5f;      // m, > 0
-    Vec3 center{0.0f};        // capsule centre in the object's frame (unscaled), m
-    float slopeLimit = 45.0f; // degrees; steeper ground is treated as a wall
-    float stepOffset = 0.3f;  // m; ledges up to this height are climbed
-    float skinWidth = 0.02f;  // m kept between the capsule and what it touches
+    float height = 2.0f;           // m, end to end including the caps; at least 2 * radius is used
+    float radius = 0.5f;           // m, > 0
+    Vec3 center{0.0f};             // capsule centre in the object's frame (unscaled), m
+    float slopeLimit = 45.0f;      // degrees; steeper ground is treated as a wall
+    float stepOffset = 0.3f;       // m; ledges up to this height are climbed
+    float skinWidth = 0.02f;       // m kept between the capsule and what it touches
     float minMoveDistance = 0.0f;  // moves shorter than this (m) are ignored
     // Called for every collider touched during a Move, after the move.
     std::function<void(const MoverHit&)> onHit;
@@ -68,7 +68,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     std::unique_ptr<MoverState> state_;
 };
 

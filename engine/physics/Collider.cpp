@@ -14,7 +14,9 @@
 namespace eng {
 namespace {
 
-btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+btVector3 Bt(const Vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
 btTransform Bt(const Pose& p) {
     return btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w), Bt(p.position));
 }
@@ -22,7 +24,9 @@ btTransform Bt(const Pose& p) {
 constexpr float MIN_EXTENT = 1e-3f;  // m; thinner shapes are thickened to this
 constexpr float DEFAULT_MARGIN = 0.04f;
 
-bool PositiveFinite(float v) { return std::isfinite(v) && v > 0.0f; }
+bool PositiveFinite(float v) {
+    return std::isfinite(v) && v > 0.0f;
+}
 
 Vec3 SafeScale(const Vec3& s) {
     Vec3 a = glm::abs(s);
@@ -85,7 +89,8 @@ void BuildColliderShape(ColliderState& s) {
         const auto& positions = mesh->positions();
         const auto& indices = mesh->indices();
         if (positions.empty() || indices.size() < 3) {
-            Log::Warning("Mesh collider on \"" + c.object().name + "\" has no triangles; it collides with nothing");
+            Log::Warning("Mesh collider on \"" + c.object().name +
+                         "\" has no triangles; it collides with nothing");
             s.volume = 0.0f;
             return;
         }
@@ -116,7 +121,8 @@ void BuildColliderShape(ColliderState& s) {
             int triangles = static_cast<int>(s.meshIndices.size() / 3);
             s.meshData = std::make_unique<btTriangleIndexVertexArray>(
                 triangles, s.meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
-                static_cast<int>(positions.size()), s.meshVertices.data(), 3 * static_cast<int>(sizeof(float)));
+                static_cast<int>(positions.size()), s.meshVertices.data(),
+                3 * static_cast<int>(sizeof(float)));
             s.shape = std::make_unique<btBvhTriangleMeshShape>(s.meshData.get(), true);
             s.volume = 0.0f;
         }
@@ -145,7 +151,9 @@ Collider::~Collider() {
     if (state_->world && !state_->isMover) state_->world->impl().RemoveCollider(*this);
 }
 
-bool Collider::isTrigger() const { return state_->trigger; }
+bool Collider::isTrigger() const {
+    return state_->trigger;
+}
 
 void Collider::SetTrigger(bool trigger) {
     if (state_->trigger == trigger) return;
@@ -153,7 +161,9 @@ void Collider::SetTrigger(bool trigger) {
     MarkShapeDirty();
 }
 
-const SurfaceMaterial& Collider::material() const { return state_->material; }
+const SurfaceMaterial& Collider::material() const {
+    return state_->material;
+}
 
 void Collider::SetMaterial(const SurfaceMaterial& material) {
     SurfaceMaterial m = material;
@@ -185,9 +195,13 @@ Bounds Collider::bounds() const {
     return b;
 }
 
-const std::string& Collider::tag() const { return object().tag(); }
+const std::string& Collider::tag() const {
+    return object().tag();
+}
 
-void Collider::OnEnable() { engine().Module<PhysicsWorld>().impl().AddCollider(*this); }
+void Collider::OnEnable() {
+    engine().Module<PhysicsWorld>().impl().AddCollider(*this);
+}
 
 void Collider::OnDisable() {
     if (state_->world) state_->world->impl().RemoveCollider(*this);

@@ -33,7 +33,7 @@ struct SurfaceMaterial {
 // geometry. Moving a collider's object at run time moves the shape. The object's tag (for
 // example "Untagged" or "Grass") is how the game tells grounds apart in hits and contacts.
 class Collider : public Component {
-public:
+  public:
     Collider();
     ~Collider() override;
 
@@ -55,35 +55,35 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-protected:
+  protected:
     // The shape changed; rebuilt before the next step or query.
     void MarkShapeDirty();
 
-private:
+  private:
     std::unique_ptr<ColliderState> state_;
 };
 
 // Box of the given size (m) around center, in the object's frame (scaled by the object).
 class BoxCollider : public Collider {
-public:
+  public:
     Vec3 center() const { return center_; }
     Vec3 size() const { return size_; }
     void SetCenter(const Vec3& center);
     void SetSize(const Vec3& size);  // each > 0
 
-private:
+  private:
     Vec3 center_{0.0f};
     Vec3 size_{1.0f};
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
     Vec3 center() const { return center_; }
     float radius() const { return radius_; }
     void SetCenter(const Vec3& center);
     void SetRadius(float radius);  // > 0
 
-private:
+  private:
     Vec3 center_{0.0f};
     float radius_ = 0.5f;
 };
@@ -91,7 +91,7 @@ private:
 // Capsule whose total height (end to end, including the caps) runs along the direction axis
 // (0 = x, 1 = y, 2 = z). A height below twice the radius gives a sphere.
 class CapsuleCollider : public Collider {
-public:
+  public:
     Vec3 center() const { return center_; }
     float radius() const { return radius_; }
     float height() const { return height_; }
@@ -101,7 +101,7 @@ public:
     void SetHeight(float height);
     void SetDirection(int axis);
 
-private:
+  private:
     Vec3 center_{0.0f};
     float radius_ = 0.5f;
     float height_ = 2.0f;
@@ -112,7 +112,7 @@ private:
 // geometry (or on a kinematic body) it is used as is; on a moving body the convex hull of its
 // positions stands in for it, since moving concave meshes are not simulated.
 class MeshCollider : public Collider {
-public:
+  public:
     const std::vector<Vec3>& positions() const { return positions_; }
     const std::vector<unsigned>& indices() const { return indices_; }
     // Indices out of range and incomplete triangles are logged and dropped.
@@ -120,7 +120,7 @@ public:
     bool convex() const { return convex_; }
     void SetConvex(bool convex);
 
-private:
+  private:
     std::vector<Vec3> positions_;
     std::vector<unsigned> indices_;
     bool convex_ = false;

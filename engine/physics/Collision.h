@@ -11,9 +11,9 @@ class SceneObject;
 
 // One point of a contact between two colliders, as seen by the receiver of the event.
 struct ContactPoint {
-    Vec3 point{0.0f};         // world position, midway between the two surfaces
+    Vec3 point{0.0f};               // world position, midway between the two surfaces
     Vec3 normal{0.0f, 1.0f, 0.0f};  // unit, points from the other collider toward this one
-    float separation = 0.0f;  // metres; negative while the two shapes overlap
+    float separation = 0.0f;        // metres; negative while the two shapes overlap
     Collider* thisCollider = nullptr;
     Collider* otherCollider = nullptr;
 };

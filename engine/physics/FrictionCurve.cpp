@@ -13,7 +13,9 @@ struct Knots {
     float es, ev, as, av, k;
 };
 
-float FiniteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float FiniteOr(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 Knots Sanitize(const FrictionCurve& c) {
     Knots n;

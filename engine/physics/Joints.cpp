@@ -32,19 +32,25 @@ struct JointState {
 
 namespace {
 
-btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+btVector3 Bt(const Vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
 btTransform Bt(const Pose& p) {
     return btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w), Bt(p.position));
 }
 
-RigidBody* OwnBody(const JointState& j) { return j.owner.object().GetComponentInParent<RigidBody>(); }
+RigidBody* OwnBody(const JointState& j) {
+    return j.owner.object().GetComponentInParent<RigidBody>();
+}
 
 RigidBody* Connected(const JointState& j) {
     if (j.kind == JointState::Kind::SixAxis) return static_cast<SixAxisJoint&>(j.owner).connectedBody.Get();
     return static_cast<HitchJoint&>(j.owner).connectedBody.Get();
 }
 
-bool Ready(const RigidBody* b) { return b && b->state().body && b->state().inWorld; }
+bool Ready(const RigidBody* b) {
+    return b && b->state().body && b->state().inWorld;
+}
 
 Quat FrameRotation(Vec3 x, Vec3 y) {
     x = Normalized(x);
@@ -61,11 +67,15 @@ Pose InComFrame(const RigidBody& b, const Pose& inObject) {
     return Pose{-b.state().centerOfMass, Quat(1, 0, 0, 0)} * inObject;
 }
 
-float Rad(float degrees) { return degrees * Mathf::DEG2RAD; }
+float Rad(float degrees) {
+    return degrees * Mathf::DEG2RAD;
+}
 
 void SetAxis(btGeneric6DofSpring2Constraint& c, int axis, JointMotion motion, float lo, float hi, bool soft) {
     switch (motion) {
-        case JointMotion::Locked: c.setLimit(axis, 0.0f, 0.0f); break;
+        case JointMotion::Locked:
+            c.setLimit(axis, 0.0f, 0.0f);
+            break;
         case JointMotion::Limited:
             if (soft) {
                 c.setLimit(axis, 1.0f, -1.0f);  // soft limits push back by their own spring
@@ -73,7 +83,9 @@ void SetAxis(btGeneric6DofSpring2Constraint& c, int axis, JointMotion motion, fl
                 c.setLimit(axis, lo, hi);
             }
             break;
-        case JointMotion::Free: c.setLimit(axis, 1.0f, -1.0f); break;
+        case JointMotion::Free:
+            c.setLimit(axis, 1.0f, -1.0f);
+            break;
     }
 }
 
@@ -100,7 +112,8 @@ void ApplySixAxis(SixAxisJoint& j, btGeneric6DofSpring2Constraint& c, float sign
     }
     bool xSoft = j.angularXLimitSpring.spring > 0.0f;
     bool yzSoft = j.angularYZLimitSpring.spring > 0.0f;
-    SetAxis(c, 3, j.angularXMotion, Rad(std::min(j.lowAngularXLimit.limit, 0.0f)), Rad(std::max(j.highAngularXLimit.limit, 0.0f)), xSoft);
+    SetAxis(c, 3, j.angularXMotion, Rad(std::min(j.lowAngularXLimit.limit, 0.0f)),
+            Rad(std::max(j.highAngularXLimit.limit, 0.0f)), xSoft);
     float y = Rad(Mathf::Clamp(std::fabs(j.angularYLimit.limit), 0.0f, 89.0f));
     float z = Rad(Mathf::Clamp(std::fabs(j.angularZLimit.limit), 0.0f, 179.0f));
     SetAxis(c, 4, j.angularYMotion, -y, y, yzSoft);
@@ -120,7 +133,8 @@ void ApplySixAxis(SixAxisJoint& j, btGeneric6DofSpring2Constraint& c, float sign
 }
 
 // Force (or torque) along a joint axis pushing the two bodies apart (+) or together (-).
-void PushAlong(btRigidBody* a, btRigidBody* b, const btVector3& axis, const btVector3& at, float amount, bool angular) {
+void PushAlong(btRigidBody* a, btRigidBody* b, const btVector3& axis, const btVector3& at, float amount,
+               bool angular) {
     if (angular) {
         if (a) a->applyTorque(axis * -amount);
         if (b) b->applyTorque(axis * amount);
@@ -162,7 +176,8 @@ void CreateJoint(PhysicsWorld::Impl& w, JointState& j) {
         Pose own = aPose.Inverse() * WorldPose(j.owner.object());
         if (j.kind == JointState::Kind::SixAxis) {
             auto& s = static_cast<SixAxisJoint&>(j.owner);
-            j.frameA = own * Pose{IsFinite(s.anchor) ? s.anchor : Vec3(0.0f), FrameRotation(s.axis, s.secondaryAxis)};
+            j.frameA = own * Pose{IsFinite(s.anchor) ? s.anchor : Vec3(0.0f),
+                                  FrameRotation(s.axis, s.secondaryAxis)};
         } else {
             auto& h = static_cast<HitchJoint&>(j.owner);
             // The cone's axis (the frame's x) runs along the object's forward axis.
@@ -181,7 +196,8 @@ void CreateJoint(PhysicsWorld::Impl& w, JointState& j) {
             c = std::make_unique<btGeneric6DofSpring2Constraint>(ba, *b->state().body, fa, fb);
         } else {
             // Against the world: the solver's fixed body stands in for it.
-            c = std::make_unique<btGeneric6DofSpring2Constraint>(btTypedConstraint::getFixedBody(), ba, fb, fa);
+            c = std::make_unique<btGeneric6DofSpring2Constraint>(btTypedConstraint::getFixedBody(), ba, fb,
+                                                                 fa);
         }
         j.constraint = std::move(c);
     } else {
@@ -197,7 +213,8 @@ void CreateJoint(PhysicsWorld::Impl& w, JointState& j) {
             c->setLimit(swing, swing, Mathf::PI);
             j.constraint = std::move(c);
         } else if (b) {
-            j.constraint = std::make_unique<btPoint2PointConstraint>(ba, *b->state().body, fa.getOrigin(), fb.getOrigin());
+            j.constraint = std::make_unique<btPoint2PointConstraint>(ba, *b->state().body, fa.getOrigin(),
+                                                                     fb.getOrigin());
         } else {
             j.constraint = std::make_unique<btPoint2PointConstraint>(ba, fa.getOrigin());
         }
@@ -251,7 +268,8 @@ void StepJoint(PhysicsWorld::Impl& w, JointState& j, float dt) {
     btRigidBody* second = j.bodyB ? j.bodyB->state().body.get() : j.bodyA->state().body.get();
     const btTransform& fa = c.getCalculatedTransformA();
     const btTransform& fb = c.getCalculatedTransformB();
-    btVector3 va = first ? first->getVelocityInLocalPoint(fb.getOrigin() - first->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+    btVector3 va = first ? first->getVelocityInLocalPoint(fb.getOrigin() - first->getCenterOfMassPosition())
+                         : btVector3(0, 0, 0);
     btVector3 vb = second->getVelocityInLocalPoint(fb.getOrigin() - second->getCenterOfMassPosition());
 
     // Soft linear limits: a spring past +-limit on each limited axis.
@@ -265,12 +283,14 @@ void StepJoint(PhysicsWorld::Impl& w, JointState& j, float dt) {
             if (over <= 0.0f) continue;
             btVector3 axis = fa.getBasis().getColumn(i);
             float outward = (vb - va).dot(axis) * (x > 0.0f ? 1.0f : -1.0f);
-            float push = s.linearLimitSpring.spring * over + std::max(s.linearLimitSpring.damper, 0.0f) * std::max(outward, 0.0f);
+            float push = s.linearLimitSpring.spring * over +
+                         std::max(s.linearLimitSpring.damper, 0.0f) * std::max(outward, 0.0f);
             PushAlong(first, second, axis, fb.getOrigin(), x > 0.0f ? -push : push, false);
         }
     }
     // Soft angular limits, the same about each limited axis.
-    auto softAngle = [&](int axis, JointMotion motion, float lo, float hi, const SoftJointLimitSpring& spring) {
+    auto softAngle = [&](int axis, JointMotion motion, float lo, float hi,
+                         const SoftJointLimitSpring& spring) {
         if (motion != JointMotion::Limited || !(spring.spring > 0.0f)) return;
         float a = c.getAngle(axis - 3);
         float over = a > hi ? a - hi : (a < lo ? a - lo : 0.0f);
@@ -281,7 +301,8 @@ void StepJoint(PhysicsWorld::Impl& w, JointState& j, float dt) {
         float push = spring.spring * std::fabs(over) + std::max(spring.damper, 0.0f) * std::max(rate, 0.0f);
         PushAlong(first, second, ax, fb.getOrigin(), over > 0.0f ? -push : push, true);
     };
-    softAngle(3, s.angularXMotion, Rad(std::min(s.lowAngularXLimit.limit, 0.0f)), Rad(std::max(s.highAngularXLimit.limit, 0.0f)), s.angularXLimitSpring);
+    softAngle(3, s.angularXMotion, Rad(std::min(s.lowAngularXLimit.limit, 0.0f)),
+              Rad(std::max(s.highAngularXLimit.limit, 0.0f)), s.angularXLimitSpring);
     float y = Rad(std::fabs(s.angularYLimit.limit)), z = Rad(std::fabs(s.angularZLimit.limit));
     softAngle(4, s.angularYMotion, -y, y, s.angularYZLimitSpring);
     softAngle(5, s.angularZMotion, -z, z, s.angularYZLimitSpring);
@@ -306,7 +327,9 @@ void SixAxisJoint::OnDisable() {
     state_->world = nullptr;
 }
 
-Vec3 SixAxisJoint::currentOffset() const { return state_->offset; }
+Vec3 SixAxisJoint::currentOffset() const {
+    return state_->offset;
+}
 
 HitchJoint::HitchJoint() : state_(std::make_unique<JointState>(JointState::Kind::Hitch, *this)) {}
 
@@ -325,6 +348,8 @@ void HitchJoint::OnDisable() {
     state_->world = nullptr;
 }
 
-bool HitchJoint::broken() const { return state_->broken; }
+bool HitchJoint::broken() const {
+    return state_->broken;
+}
 
 }  // namespace eng

@@ -49,7 +49,7 @@ struct SoftJointLimitSpring {
 // targetPosition (m) and targetRotation. All fields may change at any time; the solver takes
 // them before the next step.
 class SixAxisJoint : public Component {
-public:
+  public:
     SixAxisJoint();
     ~SixAxisJoint() override;
 
@@ -90,7 +90,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     std::unique_ptr<JointState> state_;
 };
 
@@ -98,7 +98,7 @@ private:
 // object's frame) is held on the same world point of connectedBody; rotation is free except
 // for an optional cone limit on the angle between the two bodies' forward axes.
 class HitchJoint : public Component {
-public:
+  public:
     HitchJoint();
     ~HitchJoint() override;
 
@@ -115,7 +115,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     std::unique_ptr<JointState> state_;
 };
 

@@ -34,8 +34,8 @@ class SceneObject;
 struct ObjectLink {
     enum class Kind { Body, Collider, Mover };
     Kind kind = Kind::Collider;
-    RigidBody* body = nullptr;          // Kind::Body
-    Collider* collider = nullptr;       // Kind::Collider and Kind::Mover
+    RigidBody* body = nullptr;     // Kind::Body
+    Collider* collider = nullptr;  // Kind::Collider and Kind::Mover
     bool trigger = false;
 };
 
@@ -98,7 +98,7 @@ struct RigidBodyState {
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btCollisionShape> emptyShape;
-    std::vector<Collider*> colliders;  // compound children in order
+    std::vector<Collider*> colliders;                              // compound children in order
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;  // detached, freed at rebuild
     std::vector<PhysicsWheel*> wheels;
     bool shapeDirty = true;
@@ -126,8 +126,8 @@ struct ColliderState {
     bool isMover = false;
     SurfaceMaterial material;
     bool shapeDirty = true;
-    bool assigned = false;      // placed in the world (as static object or compound child)
-    RigidBody* body = nullptr;  // compound owner; null for static geometry and triggers
+    bool assigned = false;           // placed in the world (as static object or compound child)
+    RigidBody* body = nullptr;       // compound owner; null for static geometry and triggers
     RigidBody* eventBody = nullptr;  // a trigger's body, whose object also gets its events
     int childIndex = -1;
     std::unique_ptr<btCollisionShape> shape;
@@ -139,8 +139,8 @@ struct ColliderState {
     Vec3 builtScale{1.0f};
     Vec3 unitInertia{0.1f};  // inertia per kilogram about the shape's own axes, m^2
     float volume = 0.0f;     // m^3
-    Pose localShapePose;   // shape relative to the collider's object (the centre offset)
-    Pose childPose;        // compound children: object relative to the body's object
+    Pose localShapePose;     // shape relative to the collider's object (the centre offset)
+    Pose childPose;          // compound children: object relative to the body's object
     unsigned writtenVersion = ~0u;
 };
 
@@ -242,8 +242,8 @@ void BuildColliderShape(ColliderState& state);
 // Shapes that contain the start are not reported. The nearest hit wins.
 struct RayResult {
     const btCollisionObject* object = nullptr;
-    int childIndex = -1;   // compound child, or -1
-    float fraction = 1.0f; // along the ray, 0..1
+    int childIndex = -1;    // compound child, or -1
+    float fraction = 1.0f;  // along the ray, 0..1
     Vec3 point{0.0f};
     Vec3 normal{0.0f, 1.0f, 0.0f};
 };

@@ -14,7 +14,9 @@
 namespace eng {
 namespace {
 
-btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+btVector3 Bt(const Vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
 
 // Slip denominators never fall below this speed (m/s), so slip stays finite at standstill.
 constexpr float SLIP_SPEED_FLOOR = 1.0f;
@@ -28,7 +30,9 @@ constexpr float STATIC_POSITION_GAIN = 0.2f;
 constexpr float BUMP_POSITION_GAIN = 0.2f;
 constexpr float MIN_RADIUS = 0.01f;
 
-float Finite(float v, float fallback = 0.0f) { return std::isfinite(v) ? v : fallback; }
+float Finite(float v, float fallback = 0.0f) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 // What a suspension ray may stand on: not the wheel's own body, triggers or walking figures.
 bool WheelGround(const btCollisionObject* object, const void* self) {
@@ -44,7 +48,8 @@ Collider* HitCollider(const btCollisionObject* object, int childIndex) {
     if (link->kind != ObjectLink::Kind::Body) return link->collider;
     const auto& list = link->body->state().colliders;
     if (list.empty()) return nullptr;
-    if (childIndex >= 0 && childIndex < static_cast<int>(list.size())) return list[static_cast<size_t>(childIndex)];
+    if (childIndex >= 0 && childIndex < static_cast<int>(list.size()))
+        return list[static_cast<size_t>(childIndex)];
     return list.front();
 }
 
@@ -59,7 +64,8 @@ Pose WheelInBody(const Pose& bodyObjectInverse, const PhysicsWheel& wheel) {
 bool Solve3(double a[3][3], double b[3], double x[3]) {
     double trace = a[0][0] + a[1][1] + a[2][2];
     for (int i = 0; i < 3; ++i) a[i][i] += 1e-9 * (trace + 1.0);
-    double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+    double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                 a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
                  a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
     if (!std::isfinite(det) || std::fabs(det) < 1e-18) return false;
     for (int c = 0; c < 3; ++c) {
@@ -67,7 +73,8 @@ bool Solve3(double a[3][3], double b[3], double x[3]) {
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) m[i][j] = j == c ? b[i] : a[i][j];
         }
-        double d = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+        double d = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                   m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                    m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
         x[c] = d / det;
     }
@@ -171,7 +178,8 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
         float castLength = travel + r;
         RayResult ray;
         bool hit = CastRay(world, anchor, anchor - up * castLength,
-                           PhysicsGroup::DYNAMIC | PhysicsGroup::STATIC | PhysicsGroup::KINEMATIC, WheelGround, &body, ray) &&
+                           PhysicsGroup::DYNAMIC | PhysicsGroup::STATIC | PhysicsGroup::KINEMATIC,
+                           WheelGround, &body, ray) &&
                    glm::dot(ray.normal, up) > 0.05f;
 
         if (!hit) {
@@ -199,7 +207,8 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
 
         Vec3 groundVelocity(0.0f);
         if (groundBody) {
-            groundVelocity = ToVec3(groundBody->getVelocityInLocalPoint(Bt(point) - groundBody->getCenterOfMassPosition()));
+            groundVelocity = ToVec3(
+                groundBody->getVelocityInLocalPoint(Bt(point) - groundBody->getCenterOfMassPosition()));
         }
         Vec3 anchorVelocity = linear + glm::cross(angular, anchor - com) - groundVelocity;
         // The tyre sees the body's motion in the ground plane only: in a real suspension the
@@ -216,13 +225,15 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
         float usableDamper = std::min(damper, share / dt);
         float load = share * g + spring * (compression - target * travel) + usableDamper * compressionRate;
         if (intrusion > 0.0f) {
-            load += share * std::max(compressionRate, 0.0f) / dt + share * intrusion * BUMP_POSITION_GAIN / (dt * dt);
+            load += share * std::max(compressionRate, 0.0f) / dt +
+                    share * intrusion * BUMP_POSITION_GAIN / (dt * dt);
         }
         load = std::max(load, 0.0f);
 
         // Tyre frame in the ground plane.
         Vec3 forward = heading - normal * glm::dot(heading, normal);
-        if (glm::dot(forward, forward) < 1e-8f) forward = wheelRotation * kForward - normal * glm::dot(wheelRotation * kForward, normal);
+        if (glm::dot(forward, forward) < 1e-8f)
+            forward = wheelRotation * kForward - normal * glm::dot(wheelRotation * kForward, normal);
         forward = Normalized(forward);
         Vec3 side = Normalized(glm::cross(normal, forward));
         float vForward = glm::dot(contactVelocity, forward);
@@ -365,11 +376,17 @@ void PhysicsWheel::OnDisable() {
     if (state_->world) state_->world->impl().RemoveWheel(*this);
 }
 
-float PhysicsWheel::rpm() const { return state_->omega * 60.0f / (2.0f * Mathf::PI); }
+float PhysicsWheel::rpm() const {
+    return state_->omega * 60.0f / (2.0f * Mathf::PI);
+}
 
-float PhysicsWheel::sprungMass() const { return state_->sprungMass; }
+float PhysicsWheel::sprungMass() const {
+    return state_->sprungMass;
+}
 
-bool PhysicsWheel::isGrounded() const { return state_->grounded; }
+bool PhysicsWheel::isGrounded() const {
+    return state_->grounded;
+}
 
 bool PhysicsWheel::GetGroundHit(WheelHit& hit) const {
     if (!state_->grounded) return false;

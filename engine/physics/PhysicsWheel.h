@@ -21,14 +21,14 @@ struct SuspensionSpring {
 
 // The wheel's contact with the ground in the last step.
 struct WheelHit {
-    Vec3 point{0.0f};                        // where the suspension ray met the ground
-    Vec3 normal{0.0f, 1.0f, 0.0f};           // ground normal there
-    float force = 0.0f;                      // suspension force (the tyre's load), N, >= 0
-    Vec3 forwardDir{0.0f, 0.0f, 1.0f};       // rolling direction in the ground plane
-    Vec3 sidewaysDir{1.0f, 0.0f, 0.0f};      // the wheel's right in the ground plane
+    Vec3 point{0.0f};                    // where the suspension ray met the ground
+    Vec3 normal{0.0f, 1.0f, 0.0f};       // ground normal there
+    float force = 0.0f;                  // suspension force (the tyre's load), N, >= 0
+    Vec3 forwardDir{0.0f, 0.0f, 1.0f};   // rolling direction in the ground plane
+    Vec3 sidewaysDir{1.0f, 0.0f, 0.0f};  // the wheel's right in the ground plane
     float forwardSlip = 0.0f;
     float sidewaysSlip = 0.0f;
-    Collider* collider = nullptr;            // what the wheel stands on (its tag names the ground)
+    Collider* collider = nullptr;  // what the wheel stands on (its tag names the ground)
 };
 
 // A wheel with suspension and tyre, acting on the nearest rigid body among its parents. Put it
@@ -74,25 +74,25 @@ struct WheelHit {
 // at what stops the wheel, so braking never turns a wheel backwards. wheelDampingRate adds a
 // torque of -wheelDampingRate * omega.
 class PhysicsWheel : public Component {
-public:
+  public:
     PhysicsWheel();
     ~PhysicsWheel() override;
 
-    float radius = 0.5f;                 // m, > 0
-    float mass = 20.0f;                  // kg of the wheel (its spin inertia is mass * radius^2 / 2)
-    float suspensionDistance = 0.3f;     // m of travel, >= 0
+    float radius = 0.5f;              // m, > 0
+    float mass = 20.0f;               // kg of the wheel (its spin inertia is mass * radius^2 / 2)
+    float suspensionDistance = 0.3f;  // m of travel, >= 0
     // m, up the suspension axis from the point one radius below the anchor (the bottom of a
     // fully compressed wheel): where suspension and tyre forces act on the body, a point fixed
     // in the body. Raising it toward the centre of mass height reduces body roll and pitch.
     float forceAppPointDistance = 0.0f;
-    float wheelDampingRate = 0.25f;      // N·m·s/rad, >= 0
-    Vec3 center{0.0f};                   // anchor offset in the object's frame, m
+    float wheelDampingRate = 0.25f;  // N·m·s/rad, >= 0
+    Vec3 center{0.0f};               // anchor offset in the object's frame, m
     SuspensionSpring suspensionSpring;
     FrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
     FrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
-    float motorTorque = 0.0f;            // N·m
-    float brakeTorque = 0.0f;            // N·m, negative values count as 0
-    float steerAngle = 0.0f;             // degrees about the suspension axis, positive turns right
+    float motorTorque = 0.0f;  // N·m
+    float brakeTorque = 0.0f;  // N·m, negative values count as 0
+    float steerAngle = 0.0f;   // degrees about the suspension axis, positive turns right
 
     // Spin in revolutions per minute, positive rolling forward.
     float rpm() const;
@@ -111,7 +111,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     std::unique_ptr<WheelState> state_;
 };
 

@@ -16,10 +16,18 @@
 namespace eng {
 namespace {
 
-btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
-btQuaternion Bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-btTransform Bt(const Pose& p) { return btTransform(Bt(p.rotation), Bt(p.position)); }
-Pose ToPose(const btTransform& t) { return {ToVec3(t.getOrigin()), ToQuat(t.getRotation())}; }
+btVector3 Bt(const Vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+btQuaternion Bt(const Quat& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+btTransform Bt(const Pose& p) {
+    return btTransform(Bt(p.rotation), Bt(p.position));
+}
+Pose ToPose(const btTransform& t) {
+    return {ToVec3(t.getOrigin()), ToQuat(t.getRotation())};
+}
 
 // Beyond this a query is clamped; Bullet needs finite end points.
 constexpr float MAX_QUERY_DISTANCE = 100000.0f;
@@ -39,7 +47,8 @@ Collider* ColliderOf(const btCollisionObject* object, int childIndex) {
     if (link->kind != ObjectLink::Kind::Body) return link->collider;
     const auto& list = link->body->state().colliders;
     if (list.empty()) return nullptr;
-    if (childIndex >= 0 && childIndex < static_cast<int>(list.size())) return list[static_cast<size_t>(childIndex)];
+    if (childIndex >= 0 && childIndex < static_cast<int>(list.size()))
+        return list[static_cast<size_t>(childIndex)];
     return list.front();
 }
 
@@ -78,7 +87,8 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-    OverlapCallback(const btCollisionObject* probe, const QueryOptions& options) : probe(probe), options(options) {}
+    OverlapCallback(const btCollisionObject* probe, const QueryOptions& options)
+        : probe(probe), options(options) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return ContactResultCallback::needsCollision(proxy) &&
                AcceptForQuery(static_cast<const btCollisionObject*>(proxy->m_clientObject), options);
@@ -151,13 +161,17 @@ void ForEachListener(const Ref<SceneObject>& target, Fn&& fn) {
 }
 
 using PairKey = std::pair<const btCollisionObject*, const btCollisionObject*>;
-PairKey MakeKey(const btCollisionObject* a, const btCollisionObject* b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
+PairKey MakeKey(const btCollisionObject* a, const btCollisionObject* b) {
+    return a < b ? PairKey{a, b} : PairKey{b, a};
+}
 
 }  // namespace
 
 // Shared functions -----------------------------------------------------------------------------
 
-Pose WorldPose(const SceneObject& object) { return {object.transform().position(), object.transform().rotation()}; }
+Pose WorldPose(const SceneObject& object) {
+    return {object.transform().position(), object.transform().rotation()};
+}
 
 Pose Interpolate(const Pose& a, const Pose& b, float t) {
     return {glm::mix(a.position, b.position, t), glm::slerp(a.rotation, b.rotation, t)};
@@ -170,7 +184,9 @@ bool LeavingWorld(const SceneObject& object) {
     return false;
 }
 
-SceneObject* RaycastHit::object() const { return collider ? &collider->object() : nullptr; }
+SceneObject* RaycastHit::object() const {
+    return collider ? &collider->object() : nullptr;
+}
 
 // Impl -----------------------------------------------------------------------------------------
 
@@ -371,7 +387,8 @@ void PhysicsWorld::Impl::RemoveBodyFromWorld(RigidBodyState& s) {
 void PhysicsWorld::Impl::AddBodyToWorld(RigidBodyState& s) {
     if (!s.body || s.inWorld) return;
     int group = s.kinematic ? PhysicsGroup::KINEMATIC : PhysicsGroup::DYNAMIC;
-    int mask = s.kinematic ? (PhysicsGroup::DYNAMIC | PhysicsGroup::TRIGGER | PhysicsGroup::MOVER) : PhysicsGroup::ALL;
+    int mask = s.kinematic ? (PhysicsGroup::DYNAMIC | PhysicsGroup::TRIGGER | PhysicsGroup::MOVER)
+                           : PhysicsGroup::ALL;
     world->addRigidBody(s.body.get(), group, mask);
     if (!s.gravity) s.body->setGravity(btVector3(0, 0, 0));
     s.inWorld = true;
@@ -404,7 +421,8 @@ void PhysicsWorld::Impl::RebuildBody(RigidBodyState& s) {
             s.centerOfMass = centroid / totalVolume;
         } else if (!s.colliders.empty()) {
             Vec3 sum(0.0f);
-            for (Collider* c : s.colliders) sum += (c->state().childPose * c->state().localShapePose).position;
+            for (Collider* c : s.colliders)
+                sum += (c->state().childPose * c->state().localShapePose).position;
             s.centerOfMass = sum / static_cast<float>(s.colliders.size());
         } else {
             s.centerOfMass = Vec3(0.0f);
@@ -432,7 +450,8 @@ void PhysicsWorld::Impl::RebuildBody(RigidBodyState& s) {
         float i = 0.4f * s.mass * 0.25f * 0.25f;
         s.inertia = Vec3(i);
     } else {
-        s.inertia = Vec3(std::max(inertia[0][0], 1e-6f), std::max(inertia[1][1], 1e-6f), std::max(inertia[2][2], 1e-6f));
+        s.inertia = Vec3(std::max(inertia[0][0], 1e-6f), std::max(inertia[1][1], 1e-6f),
+                         std::max(inertia[2][2], 1e-6f));
     }
 
     auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(s.colliders.size()));
@@ -487,11 +506,13 @@ void PhysicsWorld::Impl::RebuildBody(RigidBodyState& s) {
     s.link.body = &s.owner;
     s.link.collider = nullptr;
     s.body->setUserPointer(&s.link);
-    SurfaceMaterial material = s.colliders.empty() ? SurfaceMaterial{} : s.colliders.front()->state().material;
+    SurfaceMaterial material =
+        s.colliders.empty() ? SurfaceMaterial{} : s.colliders.front()->state().material;
     s.body->setFriction(material.friction);
     s.body->setRestitution(material.bounciness);
-    int flags = s.body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
-                                                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    int flags = s.body->getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (s.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     if (s.colliders.empty()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.body->setCollisionFlags(flags);
@@ -500,8 +521,10 @@ void PhysicsWorld::Impl::RebuildBody(RigidBodyState& s) {
     s.body->updateInertiaTensor();
 
     auto factor = [&](FrozenAxes a) { return HasAxes(s.frozen, a) ? 0.0f : 1.0f; };
-    s.body->setLinearFactor(btVector3(factor(FrozenAxes::PositionX), factor(FrozenAxes::PositionY), factor(FrozenAxes::PositionZ)));
-    s.body->setAngularFactor(btVector3(factor(FrozenAxes::RotationX), factor(FrozenAxes::RotationY), factor(FrozenAxes::RotationZ)));
+    s.body->setLinearFactor(btVector3(factor(FrozenAxes::PositionX), factor(FrozenAxes::PositionY),
+                                      factor(FrozenAxes::PositionZ)));
+    s.body->setAngularFactor(btVector3(factor(FrozenAxes::RotationX), factor(FrozenAxes::RotationY),
+                                       factor(FrozenAxes::RotationZ)));
 
     if (s.collisionDetection == CollisionDetection::Continuous && !s.colliders.empty()) {
         btVector3 lo, hi;
@@ -544,7 +567,8 @@ void PhysicsWorld::Impl::AssignColliders() {
         s.shapeDirty = true;
         if (desired) {
             RigidBodyState& b = desired->state();
-            if (std::find(b.colliders.begin(), b.colliders.end(), c) == b.colliders.end()) b.colliders.push_back(c);
+            if (std::find(b.colliders.begin(), b.colliders.end(), c) == b.colliders.end())
+                b.colliders.push_back(c);
             s.body = desired;
             b.shapeDirty = true;
         } else {
@@ -658,7 +682,8 @@ void PhysicsWorld::Impl::SyncFromTransforms(float dt) {
                 structureDirty = true;
                 break;
             }
-            s.compound->updateChildTransform(cs.childIndex, Bt(Pose{-s.centerOfMass, Quat(1, 0, 0, 0)} * rel * cs.localShapePose), false);
+            s.compound->updateChildTransform(
+                cs.childIndex, Bt(Pose{-s.centerOfMass, Quat(1, 0, 0, 0)} * rel * cs.localShapePose), false);
             any = true;
         }
         if (any) {
@@ -794,7 +819,8 @@ void PhysicsWorld::Impl::DispatchEvents() {
             continue;
         }
         float closest = 1e9f;
-        for (int k = 0; k < points; ++k) closest = std::min(closest, static_cast<float>(m->getContactPoint(k).getDistance()));
+        for (int k = 0; k < points; ++k)
+            closest = std::min(closest, static_cast<float>(m->getContactPoint(k).getDistance()));
         if (closest > TOUCH_DISTANCE) continue;
         TouchPair pair;
         pair.a = key.first;
@@ -873,7 +899,9 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_un
 
 PhysicsWorld::~PhysicsWorld() = default;
 
-Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
+Vec3 PhysicsWorld::gravity() const {
+    return impl_->gravity;
+}
 
 void PhysicsWorld::SetGravity(const Vec3& g) {
     if (!IsFinite(g)) {
@@ -888,7 +916,9 @@ void PhysicsWorld::SetGravity(const Vec3& g) {
     }
 }
 
-long long PhysicsWorld::stepCount() const { return impl_->steps; }
+long long PhysicsWorld::stepCount() const {
+    return impl_->steps;
+}
 
 void PhysicsWorld::BeginFrame() {
     Impl& w = *impl_;
@@ -949,7 +979,8 @@ void PhysicsWorld::PhysicsStep(float dt) {
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                            const QueryOptions& options) {
     float len = glm::length(direction);
-    if (!IsFinite(origin) || !(len > 1e-9f) || !std::isfinite(len) || std::isnan(maxDistance) || maxDistance <= 0.0f) {
+    if (!IsFinite(origin) || !(len > 1e-9f) || !std::isfinite(len) || std::isnan(maxDistance) ||
+        maxDistance <= 0.0f) {
         return false;
     }
     impl_->Flush();
@@ -968,7 +999,8 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     return hit.collider != nullptr;
 }
 
-bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, const QueryOptions& options) {
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                           const QueryOptions& options) {
     RaycastHit hit;
     return Raycast(origin, direction, hit, maxDistance, options);
 }
@@ -976,8 +1008,8 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
 bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit,
                               float maxDistance, const QueryOptions& options) {
     float len = glm::length(direction);
-    if (!IsFinite(origin) || !(radius > 0.0f) || !std::isfinite(radius) || !(len > 1e-9f) || !std::isfinite(len) ||
-        std::isnan(maxDistance) || maxDistance <= 0.0f) {
+    if (!IsFinite(origin) || !(radius > 0.0f) || !std::isfinite(radius) || !(len > 1e-9f) ||
+        !std::isfinite(len) || std::isnan(maxDistance) || maxDistance <= 0.0f) {
         return false;
     }
     impl_->Flush();
@@ -997,7 +1029,8 @@ bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dire
     return hit.collider != nullptr;
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, const QueryOptions& options) {
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius,
+                                                   const QueryOptions& options) {
     if (!IsFinite(center) || !(radius > 0.0f) || !std::isfinite(radius)) return {};
     impl_->Flush();
     btSphereShape sphere(radius);

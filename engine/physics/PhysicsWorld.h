@@ -34,7 +34,7 @@ struct QueryOptions {
 // and then collision and trigger events are dispatched. Queries never report a collider whose
 // shape contains the query's start.
 class PhysicsWorld : public EngineModule {
-public:
+  public:
     static constexpr float INFINITE_DISTANCE = std::numeric_limits<float>::infinity();
 
     explicit PhysicsWorld(Engine& engine);
@@ -69,7 +69,7 @@ public:
     struct Impl;
     Impl& impl() const { return *impl_; }
 
-private:
+  private:
     Engine& engine_;
     std::unique_ptr<Impl> impl_;
 };

@@ -9,7 +9,9 @@
 namespace eng {
 namespace {
 
-btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+btVector3 Bt(const Vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
 
 // Enters a box of half extents h (in its own frame) along o + t d, t in [0, tMax]. A ray that
 // starts inside is not a hit.
@@ -80,7 +82,8 @@ struct Caster : btBroadphaseRayCallback {
         return true;
     }
 
-    void TestShape(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& at, int child) {
+    void TestShape(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& at,
+                   int child) {
         int type = shape->getShapeType();
         if (type == COMPOUND_SHAPE_PROXYTYPE) {
             auto* compound = static_cast<const btCompoundShape*>(shape);
@@ -99,7 +102,8 @@ struct Caster : btBroadphaseRayCallback {
             bool hit = type == BOX_SHAPE_PROXYTYPE
                            ? RayBox(o, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(),
                                     result.fraction, t, n)
-                           : RaySphere(o, d, static_cast<const btSphereShape*>(shape)->getRadius(), result.fraction, t, n);
+                           : RaySphere(o, d, static_cast<const btSphereShape*>(shape)->getRadius(),
+                                       result.fraction, t, n);
             if (hit && t < result.fraction) Record(object, child, t, at.getBasis() * n);
             return;
         }
@@ -108,7 +112,8 @@ struct Caster : btBroadphaseRayCallback {
         cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
         cb.m_closestHitFraction = result.fraction;
         btTransform rayFrom(btQuaternion::getIdentity(), from), rayTo(btQuaternion::getIdentity(), to);
-        btCollisionWorld::rayTestSingle(rayFrom, rayTo, const_cast<btCollisionObject*>(object), shape, at, cb);
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, const_cast<btCollisionObject*>(object), shape, at,
+                                        cb);
         if (cb.hasHit() && cb.m_closestHitFraction > 1e-5f && cb.m_closestHitFraction < result.fraction) {
             Record(object, child, static_cast<float>(cb.m_closestHitFraction), cb.m_hitNormalWorld);
         }

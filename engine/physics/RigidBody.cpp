@@ -12,14 +12,18 @@
 namespace eng {
 namespace {
 
-btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+btVector3 Bt(const Vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
 
 void MarkDirty(RigidBodyState& s) {
     s.shapeDirty = true;
     if (s.world) s.world->impl().structureDirty = true;
 }
 
-bool Usable(const RigidBodyState& s) { return s.body && s.inWorld; }
+bool Usable(const RigidBodyState& s) {
+    return s.body && s.inWorld;
+}
 
 }  // namespace
 
@@ -37,7 +41,9 @@ RigidBody::~RigidBody() {
     if (state_->world) state_->world->impl().RemoveBody(*this);
 }
 
-void RigidBody::OnEnable() { engine().Module<PhysicsWorld>().impl().AddBody(*this); }
+void RigidBody::OnEnable() {
+    engine().Module<PhysicsWorld>().impl().AddBody(*this);
+}
 
 void RigidBody::OnDisable() {
     RigidBodyState& s = *state_;
@@ -49,7 +55,9 @@ void RigidBody::OnDisable() {
     s.world->impl().RemoveBody(*this);
 }
 
-float RigidBody::mass() const { return state_->mass; }
+float RigidBody::mass() const {
+    return state_->mass;
+}
 
 void RigidBody::SetMass(float kilograms) {
     if (!std::isfinite(kilograms) || kilograms <= 0.0f) {
@@ -61,7 +69,9 @@ void RigidBody::SetMass(float kilograms) {
     MarkDirty(*state_);
 }
 
-bool RigidBody::isKinematic() const { return state_->kinematic; }
+bool RigidBody::isKinematic() const {
+    return state_->kinematic;
+}
 
 void RigidBody::SetKinematic(bool kinematic) {
     if (state_->kinematic == kinematic) return;
@@ -69,7 +79,9 @@ void RigidBody::SetKinematic(bool kinematic) {
     MarkDirty(*state_);
 }
 
-bool RigidBody::useGravity() const { return state_->gravity; }
+bool RigidBody::useGravity() const {
+    return state_->gravity;
+}
 
 void RigidBody::SetUseGravity(bool useGravity) {
     RigidBodyState& s = *state_;
@@ -83,7 +95,9 @@ void RigidBody::SetUseGravity(bool useGravity) {
     }
 }
 
-CollisionDetection RigidBody::collisionDetection() const { return state_->collisionDetection; }
+CollisionDetection RigidBody::collisionDetection() const {
+    return state_->collisionDetection;
+}
 
 void RigidBody::SetCollisionDetection(CollisionDetection mode) {
     if (state_->collisionDetection == mode) return;
@@ -91,7 +105,9 @@ void RigidBody::SetCollisionDetection(CollisionDetection mode) {
     MarkDirty(*state_);
 }
 
-FrozenAxes RigidBody::frozenAxes() const { return state_->frozen; }
+FrozenAxes RigidBody::frozenAxes() const {
+    return state_->frozen;
+}
 
 void RigidBody::SetFrozenAxes(FrozenAxes axes) {
     if (state_->frozen == axes) return;
@@ -135,7 +151,9 @@ void RigidBody::SetAngularVelocity(const Vec3& w) {
     }
 }
 
-Vec3 RigidBody::centerOfMass() const { return state_->centerOfMass; }
+Vec3 RigidBody::centerOfMass() const {
+    return state_->centerOfMass;
+}
 
 void RigidBody::SetCenterOfMass(const Vec3& localPoint) {
     if (!IsFinite(localPoint)) {
@@ -160,7 +178,9 @@ Vec3 RigidBody::worldCenterOfMass() const {
     return position() + rotation() * s.centerOfMass;
 }
 
-Vec3 RigidBody::inertiaTensor() const { return state_->inertia; }
+Vec3 RigidBody::inertiaTensor() const {
+    return state_->inertia;
+}
 
 Vec3 RigidBody::position() const {
     const RigidBodyState& s = *state_;
@@ -179,15 +199,25 @@ void RigidBody::AddForce(const Vec3& force, ForceMode mode) {
     if (!IsFinite(force) || !Usable(s) || s.kinematic) return;
     btRigidBody& b = *s.body;
     switch (mode) {
-        case ForceMode::Force: b.applyCentralForce(Bt(force)); break;
-        case ForceMode::Acceleration: b.applyCentralForce(Bt(force * s.mass)); break;
-        case ForceMode::Impulse: b.applyCentralImpulse(Bt(force)); break;
-        case ForceMode::VelocityChange: b.applyCentralImpulse(Bt(force * s.mass)); break;
+        case ForceMode::Force:
+            b.applyCentralForce(Bt(force));
+            break;
+        case ForceMode::Acceleration:
+            b.applyCentralForce(Bt(force * s.mass));
+            break;
+        case ForceMode::Impulse:
+            b.applyCentralImpulse(Bt(force));
+            break;
+        case ForceMode::VelocityChange:
+            b.applyCentralImpulse(Bt(force * s.mass));
+            break;
     }
     b.activate(true);
 }
 
-void RigidBody::AddRelativeForce(const Vec3& localForce, ForceMode mode) { AddForce(rotation() * localForce, mode); }
+void RigidBody::AddRelativeForce(const Vec3& localForce, ForceMode mode) {
+    AddForce(rotation() * localForce, mode);
+}
 
 void RigidBody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode) {
     RigidBodyState& s = *state_;
@@ -195,10 +225,18 @@ void RigidBody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
     btRigidBody& b = *s.body;
     btVector3 rel = Bt(worldPoint) - b.getCenterOfMassPosition();
     switch (mode) {
-        case ForceMode::Force: b.applyForce(Bt(force), rel); break;
-        case ForceMode::Acceleration: b.applyForce(Bt(force * s.mass), rel); break;
-        case ForceMode::Impulse: b.applyImpulse(Bt(force), rel); break;
-        case ForceMode::VelocityChange: b.applyImpulse(Bt(force * s.mass), rel); break;
+        case ForceMode::Force:
+            b.applyForce(Bt(force), rel);
+            break;
+        case ForceMode::Acceleration:
+            b.applyForce(Bt(force * s.mass), rel);
+            break;
+        case ForceMode::Impulse:
+            b.applyImpulse(Bt(force), rel);
+            break;
+        case ForceMode::VelocityChange:
+            b.applyImpulse(Bt(force * s.mass), rel);
+            break;
     }
     b.activate(true);
 }
@@ -214,15 +252,25 @@ void RigidBody::AddTorque(const Vec3& torque, ForceMode mode) {
         return r * (local * s.inertia);
     };
     switch (mode) {
-        case ForceMode::Force: b.applyTorque(Bt(torque)); break;
-        case ForceMode::Acceleration: b.applyTorque(Bt(throughInertia(torque))); break;
-        case ForceMode::Impulse: b.applyTorqueImpulse(Bt(torque)); break;
-        case ForceMode::VelocityChange: b.applyTorqueImpulse(Bt(throughInertia(torque))); break;
+        case ForceMode::Force:
+            b.applyTorque(Bt(torque));
+            break;
+        case ForceMode::Acceleration:
+            b.applyTorque(Bt(throughInertia(torque)));
+            break;
+        case ForceMode::Impulse:
+            b.applyTorqueImpulse(Bt(torque));
+            break;
+        case ForceMode::VelocityChange:
+            b.applyTorqueImpulse(Bt(throughInertia(torque)));
+            break;
     }
     b.activate(true);
 }
 
-void RigidBody::AddRelativeTorque(const Vec3& localTorque, ForceMode mode) { AddTorque(rotation() * localTorque, mode); }
+void RigidBody::AddRelativeTorque(const Vec3& localTorque, ForceMode mode) {
+    AddTorque(rotation() * localTorque, mode);
+}
 
 Vec3 RigidBody::GetPointVelocity(const Vec3& worldPoint) const {
     const RigidBodyState& s = *state_;

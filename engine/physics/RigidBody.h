@@ -46,7 +46,7 @@ constexpr bool HasAxes(FrozenAxes set, FrozenAxes axes) {
 // that have no body of their own. The object's transform follows the body after every step;
 // moving the transform from game code teleports the body (velocities kept).
 class RigidBody : public Component {
-public:
+  public:
     RigidBody();
     ~RigidBody() override;
 
@@ -111,7 +111,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     std::unique_ptr<RigidBodyState> state_;
 };
 

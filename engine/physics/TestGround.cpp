@@ -16,7 +16,8 @@ namespace {
 
 // A box whose top face is an incline rising along +z with the given grade, from the ground at
 // startZ to endZ, and buried below the ground before startZ.
-TestGround::Piece Incline(const std::string& name, float minX, float maxX, float startZ, float endZ, float grade) {
+TestGround::Piece Incline(const std::string& name, float minX, float maxX, float startZ, float endZ,
+                          float grade) {
     const float thickness = 2.0f;
     float angle = std::atan(grade);
     float horizontal = endZ - startZ;
@@ -51,11 +52,13 @@ std::vector<TestGround::Piece> TestGround::Pieces() {
     const float S = ASPHALT_HALF_SIZE;
     std::vector<Piece> out;
     out.push_back(Box("Asphalt", "Untagged", Vec3(0.0f, -0.5f, 0.0f), Vec3(2.0f * S, 1.0f, 2.0f * S)));
-    out.push_back(Box("Grass", "Grass",
-                      Vec3((GRASS_MIN_X + GRASS_MAX_X) * 0.5f, GRASS_TOP - 0.5f, (GRASS_MIN_Z + GRASS_MAX_Z) * 0.5f),
-                      Vec3(GRASS_MAX_X - GRASS_MIN_X, 1.0f, GRASS_MAX_Z - GRASS_MIN_Z)));
+    out.push_back(
+        Box("Grass", "Grass",
+            Vec3((GRASS_MIN_X + GRASS_MAX_X) * 0.5f, GRASS_TOP - 0.5f, (GRASS_MIN_Z + GRASS_MAX_Z) * 0.5f),
+            Vec3(GRASS_MAX_X - GRASS_MIN_X, 1.0f, GRASS_MAX_Z - GRASS_MIN_Z)));
     out.push_back(Incline("Slope", SLOPE_MIN_X, SLOPE_MAX_X, SLOPE_START_Z, SLOPE_END_Z, SLOPE_GRADE));
-    out.push_back(Incline("Ramp", RAMP_MIN_X, RAMP_MAX_X, RAMP_START_Z, RAMP_END_Z, RAMP_HEIGHT / (RAMP_END_Z - RAMP_START_Z)));
+    out.push_back(Incline("Ramp", RAMP_MIN_X, RAMP_MAX_X, RAMP_START_Z, RAMP_END_Z,
+                          RAMP_HEIGHT / (RAMP_END_Z - RAMP_START_Z)));
     out.push_back(Box("Wall", "Untagged", Vec3((WALL_MIN_X + WALL_MAX_X) * 0.5f, WALL_HEIGHT * 0.5f, WALL_Z),
                       Vec3(WALL_MAX_X - WALL_MIN_X, WALL_HEIGHT, WALL_THICKNESS)));
     const float edge = S - 5.0f, h = 3.0f;

@@ -13,7 +13,7 @@ class SceneObject;
 // a flat asphalt plane (tag "Untagged", top at y = 0), a grass patch (tag "Grass", 1 cm proud
 // of the asphalt), a 10 % slope rising toward +z, a ramp and walls. x right, z forward.
 class TestGround {
-public:
+  public:
     struct Piece {
         std::string name;
         std::string tag;

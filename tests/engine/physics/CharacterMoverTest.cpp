@@ -39,7 +39,7 @@ struct Ears : Component {
 };
 
 class CharacterMoverTest : public ::testing::Test, public PhysicsTest {
-protected:
+  protected:
     CharacterMover* Figure(const Vec3& feet) {
         SceneObject* o = engine.CreateObject("Figure");
         o->transform().SetPosition(feet + Vec3(0.0f, 1.0f + 0.02f, 0.0f));

@@ -16,7 +16,8 @@ class ColliderTest : public ::testing::Test, public PhysicsTest {};
 void CubeMesh(std::vector<Vec3>& positions, std::vector<unsigned>& indices, float half) {
     positions = {{-half, -half, -half}, {half, -half, -half}, {half, half, -half}, {-half, half, -half},
                  {-half, -half, half},  {half, -half, half},  {half, half, half},  {-half, half, half}};
-    indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+    indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+               3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
 }
 
 struct ShapeCase {
@@ -81,7 +82,8 @@ TEST_F(ColliderTest, AStaticTriangleMeshIsSolidGround) {
     SceneObject* plate = engine.CreateObject("Plate");
     plate->transform().SetPosition(Vec3(0.0f, 1.0f, -150.0f));
     plate->SetTag("Grass");
-    plate->AddComponent<MeshCollider>()->SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {0, 2, 1, 0, 3, 2});
+    plate->AddComponent<MeshCollider>()->SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}},
+                                                 {0, 2, 1, 0, 3, 2});
     RaycastHit hit;
     ASSERT_TRUE(world().Raycast(Vec3(1.0f, 5.0f, -149.0f), -kUp, hit));
     EXPECT_NEAR(hit.point.y, 1.0f, 1e-4f);

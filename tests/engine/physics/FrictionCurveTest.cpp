@@ -16,10 +16,10 @@ struct Point {
 TEST(FrictionCurveTest, PassesThroughItsKnotsStraightBetweenAndFlatBeyondScaledByStiffness) {
     const FrictionCurve curve{0.4f, 1.0f, 0.8f, 0.5f, 2.0f};
     const Point points[] = {
-        {0.0f, 0.0f},  {0.2f, 1.0f},   // halfway up the first piece
-        {0.4f, 2.0f},                  // the extremum
-        {0.6f, 1.5f},                  // halfway down to the asymptote
-        {0.8f, 1.0f},  {3.0f, 1.0f},   // the asymptote and flat beyond it
+        {0.0f, 0.0f},   {0.2f, 1.0f},                                     // halfway up the first piece
+        {0.4f, 2.0f},                                                     // the extremum
+        {0.6f, 1.5f},                                                     // halfway down to the asymptote
+        {0.8f, 1.0f},   {3.0f, 1.0f},                                     // the asymptote and flat beyond it
         {-0.2f, -1.0f}, {-0.4f, -2.0f}, {-0.6f, -1.5f}, {-50.0f, -1.0f},  // negative slip mirrors it
     };
     for (const Point& p : points) EXPECT_NEAR(curve.Evaluate(p.slip), p.value, 1e-5f) << p.slip;

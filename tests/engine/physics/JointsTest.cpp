@@ -94,7 +94,8 @@ TEST_F(JointsTest, LimitsStopTheBodyHardOrSoftly) {
         j->linearLimitSpring = {spring, spring > 0.0f ? 2.0f * std::sqrt(spring * 100.0f) : 0.0f};
         Simulate(engine, 4.0f);
         float expected = -0.05f - (spring > 0.0f ? 100.0f * G / spring : 0.0f);
-        EXPECT_NEAR(b.object->transform().position().y - AIR.y, expected, 0.005f + 0.03f * std::abs(expected)) << spring;
+        EXPECT_NEAR(b.object->transform().position().y - AIR.y, expected, 0.005f + 0.03f * std::abs(expected))
+            << spring;
         engine.Destroy(b.object);
         engine.Frame(0.0f);
     }
@@ -146,5 +147,6 @@ TEST_F(JointsTest, HitchKeepsTheTrailerOnTheBallAndBreaksPastItsForce) {
     // Broken, the hitch no longer holds them together (coupled, the centres stay 2 m apart).
     truck.body->AddForce(Vec3(0.0f, 0.0f, 10.0f), ForceMode::VelocityChange);
     Simulate(engine, 0.5f);
-    EXPECT_GT(glm::length(truck.object->transform().position() - trailer.object->transform().position()), 4.0f);
+    EXPECT_GT(glm::length(truck.object->transform().position() - trailer.object->transform().position()),
+              4.0f);
 }

@@ -76,7 +76,8 @@ inline TestCar MakeCar(Engine& engine, const Vec3& position, const Quat& rotatio
         auto* wheel = w->AddComponent<PhysicsWheel>();
         wheel->radius = setup.radius;
         wheel->suspensionDistance = setup.travel;
-        wheel->suspensionSpring = {spring, 2.0f * setup.dampingRatio * std::sqrt(spring * share), setup.target};
+        wheel->suspensionSpring = {spring, 2.0f * setup.dampingRatio * std::sqrt(spring * share),
+                                   setup.target};
         wheel->forwardFriction = {0.4f, 1.0f, 0.8f, 0.75f, setup.stiffness};
         wheel->sidewaysFriction = {0.25f, 1.0f, 0.5f, 0.75f, setup.stiffness};
         car.wheels[static_cast<size_t>(i)] = wheel;
@@ -92,7 +93,7 @@ inline void Simulate(Engine& engine, float seconds) {
 
 // A quiet engine with the test ground built.
 class PhysicsTest {
-public:
+  public:
     PhysicsTest() {
         Log::SetEcho(false);
         TestGround::Build(engine);

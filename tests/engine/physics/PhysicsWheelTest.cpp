@@ -22,8 +22,12 @@ struct Load : Component {
     }
 };
 
-float Pitch(const Quat& q) { return std::asin(Mathf::Clamp((q * kForward).y, -1.0f, 1.0f)); }
-float Roll(const Quat& q) { return std::asin(Mathf::Clamp((q * kRight).y, -1.0f, 1.0f)); }
+float Pitch(const Quat& q) {
+    return std::asin(Mathf::Clamp((q * kForward).y, -1.0f, 1.0f));
+}
+float Roll(const Quat& q) {
+    return std::asin(Mathf::Clamp((q * kRight).y, -1.0f, 1.0f));
+}
 
 class PhysicsWheelTest : public ::testing::Test, public PhysicsTest {};
 
@@ -34,7 +38,8 @@ struct RestCase {
 };
 
 TEST_F(PhysicsWheelTest, SettlesAtTheRestHeightOfItsTargetAndSinksUnderLoad) {
-    const RestCase cases[] = {{0.5f, 0.25f, 0.0f}, {0.2f, 0.3f, 0.0f}, {0.8f, 0.2f, 0.0f}, {0.5f, 0.3f, 4000.0f}};
+    const RestCase cases[] = {
+        {0.5f, 0.25f, 0.0f}, {0.2f, 0.3f, 0.0f}, {0.8f, 0.2f, 0.0f}, {0.5f, 0.3f, 4000.0f}};
     for (const RestCase& c : cases) {
         CarSetup setup;
         setup.target = c.target;
@@ -74,7 +79,8 @@ TEST_F(PhysicsWheelTest, BouncesAtTheNaturalFrequencyOfSpringAndSprungMass) {
         for (int i = 0; i < 200; ++i) {
             engine.Frame(0.02f);
             float y = car.root->transform().position().y - rest;
-            if (previous > 0.0f && y <= 0.0f) crossings.push_back(i * 0.02f + 0.02f * previous / (previous - y));
+            if (previous > 0.0f && y <= 0.0f)
+                crossings.push_back(i * 0.02f + 0.02f * previous / (previous - y));
             previous = y;
         }
         ASSERT_GE(crossings.size(), 3u) << omega;
@@ -167,7 +173,8 @@ TEST_F(PhysicsWheelTest, ConstantMotorTorqueAcceleratesAndRpmFollowsGroundSpeed)
     float rolling = v / (2.0f * Mathf::PI * car.setup.radius) * 60.0f;
     // Free front wheels roll with the road; driven rear wheels turn faster by their slip, which
     // is what the curve needs to carry the drive force: (T / r) / (load * slope).
-    for (int i = 0; i < 2; ++i) EXPECT_NEAR(car.wheels[static_cast<size_t>(i)]->rpm(), rolling, 0.01f * rolling);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(car.wheels[static_cast<size_t>(i)]->rpm(), rolling, 0.01f * rolling);
     for (int i = 2; i < 4; ++i) {
         PhysicsWheel* w = car.wheels[static_cast<size_t>(i)];
         WheelHit hit;
@@ -241,7 +248,8 @@ TEST_F(PhysicsWheelTest, ALockedTyreLosesSideGrip) {
     float lateralLeft[2] = {};
     for (int locked = 0; locked < 2; ++locked) {
         TestCar car = MakeCar(engine, OPEN_GROUND + Vec3(20.0f * static_cast<float>(locked), 0.0f, 0.0f));
-        car.root->transform().SetPosition(car.root->transform().position() + Vec3(0.0f, car.RestHeight(), 0.0f));
+        car.root->transform().SetPosition(car.root->transform().position() +
+                                          Vec3(0.0f, car.RestHeight(), 0.0f));
         Simulate(engine, 0.5f);
         car.body->SetVelocity(Vec3(0.0f, 0.0f, 20.0f));
         Simulate(engine, 1.0f);  // wheels up to speed
@@ -353,7 +361,8 @@ TEST_F(PhysicsWheelTest, BadInputsNeverLeaveTheWheelAsNaN) {
         EXPECT_TRUE(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z));
         WheelHit hit;
         if (w->GetGroundHit(hit)) {
-            EXPECT_TRUE(std::isfinite(hit.force) && std::isfinite(hit.forwardSlip) && std::isfinite(hit.sidewaysSlip));
+            EXPECT_TRUE(std::isfinite(hit.force) && std::isfinite(hit.forwardSlip) &&
+                        std::isfinite(hit.sidewaysSlip));
         }
     }
 }

@@ -11,7 +11,8 @@ using namespace physics_test;
 namespace {
 
 // A free ball far above the test ground, with or without gravity.
-RigidBody* MakeBall(Engine& engine, const Vec3& at, float mass = 2.0f, bool gravity = false, float radius = 0.5f) {
+RigidBody* MakeBall(Engine& engine, const Vec3& at, float mass = 2.0f, bool gravity = false,
+                    float radius = 0.5f) {
     engine.BeginBatch();
     SceneObject* o = engine.CreateObject("Ball");
     o->transform().SetPosition(at);
@@ -132,7 +133,8 @@ TEST_F(RigidBodyTest, PushOffTheCentreOfMassSpinsTheBody) {
     EXPECT_NEAR(box->velocity().z, 1.0f, 1e-4f);
     // At the far end: a yaw about the centre of mass.
     box->SetVelocity(Vec3(0.0f));
-    box->AddForceAtPosition(Vec3(0.0f, 0.0f, 3.0f), box->worldCenterOfMass() + Vec3(1.5f, 0.0f, 0.0f), ForceMode::Impulse);
+    box->AddForceAtPosition(Vec3(0.0f, 0.0f, 3.0f), box->worldCenterOfMass() + Vec3(1.5f, 0.0f, 0.0f),
+                            ForceMode::Impulse);
     engine.Frame(0.02f);
     float spin = box->angularVelocity().y;
     EXPECT_LT(spin, -0.1f);  // pushing the right end forward turns the body left
