@@ -599,6 +599,7 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
     for (SkidMarks* sk : world.skidMarks) {
         if (sk->sectionCount() == 0) continue;
         const MeshPtr& mesh = sk->mesh();
+        if (mesh->indices.empty()) continue;
         Instance inst;
         PutMatrix(inst.model, Mat4(1.0f));
         PutColor(inst.color, Color::White());

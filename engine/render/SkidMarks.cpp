@@ -27,15 +27,13 @@ void SkidMarks::OnDisable() {
 
 void SkidMarks::OnFrame() {
     clock_ += engine().time.deltaTime;
-    if (clock_ - lastFadeRebuild_ >= FADE_REFRESH_SECONDS) {
-        lastFadeRebuild_ = clock_;
-        // Only sections old enough to fade change their colour.
-        for (int i = 0; i < static_cast<int>(sections_.size()); ++i) {
-            const Section& s = sections_[static_cast<size_t>(i)];
-            if (s.hasQuad && clock_ - s.time > fadeDelay) {
-                WriteQuad(i);
-                dirty_ = true;
-            }
+    if (clock_ - lastFadeRebuild_ < FADE_REFRESH_SECONDS) return;
+    lastFadeRebuild_ = clock_;
+    // Only sections old enough to fade change their colour.
+    for (const Section& s : sections_) {
+        if (s.hasQuad && clock_ - s.time > fadeDelay) {
+            dirty_ = true;
+            return;
         }
     }
 }
@@ -48,18 +46,6 @@ void SkidMarks::EnsureCapacity() {
     count_ = 0;
     mesh_ = std::make_shared<Mesh>("Skid Marks");
     mesh_->dynamic = true;
-    size_t verts = static_cast<size_t>(wanted) * 4;
-    mesh_->positions.assign(verts, Vec3(0.0f));
-    mesh_->normals.assign(verts, kUp);
-    mesh_->uvs.assign(verts, Vec2(0.0f));
-    mesh_->colors.assign(verts, Color::Clear());
-    mesh_->indices.resize(static_cast<size_t>(wanted) * 6);
-    for (std::uint32_t q = 0; q < static_cast<std::uint32_t>(wanted); ++q) {
-        std::uint32_t b = q * 4;
-        std::uint32_t* t = &mesh_->indices[static_cast<size_t>(q) * 6];
-        t[0] = b; t[1] = b + 2; t[2] = b + 1;
-        t[3] = b + 1; t[4] = b + 2; t[5] = b + 3;
-    }
     dirty_ = true;
 }
 
@@ -72,34 +58,22 @@ void SkidMarks::Clear() {
 float SkidMarks::Alpha(const Section& s) const {
     float age = static_cast<float>(clock_ - s.time);
     float fade = age <= fadeDelay ? 1.0f : 1.0f - (age - fadeDelay) / std::max(fadeDuration, 1e-3f);
-    return std::clamp(s.intensity, 0.0f, 1.0f) * std::clamp(fade, 0.0f, 1.0f) * color.a;
+    // The square root lifts faint marks (a burnout's 0.02 still shows) while 1 stays 1.
+    return std::sqrt(std::clamp(s.intensity, 0.0f, 1.0f)) * std::clamp(fade, 0.0f, 1.0f) * color.a;
 }
 
-void SkidMarks::WriteQuad(int index) {
-    Section& s = sections_[static_cast<size_t>(index)];
-    size_t v = static_cast<size_t>(index) * 4;
-    if (!s.hasQuad) {
-        for (int k = 0; k < 4; ++k) {
-            mesh_->positions[v + k] = Vec3(0.0f);
-            mesh_->colors[v + k] = Color::Clear();
-        }
-        return;
-    }
+void SkidMarks::AppendQuad(const Section& s) {
     const Section& last = sections_[static_cast<size_t>(s.lastIndex)];
-    Color lastColor = color.WithAlpha(Alpha(last));
-    Color thisColor = color.WithAlpha(Alpha(s));
-    mesh_->positions[v + 0] = last.left;
-    mesh_->positions[v + 1] = last.right;
-    mesh_->positions[v + 2] = s.left;
-    mesh_->positions[v + 3] = s.right;
-    mesh_->normals[v + 0] = mesh_->normals[v + 1] = last.normal;
-    mesh_->normals[v + 2] = mesh_->normals[v + 3] = s.normal;
-    mesh_->uvs[v + 0] = {0.0f, 0.0f};
-    mesh_->uvs[v + 1] = {1.0f, 0.0f};
-    mesh_->uvs[v + 2] = {0.0f, 1.0f};
-    mesh_->uvs[v + 3] = {1.0f, 1.0f};
-    mesh_->colors[v + 0] = mesh_->colors[v + 1] = lastColor;
-    mesh_->colors[v + 2] = mesh_->colors[v + 3] = thisColor;
+    float a0 = Alpha(last), a1 = Alpha(s);
+    if (a0 <= 0.0f && a1 <= 0.0f) return;
+    Mesh& m = *mesh_;
+    std::uint32_t b = static_cast<std::uint32_t>(m.positions.size());
+    m.positions.insert(m.positions.end(), {last.left, last.right, s.left, s.right});
+    m.normals.insert(m.normals.end(), {last.normal, last.normal, s.normal, s.normal});
+    m.uvs.insert(m.uvs.end(), {Vec2(0.0f, 0.0f), Vec2(1.0f, 0.0f), Vec2(0.0f, 1.0f), Vec2(1.0f, 1.0f)});
+    Color c0 = color.WithAlpha(a0), c1 = color.WithAlpha(a1);
+    m.colors.insert(m.colors.end(), {c0, c0, c1, c1});
+    m.indices.insert(m.indices.end(), {b, b + 2, b + 1, b + 1, b + 2, b + 3});
 }
 
 int SkidMarks::AddSkidMark(const Vec3& position, const Vec3& normal, float intensity, int lastIndex) {
@@ -147,14 +121,10 @@ int SkidMarks::AddSkidMark(const Vec3& position, const Vec3& normal, float inten
     if (!linked) {
         s.left = s.right = s.position;
     }
-    WriteQuad(index);
     // The reused slot may have been the start of a later section's quad.
     for (int i = 0; i < static_cast<int>(sections_.size()); ++i) {
         Section& o = sections_[static_cast<size_t>(i)];
-        if (o.hasQuad && o.lastIndex == index && o.lastSerial != s.serial && i != index) {
-            o.hasQuad = false;
-            WriteQuad(i);
-        }
+        if (o.hasQuad && o.lastIndex == index && o.lastSerial != s.serial && i != index) o.hasQuad = false;
     }
     dirty_ = true;
     return index;
@@ -163,7 +133,19 @@ int SkidMarks::AddSkidMark(const Vec3& position, const Vec3& normal, float inten
 const MeshPtr& SkidMarks::mesh() {
     EnsureCapacity();
     if (dirty_) {
-        mesh_->MarkChanged();
+        // Only the quads that show, oldest first, so the mesh holds nothing but marks.
+        Mesh& m = *mesh_;
+        m.positions.clear();
+        m.normals.clear();
+        m.uvs.clear();
+        m.colors.clear();
+        m.indices.clear();
+        int n = static_cast<int>(sections_.size());
+        for (int k = 0; k < n; ++k) {
+            const Section& s = sections_[static_cast<size_t>((next_ + k) % n)];
+            if (s.hasQuad) AppendQuad(s);
+        }
+        m.MarkChanged();
         dirty_ = false;
     }
     return mesh_;

@@ -33,7 +33,8 @@ public:
     void Clear();
 
     int sectionCount() const { return count_; }
-    // The strip mesh, rebuilt lazily when marks were added or faded (world space).
+    // The strip mesh: one quad per visible link, world space, rebuilt lazily when marks were
+    // added or faded. Alpha is the square root of the intensity times the fade.
     const MeshPtr& mesh();
     // Seconds of game time the builder has run (the clock for fading).
     double clock() const { return clock_; }
@@ -57,7 +58,7 @@ private:
     };
     void EnsureCapacity();
     float Alpha(const Section& s) const;
-    void WriteQuad(int index);
+    void AppendQuad(const Section& s);
 
     std::vector<Section> sections_;
     int next_ = 0;

@@ -27,10 +27,16 @@ namespace {
 constexpr float PI = 3.14159265358979f;
 using Poly = std::vector<Vec2>;
 
-// A shape: convex polygons in unit space (-1..1, y up), each with an alpha factor.
+// A shape in unit space (-1..1, y up): convex polygons, strokes (a centre line with a width,
+// drawn as one anti-aliased line so long curves show no seams) and fans (star-like outlines
+// around a centre), each with an alpha factor.
 struct Part {
     Poly poly;
     float alpha = 1.0f;
+    enum Kind { Convex, Stroke, Fan } kind = Convex;
+    float width = 0.0f;  // strokes, unit space
+    bool closed = false;  // strokes
+    Vec2 centre{0.0f};    // fans
 };
 using Shape = std::vector<Part>;
 
@@ -47,36 +53,50 @@ Poly Disc(Vec2 c, float r, int segments = 32) {
     return p;
 }
 
-void AddLine(Shape& s, Vec2 a, Vec2 b, float width, float alpha = 1.0f, bool roundCaps = true) {
-    Vec2 d = b - a;
-    float len = glm::length(d);
-    if (len < 1e-6f) return;
-    Vec2 n = Vec2(-d.y, d.x) / len * (width * 0.5f);
-    s.push_back({{a - n, b - n, b + n, a + n}, alpha});
-    if (roundCaps) {
-        s.push_back({Disc(a, width * 0.5f, 12), alpha});
-        s.push_back({Disc(b, width * 0.5f, 12), alpha});
+void AddStroke(Shape& s, Poly pts, float width, bool closed, float alpha, bool roundCaps) {
+    if (pts.size() < 2) return;
+    Part p;
+    p.kind = Part::Stroke;
+    p.width = width;
+    p.closed = closed;
+    p.alpha = alpha;
+    if (roundCaps && !closed) {
+        s.push_back({Disc(pts.front(), width * 0.5f, 12), alpha});
+        s.push_back({Disc(pts.back(), width * 0.5f, 12), alpha});
     }
+    p.poly = std::move(pts);
+    s.push_back(std::move(p));
+}
+
+void AddLine(Shape& s, Vec2 a, Vec2 b, float width, float alpha = 1.0f, bool roundCaps = true) {
+    if (glm::length(b - a) < 1e-6f) return;
+    AddStroke(s, {a, b}, width, false, alpha, roundCaps);
 }
 
 // An arc band from angle a0 to a1 (degrees, counter-clockwise from +x).
 void AddArc(Shape& s, Vec2 c, float r, float width, float a0, float a1, float alpha = 1.0f, int segments = 32) {
-    float ri = r - width * 0.5f, ro = r + width * 0.5f;
+    bool full = std::abs(a1 - a0) >= 359.99f;
     int n = std::max(2, static_cast<int>(segments * std::abs(a1 - a0) / 360.0f) + 1);
-    for (int i = 0; i < n; ++i) {
-        float t0 = glm::radians(a0 + (a1 - a0) * i / n), t1 = glm::radians(a0 + (a1 - a0) * (i + 1) / n);
-        Vec2 u0(std::cos(t0), std::sin(t0)), u1(std::cos(t1), std::sin(t1));
-        s.push_back({{c + u0 * ri, c + u0 * ro, c + u1 * ro, c + u1 * ri}, alpha});
+    Poly pts;
+    for (int i = 0; i < (full ? n : n + 1); ++i) {
+        float t = glm::radians(a0 + (a1 - a0) * i / n);
+        pts.push_back(c + Vec2(std::cos(t), std::sin(t)) * r);
     }
+    AddStroke(s, std::move(pts), width, full, alpha, false);
 }
 
 void AddPolyline(Shape& s, const std::vector<Vec2>& pts, float width, float alpha = 1.0f) {
-    for (size_t i = 0; i + 1 < pts.size(); ++i) AddLine(s, pts[i], pts[i + 1], width, alpha);
+    AddStroke(s, pts, width, false, alpha, true);
 }
 
-// A fan from the first point for star-like, non-convex outlines given in order around a centre.
+// A star-like, non-convex outline given in order around a centre.
 void AddFan(Shape& s, Vec2 centre, const std::vector<Vec2>& ring, float alpha = 1.0f) {
-    for (size_t i = 0; i < ring.size(); ++i) s.push_back({{centre, ring[i], ring[(i + 1) % ring.size()]}, alpha});
+    Part p;
+    p.kind = Part::Fan;
+    p.poly = ring;
+    p.centre = centre;
+    p.alpha = alpha;
+    s.push_back(std::move(p));
 }
 
 Poly RoundedRectPoly(const Rect& r, float radius, int segmentsPerCorner) {
@@ -439,6 +459,8 @@ void DrawImage(ImDrawList& dl, const Mapper& map, const Image& img, const Rect& 
     // Stretch round shapes to the rectangle when it is not square (ellipses, gauges).
     bool stretch = img.shape == "circle" || img.shape == "ring";
     Vec2 k = stretch ? Vec2(r.width * 0.5f, r.height * 0.5f) : Vec2(half);
+    bool whole = img.fill() >= 1.0f;
+    float screenScale = 0.5f * (glm::length(Vec2(map.m[0])) + glm::length(Vec2(map.m[1])));
     for (const Part& part : shape) {
         Poly p;
         p.reserve(part.poly.size());
@@ -446,7 +468,47 @@ void DrawImage(ImDrawList& dl, const Mapper& map, const Image& img, const Rect& 
         Vec4 pc = color;
         pc.a *= part.alpha;
         ImU32 pcol = ToU32(pc);
-        for (const Poly& region : regions) FillPoly(dl, map, ClipConvex(p, region), pcol);
+        if (part.kind == Part::Convex) {
+            for (const Poly& region : regions) FillPoly(dl, map, ClipConvex(p, region), pcol);
+            continue;
+        }
+        if (part.kind == Part::Stroke) {
+            float width = part.width * std::min(k.x, k.y);
+            if (whole) {
+                std::vector<ImVec2> pts;
+                for (Vec2 q : p) pts.push_back(map(q));
+                dl.AddPolyline(pts.data(), static_cast<int>(pts.size()), pcol, part.closed ? ImDrawFlags_Closed : ImDrawFlags_None,
+                               std::max(1.0f, width * screenScale));
+                continue;
+            }
+            // Cut by the fill: as quads, which the regions can clip.
+            size_t segs = part.closed ? p.size() : p.size() - 1;
+            for (size_t i = 0; i < segs; ++i) {
+                Vec2 a = p[i], b = p[(i + 1) % p.size()];
+                Vec2 d = b - a;
+                float len = glm::length(d);
+                if (len < 1e-6f) continue;
+                Vec2 n = Vec2(-d.y, d.x) / len * (width * 0.5f);
+                Poly quad{a - n, b - n, b + n, a + n};
+                for (const Poly& region : regions) FillPoly(dl, map, ClipConvex(quad, region), pcol);
+            }
+            continue;
+        }
+        // Fan: without edge smoothing inside (no seams between the triangles), then a thin
+        // smoothed outline around it.
+        Vec2 centre = c + part.centre * k;
+        ImDrawListFlags saved = dl.Flags;
+        if (whole) dl.Flags &= ~ImDrawListFlags_AntiAliasedFill;
+        for (size_t i = 0; i < p.size(); ++i) {
+            Poly tri{centre, p[i], p[(i + 1) % p.size()]};
+            for (const Poly& region : regions) FillPoly(dl, map, ClipConvex(tri, region), pcol);
+        }
+        dl.Flags = saved;
+        if (whole) {
+            std::vector<ImVec2> pts;
+            for (Vec2 q : p) pts.push_back(map(q));
+            dl.AddPolyline(pts.data(), static_cast<int>(pts.size()), pcol, ImDrawFlags_Closed, 1.0f);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/SkidMarks.h"
@@ -16,12 +18,14 @@ struct SkidFixture : ::testing::Test {
         marks->maxMarks = 16;
         engine.EndBatch();
     }
-    // Visible quads of the strip mesh: those with non-zero alpha.
+    // Quads of the strip mesh; each must be a real strip piece that shows.
     int VisibleQuads() {
         const MeshPtr& m = marks->mesh();
+        EXPECT_EQ(m->indices.size(), m->positions.size() / 4 * 6);
         int n = 0;
-        for (size_t q = 0; q + 3 < m->colors.size(); q += 4) {
-            if (m->colors[q + 2].a > 0.0f && glm::distance(m->positions[q], m->positions[q + 2]) > 1e-4f) ++n;
+        for (size_t q = 0; q + 3 < m->positions.size(); q += 4) {
+            EXPECT_GT(glm::distance(m->positions[q], m->positions[q + 2]), 1e-4f);
+            if (m->colors[q].a > 0.0f || m->colors[q + 2].a > 0.0f) ++n;
         }
         return n;
     }
@@ -38,23 +42,28 @@ TEST_F(SkidFixture, ChainedSectionsMakeAStripAndMinusOneStartsATrail) {
     EXPECT_EQ(VisibleQuads(), 5);
     // The strip is as wide as asked, across the direction of travel, above the ground.
     const MeshPtr& m = marks->mesh();
-    size_t q = 4;  // quad of section 1
+    size_t q = 0;  // the first link, from section 0 to section 1
     EXPECT_NEAR(glm::distance(m->positions[q + 2], m->positions[q + 3]), marks->markWidth, 1e-4f);
     EXPECT_NEAR(m->positions[q + 2].y, marks->groundOffset, 1e-5f);
     EXPECT_NEAR(m->positions[q + 2].z, 0.5f, 1e-5f);
 }
 
-TEST_F(SkidFixture, IntensityIsAlphaAndMarksFadeWithTime) {
+TEST_F(SkidFixture, IntensitySetsAlphaAndMarksFadeWithTime) {
     int a = marks->AddSkidMark({0, 0, 0}, kUp, 0.5f, -1);
     int b = marks->AddSkidMark({0, 0, 1}, kUp, 0.5f, a);
+    (void)b;
     const MeshPtr& m = marks->mesh();
-    EXPECT_NEAR(m->colors[static_cast<size_t>(b) * 4 + 2].a, 0.5f * marks->color.a, 1e-2f);
+    // Alpha follows the square root of the intensity, so faint marks still show.
+    EXPECT_NEAR(m->colors[2].a, std::sqrt(0.5f) * marks->color.a, 1e-2f);
+    int faint = marks->AddSkidMark({0, 0, 2}, kUp, 0.04f, b);
+    (void)faint;
+    EXPECT_NEAR(marks->mesh()->colors[6].a, 0.2f, 1e-2f);
     marks->fadeDelay = 1.0f;
     marks->fadeDuration = 1.0f;
     for (int i = 0; i < 90; ++i) engine.Frame(1.0f / 60.0f);  // 1.5 s: half faded
-    float mid = marks->mesh()->colors[static_cast<size_t>(b) * 4 + 2].a;
-    EXPECT_GT(mid, 0.0f);
-    EXPECT_LT(mid, 0.4f);
+    float mid = marks->mesh()->colors[2].a;
+    EXPECT_GT(mid, 0.2f);
+    EXPECT_LT(mid, 0.5f);
     for (int i = 0; i < 90; ++i) engine.Frame(1.0f / 60.0f);
     EXPECT_EQ(VisibleQuads(), 0);
 }
