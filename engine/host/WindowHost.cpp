@@ -435,6 +435,19 @@ void WindowHost::Frame(float dt) {
 bool WindowHost::suspended() const { return impl_->minimized || impl_->background; }
 void WindowHost::RequestScreenshot(const std::string& path) { impl_->screenshots.push_back(path); }
 bool WindowHost::screenshotPending() const { return !impl_->screenshots.empty(); }
+void WindowHost::PushFingerEvent(FingerAction action, long long finger, float x, float y) {
+    SDL_Event ev{};
+    ev.type = action == FingerAction::Down ? SDL_FINGERDOWN : action == FingerAction::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
+    ev.tfinger.timestamp = SDL_GetTicks();
+    ev.tfinger.touchId = 1;
+    ev.tfinger.fingerId = static_cast<SDL_FingerID>(finger);
+    ev.tfinger.x = std::clamp(x, 0.0f, 1.0f);
+    ev.tfinger.y = std::clamp(y, 0.0f, 1.0f);
+    ev.tfinger.pressure = action == FingerAction::Up ? 0.0f : 1.0f;
+    ev.tfinger.windowID = SDL_GetWindowID(impl_->window);
+    SDL_PushEvent(&ev);
+}
+
 int WindowHost::drawableWidth() const { return impl_->drawableW; }
 int WindowHost::drawableHeight() const { return impl_->drawableH; }
 void WindowHost::SetTitle(const std::string& title) { SDL_SetWindowTitle(impl_->window, title.c_str()); }

@@ -37,6 +37,11 @@ public:
     // Writes a PNG of the next frame shown (after the overlays have drawn).
     void RequestScreenshot(const std::string& path);
     bool screenshotPending() const;
+    // Puts a finger event into the window's event queue, as a touch screen would: finger is the
+    // device's finger number, x and y are fractions of the window from its top left. It goes
+    // the same way as real touches (tests, remote input).
+    enum class FingerAction { Down, Move, Up };
+    void PushFingerEvent(FingerAction action, long long finger, float x, float y);
     int drawableWidth() const;
     int drawableHeight() const;
     void SetTitle(const std::string& title);
