@@ -198,11 +198,8 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const WindowConfig&
 
     if (config.deviceAudio) {
         auto backend = CreateDeviceAudioBackend();
-        if (backend->available()) {
-            engine.Module<AudioSystem>().SetBackend(std::move(backend));
-        } else {
-            Log::Info("Audio: no sound device; the game runs silently");
-        }
+        // Without a device the recording back end stays: the game runs silently.
+        if (backend->available()) engine.Module<AudioSystem>().SetBackend(std::move(backend));
     }
     for (int i = 0; i < SDL_NumSensors(); ++i) {
         if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
