@@ -69,40 +69,49 @@ eng::Image* Picture(eng::SceneObject& parent, const std::string& name, Vec2 anch
     return image;
 }
 
-// A control named after its command. Hold controls send "<name> Active" on press and
+// A control named after its command: a rounded plate, its icon (a shape the interface draws)
+// and a small caption under the icon. Hold controls send "<name> Active" on press and
 // "<name> Inactive" on release; the others send their name once per click.
 eng::SceneObject* BusControl(eng::SceneObject& parent, const ManagerRef& manager, const std::string& name, Bus bus,
                              const std::string& label, Vec2 anchor, Vec2 pos, Vec2 size, Vec4 color,
-                             const std::string& shape, int fontSize = 36) {
+                             const std::string& shape, int fontSize = 30) {
+    eng::SceneObject* o = nullptr;
     if (bus == Bus::Inquiry) {
-        eng::Button* b = ui::MakeButton(parent, name, label, anchor, pos, size,
+        eng::Button* b = ui::MakeButton(parent, name, "", anchor, pos, size,
                                         [manager, name] {
                                             if (MainManager* m = manager.Get()) m->GeyKeyInquiry(name);
                                         },
                                         fontSize, color);
-        if (auto* image = b->object().GetComponent<eng::Image>()) image->shape = shape;
-        return &b->object();
+        o = &b->object();
+    } else {
+        o = &Picture(parent, name, anchor, pos, size, color, "", std::min(size.x, size.y) * 0.2f)->object();
+        auto* trigger = o->AddComponent<eng::EventTrigger>();
+        auto send = [manager, name, bus](bool held) {
+            MainManager* m = manager.Get();
+            if (!m) return;
+            const std::string command = name + (held ? " Active" : " Inactive");
+            if (bus == Bus::Axis) {
+                m->GetAxis(command);
+            } else {
+                m->GetKey(command);
+            }
+        };
+        trigger->Add(eng::PointerEventType::PointerDown, [send](const eng::PointerEvent&) { send(true); });
+        trigger->Add(eng::PointerEventType::PointerUp, [send](const eng::PointerEvent&) { send(false); });
     }
-    eng::Image* image = Picture(parent, name, anchor, pos, size, color, shape, std::min(size.x, size.y) * 0.2f);
-    eng::SceneObject& o = image->object();
-    auto* trigger = o.AddComponent<eng::EventTrigger>();
-    auto send = [manager, name, bus](bool held) {
-        MainManager* m = manager.Get();
-        if (!m) return;
-        const std::string command = name + (held ? " Active" : " Inactive");
-        if (bus == Bus::Axis) {
-            m->GetAxis(command);
-        } else {
-            m->GetKey(command);
-        }
-    };
-    trigger->Add(eng::PointerEventType::PointerDown, [send](const eng::PointerEvent&) { send(true); });
-    trigger->Add(eng::PointerEventType::PointerUp, [send](const eng::PointerEvent&) { send(false); });
-    if (!label.empty()) {
-        eng::Text* t = ui::MakeText(o, "Text", label, {0.5f, 0.5f}, {0, 0}, size, fontSize);
-        ui::Fill(t->object());
+    const bool captioned = !label.empty();
+    if (!shape.empty()) {
+        const float iconSize = std::min(size.x, size.y) * (captioned ? 0.58f : 0.72f);
+        eng::Image* icon = Picture(*o, "Icon", {0.5f, 0.5f}, {0, captioned ? size.y * 0.1f : 0.0f}, {iconSize, iconSize},
+                                   {1.0f, 1.0f, 1.0f, 0.95f}, shape);
+        icon->raycastTarget = false;
     }
-    return &o;
+    if (captioned) {
+        const bool under = !shape.empty();
+        ui::MakeText(*o, "Text", label, {0.5f, under ? 0.0f : 0.5f}, {0, under ? fontSize * 0.9f : 0.0f},
+                     {size.x, fontSize * 1.4f}, under ? fontSize : fontSize + 6);
+    }
+    return o;
 }
 
 // The widgets every scheme shares on the right: pedals, handbrake, lever, boost, burnout and
@@ -122,24 +131,24 @@ struct SchemeWidgets {
 SchemeWidgets RightHandControls(eng::SceneObject& scheme, const ManagerRef& m, bool withLever) {
     SchemeWidgets w;
     // Right thumb drives: gas on the edge, brake inside it (LOOK: pedals larger than buttons).
-    w.gas = BusControl(scheme, m, "Gas", Bus::Axis, "GAS", {1, 0}, {-150, 210}, {210, 330}, GAS_GREEN, "pedal");
-    w.reverse = BusControl(scheme, m, "Reverse", Bus::Axis, "R", {1, 0}, {-150, 210}, {210, 330}, PEDAL, "pedal");
-    w.brake = BusControl(scheme, m, "Brake", Bus::Key, "BRAKE", {1, 0}, {-400, 170}, {210, 250}, BRAKE_RED, "pedal");
+    w.gas = BusControl(scheme, m, "Gas", Bus::Axis, "GAS", {1, 0}, {-150, 210}, {210, 330}, GAS_GREEN, "gas pedal");
+    w.reverse = BusControl(scheme, m, "Reverse", Bus::Axis, "REVERSE", {1, 0}, {-150, 210}, {210, 330}, PEDAL, "gas pedal");
+    w.brake = BusControl(scheme, m, "Brake", Bus::Key, "BRAKE", {1, 0}, {-400, 170}, {210, 250}, BRAKE_RED, "brake pedal");
     // In the lever's middle position the pedal beside the gas brakes and then backs up.
     w.automatic =
-        BusControl(scheme, m, "Reverse", Bus::Axis, "BRAKE / R", {1, 0}, {-400, 170}, {210, 250}, BRAKE_RED, "pedal", 30);
-    BusControl(scheme, m, "Handbrake", Bus::Key, "HAND", {1, 0}, {-400, 420}, {190, 160}, PEDAL, "handbrake");
-    w.manualBoost = BusControl(scheme, m, "Boost", Bus::Key, "BOOST", {1, 0}, {-150, 500}, {160, 160}, BOOST_BLUE, "boost");
+        BusControl(scheme, m, "Reverse", Bus::Axis, "BRAKE / R", {1, 0}, {-400, 170}, {210, 250}, BRAKE_RED, "brake pedal");
+    BusControl(scheme, m, "Handbrake", Bus::Key, "HANDBRAKE", {1, 0}, {-400, 420}, {190, 160}, PEDAL, "handbrake", 26);
+    w.manualBoost = BusControl(scheme, m, "Boost", Bus::Key, "BOOST", {1, 0}, {-150, 500}, {160, 160}, BOOST_BLUE, "flame");
     w.automaticBoost =
-        BusControl(scheme, m, "Boost", Bus::Inquiry, "BOOST", {1, 0}, {-150, 500}, {160, 160}, BOOST_BLUE, "boost");
-    w.burnout = BusControl(scheme, m, "Burnout", Bus::Key, "BURN", {1, 0}, {-620, 560}, {160, 130}, PEDAL, "burnout", 32);
+        BusControl(scheme, m, "Boost", Bus::Inquiry, "BOOST", {1, 0}, {-150, 500}, {160, 160}, BOOST_BLUE, "flame");
+    w.burnout = BusControl(scheme, m, "Burnout", Bus::Key, "BURNOUT", {1, 0}, {-620, 560}, {170, 130}, PEDAL, "", 30);
     w.gearShifter = scheme.engine().CreateObject("Gear Shifter", &scheme);
     ui::Place(*w.gearShifter, {1, 0}, {-620, 720}, {160, 260});
-    BusControl(*w.gearShifter, m, "ShiftUp", Bus::Inquiry, "+", {0.5f, 1}, {0, -60}, {150, 120}, PEDAL, "shift up", 56);
-    BusControl(*w.gearShifter, m, "ShiftDown", Bus::Inquiry, "-", {0.5f, 0}, {0, 60}, {150, 120}, PEDAL, "shift down", 56);
+    BusControl(*w.gearShifter, m, "ShiftUp", Bus::Inquiry, "", {0.5f, 1}, {0, -60}, {150, 120}, PEDAL, "chevron up");
+    BusControl(*w.gearShifter, m, "ShiftDown", Bus::Inquiry, "", {0.5f, 0}, {0, 60}, {150, 120}, PEDAL, "chevron down");
     if (withLever) {
         // Drive at the bottom, automatic in the middle, reverse at the top.
-        w.lever = eng::UiFactory::CreateScrollbar(scheme, "Gear Lever", {960 - 620, -540 + 250}, {110, 330},
+        w.lever = eng::UiFactory::CreateScrollbar(scheme, "Gear Lever", {960 - 700, -540 + 260}, {110, 330},
                                                   eng::SlideDirection::BottomToTop, 0.34f);
         w.lever->numberOfSteps = 3;
         w.lever->SetValueWithoutNotify(0.0f);
@@ -285,29 +294,30 @@ void BuildTuningPanel(eng::SceneObject& canvas, MainManager& manager, const nloh
 // The dashboard at the bottom centre: speed digits between the two round gauges, the gear above
 // them, the boost and fuel bars below.
 void BuildDashboard(eng::SceneObject& hud, MainManager& manager) {
-    eng::SceneObject* dash = ui::MakePanel(hud, "Dashboard", {0.5f, 0}, {0, 150}, {760, 270});
+    eng::SceneObject* dash = ui::MakePanel(hud, "Dashboard", {0.5f, 0}, {0, 16}, {760, 300});
     dash->GetComponent<eng::Panel>()->raycastTarget = false;
     auto gauge = [&](const std::string& name, float x) -> eng::RectTransform* {
-        eng::Image* ring = Picture(*dash, name, {0.5f, 0.5f}, {x, 10}, {210, 210}, {0.14f, 0.15f, 0.2f, 1}, "gauge", 105);
+        eng::Image* face = Picture(*dash, name, {0.5f, 0.5f}, {x, 10}, {210, 210}, {0.10f, 0.11f, 0.15f, 1}, "circle");
+        face->raycastTarget = false;
+        eng::Image* ring = Picture(face->object(), "Ring", {0.5f, 0.5f}, {0, 0}, {210, 210}, ui::DIM, "ring");
         ring->raycastTarget = false;
-        eng::Image* needle = Picture(ring->object(), name + " Needle", {0.5f, 0.5f}, {0, 0}, {10, 92}, ui::ACCENT, "needle");
+        // The needle shape points up from its rectangle's centre, which sits on the gauge's.
+        eng::Image* needle = Picture(face->object(), name + " Needle", {0.5f, 0.5f}, {0, 0}, {190, 190}, ui::ACCENT, "needle");
         needle->raycastTarget = false;
-        auto* rt = needle->rectTransform();
-        rt->pivot = {0.5f, 0.0f};
-        return rt;
+        return needle->rectTransform();
     };
     manager.KMHNeedle = gauge("Speed Gauge", -255.0f);
     manager.RPMNeedle = gauge("Rev Gauge", 255.0f);
     eng::SceneObject* digits = dash->engine().CreateObject("Speed KMH", dash);
-    ui::Place(*digits, {0.5f, 0.5f}, {0, 10}, {270, 130});
+    ui::Place(*digits, {0.5f, 0.5f}, {0, -10}, {270, 130});
     const char* names[3] = {"Hundreds", "Tens", "Units"};
     for (int i = 0; i < 3; ++i) {
         // One label per digit keeps the digits from jittering as the speed changes.
         ui::MakeText(*digits, names[i], "0", {0.5f, 0.5f}, {(i - 1) * 82.0f, 0}, {80, 130}, 110);
     }
     manager.speedKMH = digits;
-    ui::MakeText(*dash, "Speed Unit", "KM/H", {0.5f, 0.5f}, {0, -78}, {200, 40}, 30, ui::DIM);
-    manager.gear = ui::MakeText(*dash, "Gear", "N", {0.5f, 1}, {0, -40}, {120, 80}, 64, ui::ACCENT);
+    ui::MakeText(*dash, "Speed Unit", "KM/H", {0.5f, 0.5f}, {0, -98}, {200, 40}, 30, ui::DIM);
+    manager.gear = ui::MakeText(*dash, "Gear", "N", {0.5f, 1}, {0, -8}, {120, 64}, 56, ui::ACCENT);
     eng::Image* boostBack = Picture(*dash, "Boost Back", {0.5f, 0}, {-130, 22}, {250, 18}, {0.1f, 0.1f, 0.14f, 1}, "", 9);
     boostBack->raycastTarget = false;
     eng::Image* boost = Picture(*dash, "Boost Gauge", {0.5f, 0}, {-130, 22}, {250, 18}, BOOST_BLUE, "", 9);
@@ -329,7 +339,12 @@ void BuildCameras(eng::Engine& engine, MainManager& manager, const Vec3& spawn) 
         std::function<void(game::VehicleCamera&)> setup;
     };
     const Rig table[MainManager::CAMERA_RIG_COUNT] = {
-        {"Normal Camera", [](game::VehicleCamera&) {}},
+        // Lower, and looking at a point under the car so that it sits above the dashboard.
+        {"Normal Camera",
+         [](game::VehicleCamera& c) {
+             c.cameraHeight = 3.0f;
+             c.cameraElevation = -1.2f;
+         }},
         {"Overhead Camera",
          [](game::VehicleCamera& c) {
              c.cameraHeight = 14.0f;
@@ -470,7 +485,7 @@ void BuildDriving(eng::Engine& engine) {
     // HUD -----------------------------------------------------------------------------------
     eng::SceneObject* canvas = MakeCanvas(engine, "Canvas", 0, managerObject);
     manager->canvas = canvas;
-    eng::Image* edge = Picture(*canvas, "Boost Edge", {0.5f, 0.5f}, {0, 0}, {1920, 1080}, {0.3f, 0.62f, 1.0f, 0.0f}, "edge glow");
+    eng::Image* edge = Picture(*canvas, "Boost Edge", {0.5f, 0.5f}, {0, 0}, {1920, 1080}, {0.3f, 0.62f, 1.0f, 0.0f}, "ring");
     Fill(edge->object());
     edge->raycastTarget = false;
     manager->boostEdge = &edge->object();
@@ -487,12 +502,14 @@ void BuildDriving(eng::Engine& engine) {
 
     // The steering wheel: the left thumb turns it around its centre.
     eng::Image* wheelPicture =
-        Picture(*schemes[1], "Steering Wheel", {0, 0}, {330, 310}, {460, 460}, {0.82f, 0.84f, 0.9f, 0.9f}, "steering wheel", 230);
+        Picture(*schemes[1], "Steering Wheel", {0, 0}, {330, 330}, {460, 460}, {0.82f, 0.84f, 0.9f, 0.9f}, "steering wheel");
+    // The wheel turns about its centre, which is also where the finger angle is measured from.
+    wheelPicture->rectTransform()->pivot = {0.5f, 0.5f};
     auto* wheel = schemes[1]->AddComponent<game::SteeringWheel>();
     wheel->wheelGraphic = wheelPicture;
     wheel->autoSetupEvents = true;
     manager->steeringWheel = wheel;
-    eng::Button* angleButton = MakeButton(*schemes[1], "Steering Angle", "", {0, 0}, {330, 600}, {480, 80},
+    eng::Button* angleButton = MakeButton(*schemes[1], "Steering Angle", "", {0, 0}, {90, 600}, {480, 80},
                                           [m] { if (MainManager* mm = m.Get()) mm->SetSteeringAngle(); }, 30);
     manager->steeringAngle = MakeText(angleButton->object(), "Text", "+ Steering Angle : 150°+", {0.5f, 0.5f}, {0, 0},
                                       {480, 80}, 30);
@@ -520,32 +537,37 @@ void BuildDriving(eng::Engine& engine) {
         const char* label;
         const char* shape;
     };
-    const TopControl top[] = {{"Slowy", "SLOW", "slow motion"}, {"Ignition", "START", "ignition"},
-                              {"Reset", "RESET", "reset"},      {"Lights", "LIGHTS", "lights"},
-                              {"Camera", "CAM", "camera"}};
+    const TopControl top[] = {{"Slowy", "SLOW", ""},       {"Ignition", "START", ""},
+                              {"Reset", "RESET", "reset"},  {"Lights", "LIGHTS", "lights"},
+                              {"Camera", "CAMERA", "camera"}};
     float x = -1090.0f;
     for (const TopControl& c : top) {
-        BusControl(*canvas, m, c.name, Bus::Inquiry, c.label, {1, 1}, {x, -85}, {130, 120}, BUTTON, c.shape, 28);
+        BusControl(*canvas, m, c.name, Bus::Inquiry, c.label, {1, 1}, {x, -85}, {130, 120}, BUTTON, c.shape, 24);
         x += 150.0f;
     }
     eng::Button* hide = MakeButton(*canvas, "Hide", "HIDE", {1, 1}, {-250, -85}, {130, 120},
                                    [m] { if (MainManager* mm = m.Get()) mm->HideInspector(); }, 28);
-    eng::Button* pauseButton = MakeButton(*canvas, "Pause", "II", {1, 1}, {-90, -85}, {130, 120}, {}, 48, ACCENT);
-    if (eng::Text* t = ButtonLabel(*pauseButton)) t->color = DARK_LABEL;
+    eng::Button* pauseButton = MakeButton(*canvas, "Pause", "", {1, 1}, {-90, -85}, {130, 120}, {}, 48, ACCENT);
+    eng::Image* pauseIcon = Picture(pauseButton->object(), "Icon", {0.5f, 0.5f}, {0, 0}, {80, 80}, DARK_LABEL, "pause");
+    pauseIcon->raycastTarget = false;
 
     BuildDashboard(*canvas, *manager);
 
     // Drift: the pulsing panel with the running score and rating, the scene totals, the pop-up.
     eng::SceneObject* driftPanel = MakePanel(*canvas, "Drift Panel", {0.5f, 1}, {0, -175}, {700, 180});
     driftPanel->GetComponent<eng::Panel>()->raycastTarget = false;
-    eng::Text* score = MakeText(*driftPanel, "Drift Score", "0,000 (5)", {0.5f, 1}, {0, -62}, {660, 90}, 72);
-    eng::Text* rating = MakeText(*driftPanel, "Drift Rating", "", {0.5f, 0}, {0, 40}, {660, 60}, 40, ACCENT);
+    eng::Text* score = MakeText(*driftPanel, "Drift Score", "0,000 (5)", {0.5f, 1}, {0, -12}, {660, 92}, 76);
+    eng::Text* rating = MakeText(*driftPanel, "Drift Rating", "", {0.5f, 0}, {0, 14}, {660, 60}, 42, ACCENT);
     eng::SceneObject* totals = MakePanel(*canvas, "Drift Totals", {0, 1}, {230, -85}, {420, 130});
     totals->GetComponent<eng::Panel>()->raycastTarget = false;
-    labels.Set("DriftMoney", MakeText(*totals, "Money Label", "MONEY", {0, 1}, {70, -35}, {120, 40}, 24, DIM));
-    labels.Set("DriftTotal", MakeText(*totals, "Total Label", "TOTAL", {0, 0}, {70, 35}, {120, 40}, 24, DIM));
-    eng::Text* money = MakeText(*totals, "Drift Money", "$00,000", {1, 1}, {-130, -35}, {260, 50}, 40, GREEN);
-    eng::Text* total = MakeText(*totals, "Drift Total", "00,000D", {1, 0}, {-130, 35}, {260, 50}, 40);
+    labels.Set("DriftMoney", MakeText(*totals, "Money Label", "MONEY", {0, 1}, {24, -12}, {150, 50}, 26, DIM,
+                                      eng::TextAnchor::MiddleLeft));
+    labels.Set("DriftTotal", MakeText(*totals, "Total Label", "TOTAL", {0, 0}, {24, 12}, {150, 50}, 26, DIM,
+                                      eng::TextAnchor::MiddleLeft));
+    eng::Text* money = MakeText(*totals, "Drift Money", "$00,000", {1, 1}, {-24, -12}, {240, 50}, 40, GREEN,
+                                eng::TextAnchor::MiddleRight);
+    eng::Text* total = MakeText(*totals, "Drift Total", "00,000D", {1, 0}, {-24, 12}, {240, 50}, 40, WHITE,
+                                eng::TextAnchor::MiddleRight);
     manager->driftPanel = driftPanel;
     manager->driftTexts = {score, money, total, rating};
     eng::SceneObject* popup = MakePanel(*canvas, "Earning", {0.5f, 0.5f}, {0, 190}, {420, 120}, PANEL, 30);

@@ -28,8 +28,8 @@ using eng::Vec3;
 
 // The look of the world (LOOK: asphalt dark blue-grey, saturated grass, red and white kerbs,
 // pastel buildings with lit windows, a warm low sun).
-const Color ASPHALT{0.19f, 0.21f, 0.26f, 1.0f};
-const Color LOT_ASPHALT{0.22f, 0.24f, 0.29f, 1.0f};
+const Color ASPHALT{0.30f, 0.32f, 0.38f, 1.0f};
+const Color LOT_ASPHALT{0.33f, 0.35f, 0.41f, 1.0f};
 const Color GRASS{0.27f, 0.62f, 0.22f, 1.0f};
 const Color MARK_WHITE{0.92f, 0.92f, 0.9f, 1.0f};
 const Color MARK_YELLOW{0.96f, 0.78f, 0.18f, 1.0f};
@@ -527,7 +527,11 @@ DrivingWorldInfo WorldBuilder::Build(const nlohmann::json& layout) {
     StreetLights(layout);
     Horizon(layout);
     eng::SceneObject* skid = Object("Skid Marks");
-    skid->AddComponent<eng::SkidMarks>();
+    auto* marks = skid->AddComponent<eng::SkidMarks>();
+    // The wheels lay a twenty-fifth of the sideways slip as intensity: a slide at a slip of 0.4
+    // should leave a clear mark on the asphalt.
+    marks->intensityScale = 40.0f;
+    marks->color = Color(0.04f, 0.04f, 0.05f, 0.9f);
     return info_;
 }
 

@@ -63,20 +63,20 @@ release Gas
     {"steering wheel", 1, true, R"(
 press Gas
 wait 5
-touch down 7 220 307
+touch down 7 220 320
 wait 0.05
-touch move 7 291 278
+touch move 7 291 291
 wait 0.05
-touch move 7 320 207
+touch move 7 320 220
 wait 0.05
-touch move 7 291 136
+touch move 7 291 149
 wait 0.05
-touch move 7 220 107
+touch move 7 220 120
 press Handbrake
 wait 1
 release Handbrake
 wait 3
-touch up 7 220 107
+touch up 7 220 120
 release Gas
 )"},
     {"automatic", 2, true, R"(
