@@ -230,6 +230,13 @@ void MainManager::SpawnVehicle() {
     car->name = "Vehicle";
     if (eng::SceneObject* area = spawnArea.Get()) car->transform().SetParent(&area->transform(), true);
     if (eng::SceneObject* spawn = characterSpawnPosition.Get()) spawn->transform().SetParent(&car->transform(), true);
+    modificationController = car->GetComponent<ModificationController>();
+    // A car driven before the garage ever showed it has no stored tuning yet: seed its own
+    // defaults the way the garage does, so the stored values exist from now on.
+    if (ModificationController* mods = modificationController.Get()) {
+        mods->loadDefaultDatabase += std::to_string(index);
+        if (engine().store().GetInt(mods->loadDefaultDatabase) == 0) mods->LoadedDatabaseModification(index);
+    }
 }
 
 void MainManager::FindReferences() {
@@ -258,9 +265,7 @@ void MainManager::OnStart() {
 eng::Routine MainManager::OpeningRoutine() {
     engine().time.timeScale = 1.0f;
     // The car wears and drives on what the garage stored for it, once, before it is seen.
-    if (eng::SceneObject* car = spawnedVehicle.Get()) {
-        if (auto* mods = car->GetComponent<ModificationController>()) mods->MainDatabaseSetup();
-    }
+    if (ModificationController* mods = modificationController.Get()) mods->MainDatabaseSetup();
     co_await eng::Wait(waitTwoSeconds);
     engine().audioListener.paused = false;
     SetActive(darkPage.Get(), false);

@@ -193,6 +193,10 @@ TEST_F(DrivingFlow, EveryWayOfDrivingScoresADriftThatIsPaidOnceInTheGarage) {
         DriftWatch watch;
         ASSERT_TRUE(RunWatching(kIntoTheScene, watch));
         ASSERT_TRUE(RunWatching(recipe.slide, watch));
+        // Driven before the garage ever showed it, car 0 got its own tuning defaults in the
+        // store: a wheel size or track width of 0 would make its wheels vanish.
+        EXPECT_GT(store().GetFloat("Size Vehicle 0"), 0.5f);
+        EXPECT_GT(store().GetFloat("Offset Vehicle 0"), 0.5f);
         ASSERT_TRUE(RunWatching(kCashAndLeave, watch));
         EXPECT_EQ(watch.scheme, recipe.scheme);
         EXPECT_EQ(watch.mobile, recipe.mobile);
