@@ -140,6 +140,15 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const WindowConfig&
         error = std::string("no display available (") + SDL_GetError() + ")";
         return nullptr;
     }
+    // Without a display SDL falls back to an invisible window; unless that was asked for, the
+    // player would stare at nothing, so it counts as no display.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string used = driver ? driver : "";
+    if ((used == "offscreen" || used == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        SDL_Quit();
+        error = "no display available";
+        return nullptr;
+    }
     auto impl = std::make_unique<Impl>(engine, config);
     // Optional devices: a machine without them still plays.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log::Info(std::string("No game controller support: ") + SDL_GetError());
