@@ -6,6 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/render/OverlayGui.h"
 #include "engine/ui/UiEvents.h"
 
 namespace game {
@@ -140,6 +141,17 @@ std::vector<std::string> TouchInputController::DebugLines() const {
         "Screen Width: " + std::to_string(e.screen.width) + "px",
         std::string("Over UI: ") + TrueFalse(overUi),
     };
+}
+
+void TouchInputController::OnGui() {
+    if (!debugMode || !engine().application.isEditor) return;
+    eng::OverlayGui::Style panel;
+    panel.background = eng::Color(0.0f, 0.0f, 0.0f, 0.6f);
+    eng::OverlayGui::BeginArea(eng::Rect{10.0f, 10.0f, 300.0f, 280.0f}, panel);
+    eng::OverlayGui::Style line;
+    line.alignment = eng::OverlayGui::Align::MiddleLeft;
+    for (const std::string& text : DebugLines()) eng::OverlayGui::LayoutLabel(text, line);
+    eng::OverlayGui::EndArea();
 }
 
 }  // namespace game

@@ -42,6 +42,8 @@ public:
     std::vector<std::string> DebugLines() const;
 
     void OnFrame() override;
+    // The development overlay: only with debugMode set in a development run.
+    void OnGui() override;
 
 private:
     void ReleaseFinger();
