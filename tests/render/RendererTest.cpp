@@ -70,3 +70,33 @@ TEST_F(RendererTest, DrawsSkyGroundAndABoxWithShadow) {
     EXPECT_GT(s.drawCalls, 3);
     EXPECT_GT(s.shadowDrawCalls, 0);
 }
+
+TEST_F(RendererTest, DrawCallsDoNotGrowWithCopiesOfTheSameParts) {
+    if (!Open()) GTEST_SKIP() << "no display";
+    BuildScene();
+    Renderer& r = *engine->FindModule<Renderer>();
+    auto paint = Paint(Color(0.2f, 0.3f, 0.9f));
+    auto add = [&](int i) {
+        engine->BeginBatch();
+        // A wheel built anew for each object (same content), in its own colour: instanced.
+        SceneObject* w = engine->CreateObject("Wheel " + std::to_string(i));
+        w->transform().SetPosition({-4.0f + static_cast<float>(i % 8), 0.4f, 8.0f + static_cast<float>(i / 8)});
+        auto* wr = w->AddComponent<MeshRenderer>(MeshBuilder::Wheel(0.35f, 0.22f, RimDesign::Spokes), Paint(Color(0.1f, 0.1f, 0.1f)));
+        wr->sharedMaterials.push_back(Paint(Color(0.1f * static_cast<float>(i % 10), 0.8f, 0.8f), 1.0f, 0.8f));
+        // A small part of its own shape: gathered with every other small part.
+        SceneObject* b = engine->CreateObject("Part " + std::to_string(i));
+        b->transform().SetPosition({-4.0f + static_cast<float>(i % 8), 1.2f, 8.0f + static_cast<float>(i / 8)});
+        b->AddComponent<MeshRenderer>(MeshBuilder::Box({0.3f + 0.01f * static_cast<float>(i), 0.3f, 0.3f}), paint);
+        engine->EndBatch();
+    };
+    add(0);
+    RunFrames(2);
+    int one = r.stats().drawCalls;
+    int instancesOne = r.stats().instances;
+    for (int i = 1; i < 16; ++i) add(i);
+    RunFrames(2);
+    int sixteen = r.stats().drawCalls;
+    EXPECT_EQ(sixteen, one) << "copies of the same parts must share their draw calls";
+    EXPECT_GE(r.stats().instances, instancesOne + 15 * 2);  // tyre and rim of each new wheel
+    EXPECT_GE(r.stats().visibleRenderers, 32);
+}

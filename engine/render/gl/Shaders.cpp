@@ -146,8 +146,8 @@ void main() {
         vec3 h = normalize(l + v);
         float nh = max(dot(n, h), 0.0);
         vec3 f = f0 + (1.0 - f0) * pow(1.0 - max(dot(h, v), 0.0), 5.0);
-        vec3 spec = f * Ggx(nh, rough) * 0.25 / max(nl * nv, 0.05) * nl;
-        color += (diffuse * nl + spec) * uSunColor * Shadow(n);
+        vec3 specular = f * Ggx(nh, rough) * 0.25 / max(nl * nv, 0.05) * nl;
+        color += (diffuse * nl + specular) * uSunColor * Shadow(n);
     }
     // Head lights, lamps.
     for (int i = 0; i < 8; ++i) {
@@ -166,8 +166,8 @@ void main() {
         }
         float nli = max(dot(n, ld), 0.0);
         vec3 h = normalize(ld + v);
-        float spec = Ggx(max(dot(n, h), 0.0), rough) * 0.25;
-        color += (diffuse * nli + f0 * spec * nli) * uLightColor[i].rgb * att;
+        float specular = Ggx(max(dot(n, h), 0.0), rough) * 0.25;
+        color += (diffuse * nli + f0 * specular * nli) * uLightColor[i].rgb * att;
     }
     // Sky light: a hemisphere for the diffuse part, the sky gradient as the reflection.
     // Generous sky light: shaded sides stay readable, as in a toy town at dusk.
