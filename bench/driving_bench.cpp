@@ -22,7 +22,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr float DT = 1.0f / 60.0f;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0.0;
@@ -37,8 +39,8 @@ std::string OneMinuteDrive() {
     std::string s = "press Gas\nwait 3\n";
     for (int i = 0; i < 7; ++i) {
         const char* side = i % 2 == 0 ? "Right" : "Left";
-        s += std::string("press ") + side + "\npress Handbrake\nwait 0.8\nrelease Handbrake\nwait 2.2\nrelease " + side +
-             "\nwait 5\n";
+        s += std::string("press ") + side +
+             "\npress Handbrake\nwait 0.8\nrelease Handbrake\nwait 2.2\nrelease " + side + "\nwait 5\n";
     }
     s += "release Gas\nwait 1\n";
     return s;
@@ -113,12 +115,16 @@ int main() {
 
     std::printf("driving scene, headless, %zu frames of %.4f s (rendering excluded)\n", frameMs.size(),
                 static_cast<double>(DT));
-    std::printf("  CPU per frame: median %.3f ms, 95th percentile %.3f ms, max %.3f ms (goal: median <= 1 ms)\n",
-                Percentile(frameMs, 0.5), Percentile(frameMs, 0.95), Percentile(frameMs, 1.0));
-    std::printf("  open the scene: %.0f ms wall, %.2f s of game time (3 s fixed wait + loader), slowest frame %.1f ms\n",
-                loadWallMs, loadGameS, buildMs);
+    std::printf(
+        "  CPU per frame: median %.3f ms, 95th percentile %.3f ms, max %.3f ms (goal: median <= 1 ms)\n",
+        Percentile(frameMs, 0.5), Percentile(frameMs, 0.95), Percentile(frameMs, 1.0));
+    std::printf(
+        "  open the scene: %.0f ms wall, %.2f s of game time (3 s fixed wait + loader), slowest frame %.1f "
+        "ms\n",
+        loadWallMs, loadGameS, buildMs);
     std::printf("  best drift during the drive: %.0f points, money %.2f\n", static_cast<double>(peakScore),
                 manager ? static_cast<double>(manager->driftMoney) : 0.0);
-    std::printf("  peak resident memory: %.1f MB (goal <= 250 MB)\n", eng::Application::PeakResidentBytes() / 1.0e6);
+    std::printf("  peak resident memory: %.1f MB (goal <= 250 MB)\n",
+                eng::Application::PeakResidentBytes() / 1.0e6);
     return automation.failed() ? 1 : 0;
 }

@@ -58,8 +58,8 @@ eng::SceneObject* Group(eng::SceneObject& parent, const std::string& name) {
     return o;
 }
 
-eng::Image* Picture(eng::SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size, Vec4 color,
-                    const std::string& shape = "", float corner = 0.0f) {
+eng::Image* Picture(eng::SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
+                    Vec4 color, const std::string& shape = "", float corner = 0.0f) {
     eng::SceneObject* o = parent.engine().CreateObject(name, &parent);
     ui::Place(*o, anchor, pos, size);
     auto* image = o->AddComponent<eng::Image>();
@@ -72,16 +72,17 @@ eng::Image* Picture(eng::SceneObject& parent, const std::string& name, Vec2 anch
 // A control named after its command: a rounded plate, its icon (a shape the interface draws)
 // and a small caption under the icon. Hold controls send "<name> Active" on press and
 // "<name> Inactive" on release; the others send their name once per click.
-eng::SceneObject* BusControl(eng::SceneObject& parent, const ManagerRef& manager, const std::string& name, Bus bus,
-                             const std::string& label, Vec2 anchor, Vec2 pos, Vec2 size, Vec4 color,
+eng::SceneObject* BusControl(eng::SceneObject& parent, const ManagerRef& manager, const std::string& name,
+                             Bus bus, const std::string& label, Vec2 anchor, Vec2 pos, Vec2 size, Vec4 color,
                              const std::string& shape, int fontSize = 30) {
     eng::SceneObject* o = nullptr;
     if (bus == Bus::Inquiry) {
-        eng::Button* b = ui::MakeButton(parent, name, "", anchor, pos, size,
-                                        [manager, name] {
-                                            if (MainManager* m = manager.Get()) m->GeyKeyInquiry(name);
-                                        },
-                                        fontSize, color);
+        eng::Button* b = ui::MakeButton(
+            parent, name, "", anchor, pos, size,
+            [manager, name] {
+                if (MainManager* m = manager.Get()) m->GeyKeyInquiry(name);
+            },
+            fontSize, color);
         o = &b->object();
     } else {
         o = &Picture(parent, name, anchor, pos, size, color, "", std::min(size.x, size.y) * 0.2f)->object();
@@ -102,8 +103,8 @@ eng::SceneObject* BusControl(eng::SceneObject& parent, const ManagerRef& manager
     const bool captioned = !label.empty();
     if (!shape.empty()) {
         const float iconSize = std::min(size.x, size.y) * (captioned ? 0.58f : 0.72f);
-        eng::Image* icon = Picture(*o, "Icon", {0.5f, 0.5f}, {0, captioned ? size.y * 0.1f : 0.0f}, {iconSize, iconSize},
-                                   {1.0f, 1.0f, 1.0f, 0.95f}, shape);
+        eng::Image* icon = Picture(*o, "Icon", {0.5f, 0.5f}, {0, captioned ? size.y * 0.1f : 0.0f},
+                                   {iconSize, iconSize}, {1.0f, 1.0f, 1.0f, 0.95f}, shape);
         icon->raycastTarget = false;
     }
     if (captioned) {
@@ -131,21 +132,29 @@ struct SchemeWidgets {
 SchemeWidgets RightHandControls(eng::SceneObject& scheme, const ManagerRef& m, bool withLever) {
     SchemeWidgets w;
     // Right thumb drives: gas on the edge, brake inside it (LOOK: pedals larger than buttons).
-    w.gas = BusControl(scheme, m, "Gas", Bus::Axis, "GAS", {1, 0}, {-150, 210}, {210, 330}, GAS_GREEN, "gas pedal");
-    w.reverse = BusControl(scheme, m, "Reverse", Bus::Axis, "REVERSE", {1, 0}, {-150, 210}, {210, 330}, PEDAL, "gas pedal");
-    w.brake = BusControl(scheme, m, "Brake", Bus::Key, "BRAKE", {1, 0}, {-400, 170}, {210, 250}, BRAKE_RED, "brake pedal");
+    w.gas = BusControl(scheme, m, "Gas", Bus::Axis, "GAS", {1, 0}, {-150, 210}, {210, 330}, GAS_GREEN,
+                       "gas pedal");
+    w.reverse = BusControl(scheme, m, "Reverse", Bus::Axis, "REVERSE", {1, 0}, {-150, 210}, {210, 330}, PEDAL,
+                           "gas pedal");
+    w.brake = BusControl(scheme, m, "Brake", Bus::Key, "BRAKE", {1, 0}, {-400, 170}, {210, 250}, BRAKE_RED,
+                         "brake pedal");
     // In the lever's middle position the pedal beside the gas brakes and then backs up.
-    w.automatic =
-        BusControl(scheme, m, "Reverse", Bus::Axis, "BRAKE / R", {1, 0}, {-400, 170}, {210, 250}, BRAKE_RED, "brake pedal");
-    BusControl(scheme, m, "Handbrake", Bus::Key, "HANDBRAKE", {1, 0}, {-400, 420}, {190, 160}, PEDAL, "handbrake", 26);
-    w.manualBoost = BusControl(scheme, m, "Boost", Bus::Key, "BOOST", {1, 0}, {-150, 500}, {160, 160}, BOOST_BLUE, "flame");
-    w.automaticBoost =
-        BusControl(scheme, m, "Boost", Bus::Inquiry, "BOOST", {1, 0}, {-150, 500}, {160, 160}, BOOST_BLUE, "flame");
-    w.burnout = BusControl(scheme, m, "Burnout", Bus::Key, "BURNOUT", {1, 0}, {-620, 560}, {170, 130}, PEDAL, "", 30);
+    w.automatic = BusControl(scheme, m, "Reverse", Bus::Axis, "BRAKE / R", {1, 0}, {-400, 170}, {210, 250},
+                             BRAKE_RED, "brake pedal");
+    BusControl(scheme, m, "Handbrake", Bus::Key, "HANDBRAKE", {1, 0}, {-400, 420}, {190, 160}, PEDAL,
+               "handbrake", 26);
+    w.manualBoost = BusControl(scheme, m, "Boost", Bus::Key, "BOOST", {1, 0}, {-150, 500}, {160, 160},
+                               BOOST_BLUE, "flame");
+    w.automaticBoost = BusControl(scheme, m, "Boost", Bus::Inquiry, "BOOST", {1, 0}, {-150, 500}, {160, 160},
+                                  BOOST_BLUE, "flame");
+    w.burnout =
+        BusControl(scheme, m, "Burnout", Bus::Key, "BURNOUT", {1, 0}, {-620, 560}, {170, 130}, PEDAL, "", 30);
     w.gearShifter = scheme.engine().CreateObject("Gear Shifter", &scheme);
     ui::Place(*w.gearShifter, {1, 0}, {-620, 720}, {160, 260});
-    BusControl(*w.gearShifter, m, "ShiftUp", Bus::Inquiry, "", {0.5f, 1}, {0, -60}, {150, 120}, PEDAL, "chevron up");
-    BusControl(*w.gearShifter, m, "ShiftDown", Bus::Inquiry, "", {0.5f, 0}, {0, 60}, {150, 120}, PEDAL, "chevron down");
+    BusControl(*w.gearShifter, m, "ShiftUp", Bus::Inquiry, "", {0.5f, 1}, {0, -60}, {150, 120}, PEDAL,
+               "chevron up");
+    BusControl(*w.gearShifter, m, "ShiftDown", Bus::Inquiry, "", {0.5f, 0}, {0, 60}, {150, 120}, PEDAL,
+               "chevron down");
     if (withLever) {
         // Drive at the bottom, automatic in the middle, reverse at the top.
         w.lever = eng::UiFactory::CreateScrollbar(scheme, "Gear Lever", {960 - 700, -540 + 260}, {110, 330},
@@ -164,7 +173,9 @@ void SteeringArrows(eng::SceneObject& scheme, const ManagerRef& m) {
     BusControl(scheme, m, "Right", Bus::Axis, "", {0, 0}, {430, 210}, {230, 230}, PEDAL, "arrow right");
 }
 
-void Slot(std::vector<eng::Ref<eng::SceneObject>>& list, eng::SceneObject* o) { list.emplace_back(o); }
+void Slot(std::vector<eng::Ref<eng::SceneObject>>& list, eng::SceneObject* o) {
+    list.emplace_back(o);
+}
 
 struct LabelTable {
     std::vector<std::string> names;
@@ -178,7 +189,8 @@ struct LabelTable {
 
 eng::Text* PanelButton(eng::SceneObject& panel, const std::string& name, const std::string& label, Vec2 pos,
                        std::function<void()> onClick, Vec4 color = ui::BUTTON, Vec2 size = {380, 120}) {
-    eng::Button* b = ui::MakeButton(panel, name, label, {0.5f, 0.5f}, pos, size, std::move(onClick), 44, color);
+    eng::Button* b =
+        ui::MakeButton(panel, name, label, {0.5f, 0.5f}, pos, size, std::move(onClick), 44, color);
     return ui::ButtonLabel(*b);
 }
 
@@ -188,10 +200,12 @@ eng::Text* RowLabel(eng::SceneObject& panel, const std::string& name, float x, f
                         eng::TextAnchor::MiddleRight);
 }
 
-void BuildSettingsPanel(eng::SceneObject& canvas, MainManager& manager, const nlohmann::json& lists, LabelTable& labels) {
+void BuildSettingsPanel(eng::SceneObject& canvas, MainManager& manager, const nlohmann::json& lists,
+                        LabelTable& labels) {
     ManagerRef m(&manager);
     eng::SceneObject* panel = ui::MakePanel(canvas, "Settings Panel", {0.5f, 0.5f}, {0, 0}, {1640, 940});
-    labels.Set("SettingsTitle", ui::MakeText(*panel, "Settings Title", "SETTINGS", {0.5f, 1}, {0, -60}, {900, 80}, 56, ui::ACCENT));
+    labels.Set("SettingsTitle", ui::MakeText(*panel, "Settings Title", "SETTINGS", {0.5f, 1}, {0, -60},
+                                             {900, 80}, 56, ui::ACCENT));
     auto apply = [m](const char* group) {
         return [m, group] {
             if (MainManager* mm = m.Get()) mm->ApplyGameSettings(group);
@@ -224,7 +238,8 @@ void BuildSettingsPanel(eng::SceneObject& canvas, MainManager& manager, const nl
     y = 300.0f;
     auto dropdown = [&](const char* label, const char* name, const char* list, const char* group) {
         labels.Set(label, RowLabel(*panel, label, rx, y));
-        eng::Dropdown* d = UiFactory::CreateDropdown(*panel, name, Strings(lists, list), {rx + 180, y}, {480, 70});
+        eng::Dropdown* d =
+            UiFactory::CreateDropdown(*panel, name, Strings(lists, list), {rx + 180, y}, {480, 70});
         d->onValueChanged.AddListener([f = apply(group)](int) { f(); });
         y -= 110.0f;
         return d;
@@ -233,20 +248,24 @@ void BuildSettingsPanel(eng::SceneObject& canvas, MainManager& manager, const nl
     manager.antiAliasing = dropdown("AntiAliasing", "Anti Aliasing Dropdown", "antiAliasing", "Antialiasing");
     manager.controls = dropdown("Controls", "Controls Dropdown", "controls", "Controls");
     manager.resolutions = dropdown("Resolution", "Resolutions Dropdown", "resolutions", "Resolutions");
-    manager.colorCorrection = dropdown("ColorCorrection", "Color Correction Dropdown", "colorCorrection", "ColorCorrection");
+    manager.colorCorrection =
+        dropdown("ColorCorrection", "Color Correction Dropdown", "colorCorrection", "ColorCorrection");
     eng::SceneObject* panelObject = panel;
-    labels.Set("Close", PanelButton(*panel, "Settings Close", "CLOSE", {0, -390},
-                                    [p = eng::Ref<eng::SceneObject>(panelObject)] {
-                                        if (p) p->SetActive(false);
-                                    },
-                                    ui::ACCENT));
+    labels.Set("Close", PanelButton(
+                            *panel, "Settings Close", "CLOSE", {0, -390},
+                            [p = eng::Ref<eng::SceneObject>(panelObject)] {
+                                if (p) p->SetActive(false);
+                            },
+                            ui::ACCENT));
     panel->SetActive(false);
 }
 
-void BuildTuningPanel(eng::SceneObject& canvas, MainManager& manager, const nlohmann::json& lists, LabelTable& labels) {
+void BuildTuningPanel(eng::SceneObject& canvas, MainManager& manager, const nlohmann::json& lists,
+                      LabelTable& labels) {
     ManagerRef m(&manager);
     eng::SceneObject* panel = ui::MakePanel(canvas, "Tuning Panel", {0.5f, 0.5f}, {0, 0}, {1200, 760});
-    labels.Set("TuningTitle", ui::MakeText(*panel, "Tuning Title", "TUNING", {0.5f, 1}, {0, -60}, {900, 80}, 56, ui::ACCENT));
+    labels.Set("TuningTitle", ui::MakeText(*panel, "Tuning Title", "TUNING", {0.5f, 1}, {0, -60}, {900, 80},
+                                           56, ui::ACCENT));
     using eng::UiFactory;
     float y = 200.0f;
     auto dropdown = [&](const char* label, const char* name, const char* list) {
@@ -282,11 +301,12 @@ void BuildTuningPanel(eng::SceneObject& canvas, MainManager& manager, const nloh
         manager.lowEngineClips.push_back(bank.Get("engine low " + std::to_string(v)));
         manager.highEngineClips.push_back(bank.Get("engine high " + std::to_string(v)));
     }
-    labels.Set("TuningClose", PanelButton(*panel, "Tuning Close", "CLOSE", {0, -300},
-                                          [p = eng::Ref<eng::SceneObject>(panel)] {
-                                              if (p) p->SetActive(false);
-                                          },
-                                          ui::ACCENT));
+    labels.Set("TuningClose", PanelButton(
+                                  *panel, "Tuning Close", "CLOSE", {0, -300},
+                                  [p = eng::Ref<eng::SceneObject>(panel)] {
+                                      if (p) p->SetActive(false);
+                                  },
+                                  ui::ACCENT));
     manager.wheelContent = panel;
     panel->SetActive(false);
 }
@@ -297,12 +317,14 @@ void BuildDashboard(eng::SceneObject& hud, MainManager& manager) {
     eng::SceneObject* dash = ui::MakePanel(hud, "Dashboard", {0.5f, 0}, {0, 16}, {760, 300});
     dash->GetComponent<eng::Panel>()->raycastTarget = false;
     auto gauge = [&](const std::string& name, float x) -> eng::RectTransform* {
-        eng::Image* face = Picture(*dash, name, {0.5f, 0.5f}, {x, 10}, {210, 210}, {0.10f, 0.11f, 0.15f, 1}, "circle");
+        eng::Image* face =
+            Picture(*dash, name, {0.5f, 0.5f}, {x, 10}, {210, 210}, {0.10f, 0.11f, 0.15f, 1}, "circle");
         face->raycastTarget = false;
         eng::Image* ring = Picture(face->object(), "Ring", {0.5f, 0.5f}, {0, 0}, {210, 210}, ui::DIM, "ring");
         ring->raycastTarget = false;
         // The needle shape points up from its rectangle's centre, which sits on the gauge's.
-        eng::Image* needle = Picture(face->object(), name + " Needle", {0.5f, 0.5f}, {0, 0}, {190, 190}, ui::ACCENT, "needle");
+        eng::Image* needle =
+            Picture(face->object(), name + " Needle", {0.5f, 0.5f}, {0, 0}, {190, 190}, ui::ACCENT, "needle");
         needle->raycastTarget = false;
         return needle->rectTransform();
     };
@@ -318,11 +340,13 @@ void BuildDashboard(eng::SceneObject& hud, MainManager& manager) {
     manager.speedKMH = digits;
     ui::MakeText(*dash, "Speed Unit", "KM/H", {0.5f, 0.5f}, {0, -98}, {200, 40}, 30, ui::DIM);
     manager.gear = ui::MakeText(*dash, "Gear", "N", {0.5f, 1}, {0, -8}, {120, 64}, 56, ui::ACCENT);
-    eng::Image* boostBack = Picture(*dash, "Boost Back", {0.5f, 0}, {-130, 22}, {250, 18}, {0.1f, 0.1f, 0.14f, 1}, "", 9);
+    eng::Image* boostBack =
+        Picture(*dash, "Boost Back", {0.5f, 0}, {-130, 22}, {250, 18}, {0.1f, 0.1f, 0.14f, 1}, "", 9);
     boostBack->raycastTarget = false;
     eng::Image* boost = Picture(*dash, "Boost Gauge", {0.5f, 0}, {-130, 22}, {250, 18}, BOOST_BLUE, "", 9);
     boost->raycastTarget = false;
-    eng::Image* fuelBack = Picture(*dash, "Fuel Back", {0.5f, 0}, {130, 22}, {250, 18}, {0.1f, 0.1f, 0.14f, 1}, "", 9);
+    eng::Image* fuelBack =
+        Picture(*dash, "Fuel Back", {0.5f, 0}, {130, 22}, {250, 18}, {0.1f, 0.1f, 0.14f, 1}, "", 9);
     fuelBack->raycastTarget = false;
     eng::Image* fuel = Picture(*dash, "Fuel Gauge", {0.5f, 0}, {130, 22}, {250, 18}, ui::ACCENT, "", 9);
     fuel->raycastTarget = false;
@@ -443,7 +467,8 @@ bool SettingIsOff(const eng::Engine& engine, const char* key) {
 void BuildDriving(eng::Engine& engine) {
     using namespace ui;
     const nlohmann::json texts = LoadJson("texts/driving.json");
-    const nlohmann::json lists = texts.is_object() && texts.contains("lists") ? texts["lists"] : nlohmann::json::object();
+    const nlohmann::json lists =
+        texts.is_object() && texts.contains("lists") ? texts["lists"] : nlohmann::json::object();
 
     std::vector<std::string> cars = CarTemplateNames();
     if (!cars.empty() && !engine.HasTemplate(cars.front())) RegisterCarTemplates(engine);
@@ -485,7 +510,8 @@ void BuildDriving(eng::Engine& engine) {
     // HUD -----------------------------------------------------------------------------------
     eng::SceneObject* canvas = MakeCanvas(engine, "Canvas", 0, managerObject);
     manager->canvas = canvas;
-    eng::Image* edge = Picture(*canvas, "Boost Edge", {0.5f, 0.5f}, {0, 0}, {1920, 1080}, {0.3f, 0.62f, 1.0f, 0.0f}, "ring");
+    eng::Image* edge =
+        Picture(*canvas, "Boost Edge", {0.5f, 0.5f}, {0, 0}, {1920, 1080}, {0.3f, 0.62f, 1.0f, 0.0f}, "ring");
     Fill(edge->object());
     edge->raycastTarget = false;
     manager->boostEdge = &edge->object();
@@ -501,18 +527,22 @@ void BuildDriving(eng::Engine& engine) {
     SteeringArrows(*schemes[2], m);
 
     // The steering wheel: the left thumb turns it around its centre.
-    eng::Image* wheelPicture =
-        Picture(*schemes[1], "Steering Wheel", {0, 0}, {330, 330}, {460, 460}, {0.82f, 0.84f, 0.9f, 0.9f}, "steering wheel");
+    eng::Image* wheelPicture = Picture(*schemes[1], "Steering Wheel", {0, 0}, {330, 330}, {460, 460},
+                                       {0.82f, 0.84f, 0.9f, 0.9f}, "steering wheel");
     // The wheel turns about its centre, which is also where the finger angle is measured from.
     wheelPicture->rectTransform()->pivot = {0.5f, 0.5f};
     auto* wheel = schemes[1]->AddComponent<game::SteeringWheel>();
     wheel->wheelGraphic = wheelPicture;
     wheel->autoSetupEvents = true;
     manager->steeringWheel = wheel;
-    eng::Button* angleButton = MakeButton(*schemes[1], "Steering Angle", "", {0, 0}, {90, 600}, {480, 80},
-                                          [m] { if (MainManager* mm = m.Get()) mm->SetSteeringAngle(); }, 30);
-    manager->steeringAngle = MakeText(angleButton->object(), "Text", "+ Steering Angle : 150°+", {0.5f, 0.5f}, {0, 0},
-                                      {480, 80}, 30);
+    eng::Button* angleButton = MakeButton(
+        *schemes[1], "Steering Angle", "", {0, 0}, {90, 600}, {480, 80},
+        [m] {
+            if (MainManager* mm = m.Get()) mm->SetSteeringAngle();
+        },
+        30);
+    manager->steeringAngle = MakeText(angleButton->object(), "Text", "+ Steering Angle : 150°+", {0.5f, 0.5f},
+                                      {0, 0}, {480, 80}, 30);
 
     std::vector<eng::Ref<eng::SceneObject>> manualBoost, automaticBoost;
     for (int i = 0; i < 4; ++i) {
@@ -537,18 +567,27 @@ void BuildDriving(eng::Engine& engine) {
         const char* label;
         const char* shape;
     };
-    const TopControl top[] = {{"Slowy", "SLOW", ""},       {"Ignition", "START", ""},
-                              {"Reset", "RESET", "reset"},  {"Lights", "LIGHTS", "lights"},
+    const TopControl top[] = {{"Slowy", "SLOW", ""},
+                              {"Ignition", "START", ""},
+                              {"Reset", "RESET", "reset"},
+                              {"Lights", "LIGHTS", "lights"},
                               {"Camera", "CAMERA", "camera"}};
     float x = -1090.0f;
     for (const TopControl& c : top) {
-        BusControl(*canvas, m, c.name, Bus::Inquiry, c.label, {1, 1}, {x, -85}, {130, 120}, BUTTON, c.shape, 24);
+        BusControl(*canvas, m, c.name, Bus::Inquiry, c.label, {1, 1}, {x, -85}, {130, 120}, BUTTON, c.shape,
+                   24);
         x += 150.0f;
     }
-    eng::Button* hide = MakeButton(*canvas, "Hide", "HIDE", {1, 1}, {-250, -85}, {130, 120},
-                                   [m] { if (MainManager* mm = m.Get()) mm->HideInspector(); }, 28);
-    eng::Button* pauseButton = MakeButton(*canvas, "Pause", "", {1, 1}, {-90, -85}, {130, 120}, {}, 48, ACCENT);
-    eng::Image* pauseIcon = Picture(pauseButton->object(), "Icon", {0.5f, 0.5f}, {0, 0}, {80, 80}, DARK_LABEL, "pause");
+    eng::Button* hide = MakeButton(
+        *canvas, "Hide", "HIDE", {1, 1}, {-250, -85}, {130, 120},
+        [m] {
+            if (MainManager* mm = m.Get()) mm->HideInspector();
+        },
+        28);
+    eng::Button* pauseButton =
+        MakeButton(*canvas, "Pause", "", {1, 1}, {-90, -85}, {130, 120}, {}, 48, ACCENT);
+    eng::Image* pauseIcon =
+        Picture(pauseButton->object(), "Icon", {0.5f, 0.5f}, {0, 0}, {80, 80}, DARK_LABEL, "pause");
     pauseIcon->raycastTarget = false;
 
     BuildDashboard(*canvas, *manager);
@@ -581,32 +620,39 @@ void BuildDriving(eng::Engine& engine) {
 
     // Pause panel and its pages.
     eng::SceneObject* pausePanel = MakePanel(*canvas, "Pause Panel", {0.5f, 0.5f}, {0, 0}, {960, 820});
-    labels.Set("Paused", MakeText(*pausePanel, "Paused Title", "PAUSED", {0.5f, 1}, {0, -70}, {900, 90}, 64, ACCENT));
+    labels.Set("Paused",
+               MakeText(*pausePanel, "Paused Title", "PAUSED", {0.5f, 1}, {0, -70}, {900, 90}, 64, ACCENT));
     auto resume = [m, p = eng::Ref<eng::SceneObject>(pausePanel)] {
         if (MainManager* mm = m.Get()) mm->Pause("Play The Game");
         if (p) p->SetActive(false);
     };
     labels.Set("Resume", PanelButton(*pausePanel, "Resume", "RESUME", {-210, 170}, resume, ACCENT));
     labels.Set("Garage", PanelButton(*pausePanel, "Garage", "GARAGE", {210, 170}, [m] {
-                                         if (MainManager* mm = m.Get()) {
-                                             mm->SaveDatabase();
-                                             mm->LoadedLevel("Garage");
-                                         }
-                                     }));
+                   if (MainManager* mm = m.Get()) {
+                       mm->SaveDatabase();
+                       mm->LoadedLevel("Garage");
+                   }
+               }));
     labels.Set("Restart", PanelButton(*pausePanel, "Restart", "RESTART", {-210, 20}, [m] {
-                                          if (MainManager* mm = m.Get()) mm->LoadedLevel("Restart");
-                                      }));
-    labels.Set("Exit", PanelButton(*pausePanel, "Exit", "EXIT", {210, 20}, [m] {
-                                       if (MainManager* mm = m.Get()) mm->LoadedLevel("Exit");
-                                   },
-                                   RED));
+                   if (MainManager* mm = m.Get()) mm->LoadedLevel("Restart");
+               }));
+    labels.Set("Exit", PanelButton(
+                           *pausePanel, "Exit", "EXIT", {210, 20},
+                           [m] {
+                               if (MainManager* mm = m.Get()) mm->LoadedLevel("Exit");
+                           },
+                           RED));
     BuildSettingsPanel(*canvas, *manager, lists, labels);
     BuildTuningPanel(*canvas, *manager, lists, labels);
     eng::SceneObject* settingsPanel = canvas->Find("Settings Panel");
     labels.Set("Settings", PanelButton(*pausePanel, "Settings", "SETTINGS", {-210, -130},
-                                       [s = eng::Ref<eng::SceneObject>(settingsPanel)] { if (s) s->SetActive(true); }));
+                                       [s = eng::Ref<eng::SceneObject>(settingsPanel)] {
+                                           if (s) s->SetActive(true);
+                                       }));
     labels.Set("Tuning", PanelButton(*pausePanel, "Tuning", "TUNING", {210, -130},
-                                     [t = eng::Ref<eng::SceneObject>(manager->wheelContent.Get())] { if (t) t->SetActive(true); }));
+                                     [t = eng::Ref<eng::SceneObject>(manager->wheelContent.Get())] {
+                                         if (t) t->SetActive(true);
+                                     }));
     // The pages open above the pause panel.
     settingsPanel->transform().SetAsLastSibling();
     manager->wheelContent.Get()->transform().SetAsLastSibling();
@@ -624,7 +670,8 @@ void BuildDriving(eng::Engine& engine) {
     // Graphics that stay when the HUD is hidden: the two corner buttons and the pages.
     for (eng::SceneObject* keep : {&hide->object(), &pauseButton->object(), pausePanel, settingsPanel,
                                    manager->wheelContent.Get(), dark}) {
-        for (eng::Graphic* g : keep->GetComponentsInChildren<eng::Graphic>(true)) manager->UIElements.emplace_back(g);
+        for (eng::Graphic* g : keep->GetComponentsInChildren<eng::Graphic>(true))
+            manager->UIElements.emplace_back(g);
     }
     for (size_t k = 0; k < labels.names.size(); ++k) {
         if (!labels.texts[k]) eng::Log::Warning("Driving scene has no label named " + labels.names[k]);
@@ -637,6 +684,8 @@ void BuildDriving(eng::Engine& engine) {
 
 }  // namespace
 
-void RegisterDrivingScene(eng::Engine& engine) { engine.scenes().Register("Main", BuildDriving); }
+void RegisterDrivingScene(eng::Engine& engine) {
+    engine.scenes().Register("Main", BuildDriving);
+}
 
 }  // namespace content

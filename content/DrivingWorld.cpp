@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/gtc/matrix_transform.hpp>
 
 #include "content/Assets.h"
 #include "content/DrivingWorldPhysics.h"
@@ -49,7 +48,7 @@ constexpr float POLE_HEIGHT = 7.0f;
 
 // A small fixed generator: the world's look must not change with the game's --seed.
 class LayoutRandom {
-public:
+  public:
     explicit LayoutRandom(unsigned seed) : state_(seed) {}
     float Next() {
         state_ = state_ * 1664525u + 1013904223u;
@@ -57,7 +56,7 @@ public:
     }
     float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
 
-private:
+  private:
     unsigned state_;
 };
 
@@ -70,7 +69,8 @@ float Num(const nlohmann::json& j, const char* key, float fallback) {
 }
 
 bool Vec2Of(const nlohmann::json& j, const char* key, Vec2& out) {
-    if (!j.contains(key) || !j[key].is_array() || j[key].size() < 2 || !j[key][0].is_number() || !j[key][1].is_number()) {
+    if (!j.contains(key) || !j[key].is_array() || j[key].size() < 2 || !j[key][0].is_number() ||
+        !j[key][1].is_number()) {
         return false;
     }
     out = {j[key][0].get<float>(), j[key][1].get<float>()};
@@ -91,25 +91,26 @@ eng::MaterialPtr MakeMaterial(const std::string& name, const Color& color, float
 }
 
 class WorldBuilder {
-public:
+  public:
     WorldBuilder(eng::Engine& engine, eng::SceneObject& root) : engine_(engine), root_(root) {}
 
     DrivingWorldInfo Build(const nlohmann::json& layout);
 
-private:
+  private:
     eng::SceneObject* Object(const std::string& name, eng::SceneObject* parent = nullptr) {
         return engine_.CreateObject(name, parent ? parent : &root_);
     }
     // A static box collider with its top face at topY.
-    void StaticBox(eng::SceneObject& parent, const std::string& name, const std::string& tag, const Vec3& center,
-                   const Vec3& size, const eng::Quat& rotation = eng::Quat(1, 0, 0, 0)) {
+    void StaticBox(eng::SceneObject& parent, const std::string& name, const std::string& tag,
+                   const Vec3& center, const Vec3& size, const eng::Quat& rotation = eng::Quat(1, 0, 0, 0)) {
         eng::SceneObject* o = Object(name, &parent);
         o->SetTag(tag);
         o->transform().SetPositionAndRotation(center, rotation);
         AddWorldBoxCollider(*o, size);
         ++info_.colliderCount;
     }
-    void Renderer(eng::SceneObject& o, eng::MeshBuilder& b, const eng::MaterialPtr& material, bool shadows = true) {
+    void Renderer(eng::SceneObject& o, eng::MeshBuilder& b, const eng::MaterialPtr& material,
+                  bool shadows = true) {
         auto* r = o.AddComponent<eng::MeshRenderer>(b.Build(), material);
         r->castShadows = shadows;
     }
@@ -148,11 +149,13 @@ void WorldBuilder::Line(eng::MeshBuilder& b, Vec2 from, Vec2 to, float width, fl
               {to.x - n.x, y, to.y - n.y});
 }
 
-void WorldBuilder::Dashes(eng::MeshBuilder& b, Vec2 from, Vec2 to, float width, float dash, float gap, float y) {
+void WorldBuilder::Dashes(eng::MeshBuilder& b, Vec2 from, Vec2 to, float width, float dash, float gap,
+                          float y) {
     const float length = glm::length(to - from);
     if (length < 0.01f) return;
     const Vec2 dir = (to - from) / length;
-    for (float s = 0.0f; s + dash <= length; s += dash + gap) Line(b, from + dir * s, from + dir * (s + dash), width, y);
+    for (float s = 0.0f; s + dash <= length; s += dash + gap)
+        Line(b, from + dir * s, from + dir * (s + dash), width, y);
 }
 
 void WorldBuilder::Ground(float size) {
@@ -197,10 +200,12 @@ void WorldBuilder::Roads(const nlohmann::json& layout) {
             Line(marks, from - n, to - n, 0.2f, roadTop_ + MARK_LIFT);
         }
     }
-    auto* ar = roads->AddComponent<eng::MeshRenderer>(asphalt.Build(), MakeMaterial("Asphalt", ASPHALT, 0.25f));
+    auto* ar =
+        roads->AddComponent<eng::MeshRenderer>(asphalt.Build(), MakeMaterial("Asphalt", ASPHALT, 0.25f));
     ar->castShadows = false;
     eng::SceneObject* markings = Object("Road Markings", roads);
-    auto* mr = markings->AddComponent<eng::MeshRenderer>(marks.Build(), MakeMaterial("Markings", Color::White(), 0.3f));
+    auto* mr = markings->AddComponent<eng::MeshRenderer>(marks.Build(),
+                                                         MakeMaterial("Markings", Color::White(), 0.3f));
     mr->castShadows = false;
 }
 
@@ -215,7 +220,8 @@ void WorldBuilder::Lots(const nlohmann::json& layout) {
         if (!Vec2Of(lot, "center", c) || !Vec2Of(lot, "size", s) || s.x <= 1.0f || s.y <= 1.0f) continue;
         // A hair above the roads so the lot's own surface wins where they overlap.
         const float top = roadTop_ + 0.004f;
-        StaticBox(*lots, lot.value("name", std::string("Lot")), "Untagged", {c.x, top - 0.2f, c.y}, {s.x, 0.4f, s.y});
+        StaticBox(*lots, lot.value("name", std::string("Lot")), "Untagged", {c.x, top - 0.2f, c.y},
+                  {s.x, 0.4f, s.y});
         asphalt.AddPlane({c.x, top, c.y}, s, 1, s / 10.0f);
         // Parking bays along the north and south edges.
         for (float x = c.x - s.x * 0.5f + 8.0f; x < c.x + s.x * 0.5f - 8.0f; x += 3.0f) {
@@ -223,10 +229,12 @@ void WorldBuilder::Lots(const nlohmann::json& layout) {
             Line(marks, {x, c.y - s.y * 0.5f + 1.0f}, {x, c.y - s.y * 0.5f + 6.0f}, 0.15f, top + MARK_LIFT);
         }
     }
-    auto* r = lots->AddComponent<eng::MeshRenderer>(asphalt.Build(), MakeMaterial("Lot Asphalt", LOT_ASPHALT, 0.25f));
+    auto* r = lots->AddComponent<eng::MeshRenderer>(asphalt.Build(),
+                                                    MakeMaterial("Lot Asphalt", LOT_ASPHALT, 0.25f));
     r->castShadows = false;
     eng::SceneObject* m = Object("Lot Markings", lots);
-    auto* mr = m->AddComponent<eng::MeshRenderer>(marks.Build(), MakeMaterial("Lot Markings", Color::White(), 0.3f));
+    auto* mr =
+        m->AddComponent<eng::MeshRenderer>(marks.Build(), MakeMaterial("Lot Markings", Color::White(), 0.3f));
     mr->castShadows = false;
 }
 
@@ -240,7 +248,8 @@ void WorldBuilder::Arena(const nlohmann::json& layout) {
     StaticBox(*arena, "Arena Floor", "Untagged", {c.x, top - 0.2f, c.y}, {s.x, 0.4f, s.y});
     eng::MeshBuilder floor;
     floor.AddPlane({c.x, top, c.y}, s, 1, s / 10.0f);
-    auto* fr = arena->AddComponent<eng::MeshRenderer>(floor.Build(), MakeMaterial("Arena Asphalt", ASPHALT, 0.3f));
+    auto* fr =
+        arena->AddComponent<eng::MeshRenderer>(floor.Build(), MakeMaterial("Arena Asphalt", ASPHALT, 0.3f));
     fr->castShadows = false;
 
     // Red and white kerbs round the edge, and a painted circle for each cone ring.
@@ -291,13 +300,14 @@ void WorldBuilder::Arena(const nlohmann::json& layout) {
         for (int i = 0; i < 48; ++i) {
             const float a0 = eng::Mathf::PI * 2.0f * static_cast<float>(i) / 48.0f;
             const float a1 = eng::Mathf::PI * 2.0f * static_cast<float>(i + 1) / 48.0f;
-            Line(rings, c + radius * Vec2(std::cos(a0), std::sin(a0)), c + radius * Vec2(std::cos(a1), std::sin(a1)), 0.3f,
-                 top + MARK_LIFT);
+            Line(rings, c + radius * Vec2(std::cos(a0), std::sin(a0)),
+                 c + radius * Vec2(std::cos(a1), std::sin(a1)), 0.3f, top + MARK_LIFT);
         }
         for (int i = 0; i < n; ++i) {
             const float angle = eng::Mathf::PI * 2.0f * static_cast<float>(i) / static_cast<float>(n);
             eng::SceneObject* cone = Object("Cone", cones);
-            cone->transform().SetPosition({c.x + radius * std::cos(angle), top, c.y + radius * std::sin(angle)});
+            cone->transform().SetPosition(
+                {c.x + radius * std::cos(angle), top, c.y + radius * std::sin(angle)});
             cone->AddComponent<eng::MeshRenderer>(coneMesh, coneMaterial);
             AddWorldBoxCollider(*cone, {0.4f, 0.6f, 0.4f}, {0.0f, 0.3f, 0.0f});
             AddLooseBody(*cone, 4.0f);
@@ -315,12 +325,14 @@ void WorldBuilder::Ramps(const nlohmann::json& layout) {
     mesh.color = RAMP_GREY;
     for (const auto& ramp : layout["ramps"]) {
         Vec2 c;
-        if (!Vec2Of(ramp, "center", c) || !ramp.contains("size") || !ramp["size"].is_array() || ramp["size"].size() < 3 ||
-            !ramp["size"][0].is_number() || !ramp["size"][1].is_number() || !ramp["size"][2].is_number()) {
+        if (!Vec2Of(ramp, "center", c) || !ramp.contains("size") || !ramp["size"].is_array() ||
+            ramp["size"].size() < 3 || !ramp["size"][0].is_number() || !ramp["size"][1].is_number() ||
+            !ramp["size"][2].is_number()) {
             eng::Log::Warning("World layout: a ramp without a valid centre/size was skipped");
             continue;
         }
-        const float w = ramp["size"][0].get<float>(), h = ramp["size"][1].get<float>(), l = ramp["size"][2].get<float>();
+        const float w = ramp["size"][0].get<float>(), h = ramp["size"][1].get<float>(),
+                    l = ramp["size"][2].get<float>();
         if (!(w > 0.5f && h > 0.05f && l > 1.0f)) continue;
         const float heading = Num(ramp, "heading", 0.0f);
         // The driving surface rises from the ground at the near end to h at the far end.
@@ -330,7 +342,8 @@ void WorldBuilder::Ramps(const nlohmann::json& layout) {
         const float slopeLength = std::sqrt(h * h + l * l);
         const Vec3 mid{c.x, roadTop_ + h * 0.5f, c.y};
         const Vec3 center = mid - (rotation * eng::kUp) * (thickness * 0.5f);
-        StaticBox(*ramps, ramp.value("name", std::string("Ramp")), "Untagged", center, {w, thickness, slopeLength}, rotation);
+        StaticBox(*ramps, ramp.value("name", std::string("Ramp")), "Untagged", center,
+                  {w, thickness, slopeLength}, rotation);
         mesh.placement = glm::translate(eng::Mat4(1.0f), center) * glm::mat4_cast(rotation);
         mesh.AddBox({0.0f, 0.0f, 0.0f}, {w, thickness, slopeLength});
         // Yellow chevrons warn of the lip.
@@ -375,7 +388,9 @@ void WorldBuilder::Buildings(const nlohmann::json& layout) {
                 const float d = std::min(cell.y - 6.0f, random.Range(18.0f, 34.0f));
                 const float h = random.Range(9.0f, 46.0f);
                 const Vec3 center{cellCenter.x, h * 0.5f, cellCenter.y};
-                walls.color = palette[static_cast<size_t>(random.Next() * static_cast<float>(palette.size())) % palette.size()];
+                walls.color =
+                    palette[static_cast<size_t>(random.Next() * static_cast<float>(palette.size())) %
+                            palette.size()];
                 walls.AddBox(center, {w, h, d});
                 walls.color = Color(walls.color.r * 0.8f, walls.color.g * 0.8f, walls.color.b * 0.8f, 1.0f);
                 walls.AddBox({center.x, h + 0.4f, center.z}, {w + 0.6f, 0.8f, d + 0.6f});  // roof ledge
@@ -389,11 +404,13 @@ void WorldBuilder::Buildings(const nlohmann::json& layout) {
                         for (float t = -span * 0.5f + 3.0f; t + 1.6f < span * 0.5f - 1.0f; t += 5.0f) {
                             windows.color = random.Next() < 0.3f ? WINDOW_LIT : WINDOW_DARK;
                             if (alongX) {
-                                windows.AddBox({center.x + t + 0.8f, y + 1.0f, center.z + sign * (d * 0.5f + 0.03f)},
-                                               {1.6f, 2.0f, 0.06f});
+                                windows.AddBox(
+                                    {center.x + t + 0.8f, y + 1.0f, center.z + sign * (d * 0.5f + 0.03f)},
+                                    {1.6f, 2.0f, 0.06f});
                             } else {
-                                windows.AddBox({center.x + sign * (w * 0.5f + 0.03f), y + 1.0f, center.z + t + 0.8f},
-                                               {0.06f, 2.0f, 1.6f});
+                                windows.AddBox(
+                                    {center.x + sign * (w * 0.5f + 0.03f), y + 1.0f, center.z + t + 0.8f},
+                                    {0.06f, 2.0f, 1.6f});
                             }
                         }
                     }
@@ -404,7 +421,8 @@ void WorldBuilder::Buildings(const nlohmann::json& layout) {
     Renderer(*buildings, walls, MakeMaterial("Building Walls", Color::White(), 0.15f));
     eng::SceneObject* w = Object("Building Windows", buildings);
     auto glass = MakeMaterial("Building Windows", Color::White(), 0.8f);
-    if (glass->HasProperty("_EmissionColor")) glass->SetColor("_EmissionColor", Color(0.35f, 0.28f, 0.16f, 1.0f));
+    if (glass->HasProperty("_EmissionColor"))
+        glass->SetColor("_EmissionColor", Color(0.35f, 0.28f, 0.16f, 1.0f));
     Renderer(*w, windows, glass, false);
 }
 
@@ -436,7 +454,9 @@ void WorldBuilder::StreetLights(const nlohmann::json& layout) {
             heads.AddBox({arm.x, POLE_HEIGHT - 0.15f, arm.y}, {0.7f, 0.22f, 0.7f});
             StaticBox(*lights, "Lamp Post " + std::to_string(n++), "Untagged", {p.x, POLE_HEIGHT * 0.5f, p.y},
                       {0.3f, POLE_HEIGHT, 0.3f});
-            lamps.push_back({{arm.x, POLE_HEIGHT - 0.4f, arm.y}, glm::length(Vec2(arm.x - info_.spawnPosition.x, arm.y - info_.spawnPosition.z))});
+            lamps.push_back(
+                {{arm.x, POLE_HEIGHT - 0.4f, arm.y},
+                 glm::length(Vec2(arm.x - info_.spawnPosition.x, arm.y - info_.spawnPosition.z))});
         }
     }
     Renderer(*lights, poles, MakeMaterial("Lamp Posts", Color::White(), 0.4f));
@@ -445,7 +465,8 @@ void WorldBuilder::StreetLights(const nlohmann::json& layout) {
     if (glow->HasProperty("_EmissionColor")) glow->SetColor("_EmissionColor", LAMP_WARM);
     Renderer(*headObject, heads, glow, false);
     // Only the lamps nearest the start shine for real: the renderer uses a few lights per object.
-    std::sort(lamps.begin(), lamps.end(), [](const Lamp& a, const Lamp& b) { return a.distance < b.distance; });
+    std::sort(lamps.begin(), lamps.end(),
+              [](const Lamp& a, const Lamp& b) { return a.distance < b.distance; });
     for (int i = 0; i < lit && i < static_cast<int>(lamps.size()); ++i) {
         eng::SceneObject* o = Object("Lamp Light", lights);
         o->transform().SetPosition(lamps[static_cast<size_t>(i)].head);
@@ -512,7 +533,8 @@ DrivingWorldInfo WorldBuilder::Build(const nlohmann::json& layout) {
         const auto& s = layout["spawn"];
         if (s.contains("position") && s["position"].is_array() && s["position"].size() >= 3 &&
             s["position"][0].is_number() && s["position"][1].is_number() && s["position"][2].is_number()) {
-            info_.spawnPosition = {s["position"][0].get<float>(), s["position"][1].get<float>(), s["position"][2].get<float>()};
+            info_.spawnPosition = {s["position"][0].get<float>(), s["position"][1].get<float>(),
+                                   s["position"][2].get<float>()};
         }
         info_.spawnHeading = Num(s, "heading", 0.0f);
     }

@@ -23,8 +23,12 @@ constexpr float TILT_GAIN = 2.0f, TILT_GOAL_LIMIT = 7.0f;
 constexpr float PINCH_PIXELS_PER_METRE = 30.0f;
 constexpr float SCROLL_METRES_PER_UNIT = 10.0f;
 
-float Yaw(const eng::Transform& t) { return t.eulerAngles().y; }
-float Pitch(const eng::Transform& t) { return t.eulerAngles().x; }
+float Yaw(const eng::Transform& t) {
+    return t.eulerAngles().y;
+}
+float Pitch(const eng::Transform& t) {
+    return t.eulerAngles().x;
+}
 
 }  // namespace
 
@@ -39,11 +43,12 @@ eng::Camera* VehicleCamera::ViewCamera() const {
     return object().GetComponent<eng::Camera>();
 }
 
-void VehicleCamera::UpdateFraming(float carSpeed, float maxSpeed, float carBaseDistance, bool boostKey, float dt) {
+void VehicleCamera::UpdateFraming(float carSpeed, float maxSpeed, float carBaseDistance, bool boostKey,
+                                  float dt) {
     const float s = maxSpeed != 0.0f ? eng::Mathf::Finite(carSpeed / maxSpeed) : 0.0f;
     const float a = eng::Mathf::Clamp01(s);
-    boostFieldOfView = eng::Mathf::Clamp(boostFieldOfView + (boostKey ? BOOST_FOV_RATE : -BOOST_FOV_RATE) * dt, 0.0f,
-                                         BOOST_FOV_MAX);
+    boostFieldOfView = eng::Mathf::Clamp(
+        boostFieldOfView + (boostKey ? BOOST_FOV_RATE : -BOOST_FOV_RATE) * dt, 0.0f, BOOST_FOV_MAX);
     eng::Camera* view = ViewCamera();
     if (enableSpeedBasedDistance && view) {
         view->fieldOfView = FOV_STILL + a * (FOV_FULL_SPEED + boostFieldOfView - FOV_STILL);
@@ -52,7 +57,9 @@ void VehicleCamera::UpdateFraming(float carSpeed, float maxSpeed, float carBaseD
     float d = carBaseDistance;
     if (enableSpeedBasedDistance) d = zoomOffset + d + a * speedDistanceMultiplier;
     if (enableCompactMode) {
-        if (view) view->fieldOfView = COMPACT_FOV_STILL + a * (COMPACT_FOV_FULL_SPEED + boostFieldOfView - COMPACT_FOV_STILL);
+        if (view)
+            view->fieldOfView =
+                COMPACT_FOV_STILL + a * (COMPACT_FOV_FULL_SPEED + boostFieldOfView - COMPACT_FOV_STILL);
         d = zoomOffset + (d + compactMinOffset) + a * (compactMaxOffset - compactMinOffset);
     }
     baseDistance = d;
@@ -63,22 +70,24 @@ void VehicleCamera::UpdateTilt(float localSidewaysVelocity, float dt) {
         currentTiltAngle = 0.0f;
         return;
     }
-    const float goal = eng::Mathf::Clamp(TILT_GAIN * eng::Mathf::Finite(localSidewaysVelocity), -TILT_GOAL_LIMIT,
-                                         TILT_GOAL_LIMIT);
+    const float goal = eng::Mathf::Clamp(TILT_GAIN * eng::Mathf::Finite(localSidewaysVelocity),
+                                         -TILT_GOAL_LIMIT, TILT_GOAL_LIMIT);
     currentTiltAngle += (goal - currentTiltAngle) * eng::Mathf::Clamp01(2.0f * dt);
 }
 
-bool VehicleCamera::ApplyPinch(const eng::Vec2& p0, const eng::Vec2& d0, const eng::Vec2& p1, const eng::Vec2& d1,
-                               float screenW, float screenH) {
+bool VehicleCamera::ApplyPinch(const eng::Vec2& p0, const eng::Vec2& d0, const eng::Vec2& p1,
+                               const eng::Vec2& d1, float screenW, float screenH) {
     middleScreenArea = eng::Rect{0.25f * screenW, 0.25f * screenH, 0.5f * screenW, 0.5f * screenH};
     auto inside = [&](const eng::Vec2& p) {
-        return p.x >= 0.25f * screenW && p.x < 0.75f * screenW && p.y >= 0.25f * screenH && p.y < 0.75f * screenH;
+        return p.x >= 0.25f * screenW && p.x < 0.75f * screenW && p.y >= 0.25f * screenH &&
+               p.y < 0.75f * screenH;
     };
     if (!inside(p0) || !inside(p1)) return false;
     isZooming = true;
     const float previous = glm::length((p0 - d0) - (p1 - d1));
     const float now = glm::length(p0 - p1);
-    zoomOffset = eng::Mathf::Clamp(zoomOffset + (previous - now) / -PINCH_PIXELS_PER_METRE, ZOOM_MIN, ZOOM_MAX);
+    zoomOffset =
+        eng::Mathf::Clamp(zoomOffset + (previous - now) / -PINCH_PIXELS_PER_METRE, ZOOM_MIN, ZOOM_MAX);
     return true;
 }
 
@@ -107,7 +116,9 @@ void VehicleCamera::LinkUp() {
     }
 }
 
-void VehicleCamera::OnStart() { LinkUp(); }
+void VehicleCamera::OnStart() {
+    LinkUp();
+}
 
 void VehicleCamera::OnPhysicsStep() {
     LinkUp();
@@ -190,7 +201,8 @@ void VehicleCamera::FixedAxisUpdate(float dt) {
         t = timeDeltaTime * (r + (0.2f * r - r) * std::min(std::fabs(beta) / 30.0f, 1.0f));
     }
     currentRotationY += ShortArcDelta(currentRotationY, targetRotationY) * eng::Mathf::Clamp01(t);
-    currentCameraHeight += (targetCameraHeight - currentCameraHeight) * eng::Mathf::Clamp01(heightSmoothingSpeed * dt);
+    currentCameraHeight +=
+        (targetCameraHeight - currentCameraHeight) * eng::Mathf::Clamp01(heightSmoothingSpeed * dt);
 
     const eng::Vec3 back = eng::QuatFromEuler({0.0f, currentRotationY, 0.0f}) * eng::kForward;
     eng::Vec3 position = follow.position() - back * baseDistance;
@@ -236,7 +248,8 @@ void VehicleCamera::FreeAxisUpdate(float dt) {
                                              eng::Mathf::Clamp01(heightSmoothingSpeed * timeDeltaTime);
     const eng::Quat rotation = eng::QuatFromEuler({pitch, yaw, 0.0f});
     self.SetRotation(rotation);
-    self.SetPosition(follow.position() - (rotation * eng::kForward) * baseDistance + eng::Vec3(0.0f, cameraHeight, 0.0f));
+    self.SetPosition(follow.position() - (rotation * eng::kForward) * baseDistance +
+                     eng::Vec3(0.0f, cameraHeight, 0.0f));
     ApplyRoll();
 }
 

@@ -21,7 +21,7 @@ class VehicleController;
 // backs off with speed, a boost widens it further, a pinch or the mouse wheel zooms, it rolls
 // a little with the car's slide, and Q, E and B look sideways or back.
 class VehicleCamera : public eng::Component {
-public:
+  public:
     eng::Ref<VehicleController> vehicleController;
     eng::Ref<eng::SceneObject> followTarget;     // the car's follow point (tag "Follow")
     eng::Ref<eng::SceneObject> targetTransform;  // the car itself (tag "Player")
@@ -34,12 +34,12 @@ public:
     bool enableCompactMode = false;
     eng::Ref<MainManager> mainManager;
     eng::Ref<eng::SceneObject> cameraTransform;  // object of the camera whose field of view is set
-    float baseDistance = 10.0f;           // working distance behind the follow point, m
-    float cameraElevation = 1.0f;         // look-at height (fixed-axis, m) or extra pitch (free-axis, degrees)
-    float cameraHeight = 5.0f;            // m above the follow point
-    float heightSmoothingSpeed = 2.0f;    // 1/s
-    float rotationSmoothingSpeed = 3.0f;  // 1/s
-    float rotationAxisSpeed = 750.0f;     // degrees per unit of look input
+    float baseDistance = 10.0f;                  // working distance behind the follow point, m
+    float cameraElevation = 1.0f;       // look-at height (fixed-axis, m) or extra pitch (free-axis, degrees)
+    float cameraHeight = 5.0f;          // m above the follow point
+    float heightSmoothingSpeed = 2.0f;  // 1/s
+    float rotationSmoothingSpeed = 3.0f;   // 1/s
+    float rotationAxisSpeed = 750.0f;      // degrees per unit of look input
     float speedDistanceMultiplier = 1.0f;  // extra distance at full speed, m
     float compactMinOffset = 1.0f;
     float compactMaxOffset = 1.25f;
@@ -70,8 +70,8 @@ public:
     void UpdateTilt(float localSidewaysVelocity, float dt);
     // Two-finger pinch: positions and their movement since the last frame, in pixels. Returns
     // whether the pinch counted (both fingers in the central area of a W x H screen).
-    bool ApplyPinch(const eng::Vec2& p0, const eng::Vec2& d0, const eng::Vec2& p1, const eng::Vec2& d1, float screenW,
-                    float screenH);
+    bool ApplyPinch(const eng::Vec2& p0, const eng::Vec2& d0, const eng::Vec2& p1, const eng::Vec2& d1,
+                    float screenW, float screenH);
     void ApplyScroll(float wheel);
     // The field of view the camera shows, degrees (nullptr camera: none yet).
     eng::Camera* ViewCamera() const;
@@ -81,7 +81,7 @@ public:
     void OnLateFrame() override;
     void OnDisable() override;
 
-private:
+  private:
     void LinkUp();
     void ZoomInput();
     void LookKeys(float followYaw);

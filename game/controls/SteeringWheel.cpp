@@ -68,9 +68,15 @@ void SteeringWheel::OnCreate() {
     });
 }
 
-void SteeringWheel::WheelPointerDown(const eng::PointerEvent& e) { PressAt(e.position); }
-void SteeringWheel::WheelDrag(const eng::PointerEvent& e) { DragTo(e.position); }
-void SteeringWheel::WheelPointerUp(const eng::PointerEvent&) { Release(); }
+void SteeringWheel::WheelPointerDown(const eng::PointerEvent& e) {
+    PressAt(e.position);
+}
+void SteeringWheel::WheelDrag(const eng::PointerEvent& e) {
+    DragTo(e.position);
+}
+void SteeringWheel::WheelPointerUp(const eng::PointerEvent&) {
+    Release();
+}
 
 void SteeringWheel::PressAt(const eng::Vec2& screenPoint) {
     // Without a picture there is no centre to measure against.
@@ -98,7 +104,9 @@ void SteeringWheel::DragTo(const eng::Vec2& screenPoint) {
     wheelPrevAngle = a;
 }
 
-void SteeringWheel::Release() { wheelBeingHeld = false; }
+void SteeringWheel::Release() {
+    wheelBeingHeld = false;
+}
 
 void SteeringWheel::OnFrame() {
     if (!wheelBeingHeld && wheelAngle != 0.0f) {

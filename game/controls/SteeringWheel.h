@@ -21,7 +21,7 @@ namespace game {
 // back when let go. The car reads wheelAngle, valueMultiplier and maxSteeringAngle directly
 // every frame and normalises them itself.
 class SteeringWheel : public eng::Component {
-public:
+  public:
     bool autoSetupEvents = false;  // register the pointer handlers on the picture at creation
     eng::Ref<eng::Graphic> wheelGraphic;
     float maxSteeringAngle = 150.0f;   // degrees either side
@@ -63,7 +63,7 @@ public:
     void OnFrame() override;
     void OnDisable() override { ResetWheelAngle(); }
 
-private:
+  private:
     void ApplyPictureRotation();
 };
 

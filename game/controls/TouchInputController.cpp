@@ -14,7 +14,8 @@ namespace game {
 namespace {
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -31,7 +32,9 @@ std::string General(float v) {
     return buffer;
 }
 
-const char* TrueFalse(bool b) { return b ? "True" : "False"; }
+const char* TrueFalse(bool b) {
+    return b ? "True" : "False";
+}
 
 }  // namespace
 
@@ -45,9 +48,12 @@ float TouchInputController::GetTouchAxis(const std::string& axisName) const {
 
 std::string TouchInputController::GetCurrentTouchAreaInfo() const {
     switch (touchArea) {
-        case TouchArea::FullScreen: return "Full Screen";
-        case TouchArea::RightSide: return "Right Side (>" + Fixed(sideThreshold * 100.0f, 0) + "%)";
-        case TouchArea::LeftSide: return "Left Side (<" + Fixed(sideThreshold * 100.0f, 0) + "%)";
+        case TouchArea::FullScreen:
+            return "Full Screen";
+        case TouchArea::RightSide:
+            return "Right Side (>" + Fixed(sideThreshold * 100.0f, 0) + "%)";
+        case TouchArea::LeftSide:
+            return "Left Side (<" + Fixed(sideThreshold * 100.0f, 0) + "%)";
     }
     return "Unknown";
 }
@@ -55,9 +61,12 @@ std::string TouchInputController::GetCurrentTouchAreaInfo() const {
 bool TouchInputController::IsInTouchArea(const eng::Vec2& screenPoint) const {
     const float border = sideThreshold * static_cast<float>(engine().screen.width);
     switch (touchArea) {
-        case TouchArea::LeftSide: return screenPoint.x < border;
-        case TouchArea::RightSide: return screenPoint.x > border;
-        case TouchArea::FullScreen: break;
+        case TouchArea::LeftSide:
+            return screenPoint.x < border;
+        case TouchArea::RightSide:
+            return screenPoint.x > border;
+        case TouchArea::FullScreen:
+            break;
     }
     return true;
 }
@@ -121,7 +130,8 @@ void TouchInputController::OnFrame() {
     if (isTouching) {
         const eng::Screen& screen = engine().screen;
         touchAxisX_ = screen.width > 0 ? sensitivity * touchDelta.x / static_cast<float>(screen.width) : 0.0f;
-        touchAxisY_ = screen.height > 0 ? sensitivity * touchDelta.y / static_cast<float>(screen.height) : 0.0f;
+        touchAxisY_ =
+            screen.height > 0 ? sensitivity * touchDelta.y / static_cast<float>(screen.height) : 0.0f;
         if (invertY) touchAxisY_ = -touchAxisY_;
     } else {
         touchAxisX_ = touchAxisY_ = 0.0f;

@@ -11,7 +11,7 @@ namespace game {
 // mouse turns a camera on a desktop. Only a finger that went down inside touchArea and not on
 // a UI control is followed; its movement per frame is reported as a fraction of the screen.
 class TouchInputController : public eng::Component {
-public:
+  public:
     enum class TouchArea { FullScreen = 0, RightSide = 1, LeftSide = 2 };
 
     float sensitivity = 2.0f;  // a drag across the whole screen width adds up to this
@@ -45,7 +45,7 @@ public:
     // The development overlay: only with debugMode set in a development run.
     void OnGui() override;
 
-private:
+  private:
     void ReleaseFinger();
 
     float touchAxisX_ = 0.0f;

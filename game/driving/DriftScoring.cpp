@@ -32,7 +32,8 @@ std::string DriftScoring::GroupThousands(long long value, int minDigits) {
     const bool negative = value < 0;
     std::string digits = std::to_string(negative ? -static_cast<unsigned long long>(value)
                                                  : static_cast<unsigned long long>(value));
-    if (static_cast<int>(digits.size()) < minDigits) digits.insert(0, static_cast<size_t>(minDigits) - digits.size(), '0');
+    if (static_cast<int>(digits.size()) < minDigits)
+        digits.insert(0, static_cast<size_t>(minDigits) - digits.size(), '0');
     std::string out;
     const size_t n = digits.size();
     for (size_t i = 0; i < n; ++i) {
@@ -45,7 +46,8 @@ std::string DriftScoring::GroupThousands(long long value, int minDigits) {
 std::string DriftScoring::FormatRunningScore(float score, float graceSeconds, bool tessaroGames) {
     std::string text = GroupThousands(RoundHalfEven(score), 4);
     if (tessaroGames) return text;
-    const long long grace = std::isfinite(graceSeconds) ? static_cast<long long>(std::trunc(graceSeconds)) : 0;
+    const long long grace =
+        std::isfinite(graceSeconds) ? static_cast<long long>(std::trunc(graceSeconds)) : 0;
     return text + " (" + std::to_string(grace) + ")";
 }
 
@@ -56,9 +58,13 @@ std::string DriftScoring::FormatEarning(float score) {
     return "+" + std::to_string(whole) + "$";
 }
 
-std::string DriftScoring::FormatSceneMoney(float money) { return "$" + GroupThousands(RoundHalfEven(money), 5); }
+std::string DriftScoring::FormatSceneMoney(float money) {
+    return "$" + GroupThousands(RoundHalfEven(money), 5);
+}
 
-std::string DriftScoring::FormatTotalScore(float total) { return GroupThousands(RoundHalfEven(total), 5) + "D"; }
+std::string DriftScoring::FormatTotalScore(float total) {
+    return GroupThousands(RoundHalfEven(total), 5) + "D";
+}
 
 float DriftScoring::PanelPulse(float time) {
     const float x = eng::Mathf::Clamp01(eng::Mathf::PingPong(time * 2.0f, 1.0f));
@@ -83,14 +89,16 @@ void DriftScoring::DriftUpdate(const CarSample& car, float dt, float time, const
 
 void DriftScoring::Display(float time, const std::string& language, bool tessaroGames) {
     std::string rating;
-    if (eng::Text* label = TextAt(driftTexts, 3); label && InterfaceTexts::DriftRating(driftScore, language, rating)) {
+    if (eng::Text* label = TextAt(driftTexts, 3);
+        label && InterfaceTexts::DriftRating(driftScore, language, rating)) {
         label->text = rating;
     }
     if (eng::SceneObject* panel = driftPanel.Get()) {
         const float s = PanelPulse(time);
         panel->transform().SetLocalScale({s, s, s});
     }
-    if (eng::Text* label = TextAt(driftTexts, 0)) label->text = FormatRunningScore(driftScore, driftTime, tessaroGames);
+    if (eng::Text* label = TextAt(driftTexts, 0))
+        label->text = FormatRunningScore(driftScore, driftTime, tessaroGames);
 }
 
 void DriftScoring::Score(const CarSample& car, float dt, eng::Store& store) {

@@ -17,7 +17,7 @@ namespace game {
 // the store and a pop-up shows the money. The driving-scene manager derives from this and
 // feeds it one sample of the car per physics step.
 class DriftScoring {
-public:
+  public:
     float driftScore = 0.0f;   // score of the drift in progress
     float driftTime = 5.0f;    // seconds of grace before the drift in progress is cashed in
     float driftMoney = 0.0f;   // money earned by every drift since the scene started
@@ -51,8 +51,8 @@ public:
 
     // One physics step: display, scoring, pop-up timer and panel visibility. time is the game
     // clock in seconds (for the panel's pulse).
-    void DriftUpdate(const CarSample& car, float dt, float time, const std::string& language, bool tessaroGames,
-                     eng::Store& store);
+    void DriftUpdate(const CarSample& car, float dt, float time, const std::string& language,
+                     bool tessaroGames, eng::Store& store);
     // A drift of score s ends: money, totals, pop-up and best score.
     void CashIn(float s, eng::Store& store);
     void TurnOffEarning();
@@ -75,7 +75,7 @@ public:
     // Uniform scale of the drift panel at game time t: 1 .. 1.1, period one second.
     static float PanelPulse(float time);
 
-private:
+  private:
     void Display(float time, const std::string& language, bool tessaroGames);
     void Score(const CarSample& car, float dt, eng::Store& store);
 

@@ -43,24 +43,32 @@ DrivingHud::LeverPosition DrivingHud::Lever(float value) {
 
 float DrivingHud::LeverValue(LeverPosition position) {
     switch (position) {
-        case LeverPosition::Upper: return 1.0f;
-        case LeverPosition::Lower: return 0.0f;
-        case LeverPosition::Middle: break;
+        case LeverPosition::Upper:
+            return 1.0f;
+        case LeverPosition::Lower:
+            return 0.0f;
+        case LeverPosition::Middle:
+            break;
     }
     return 0.5f;
 }
 
 int DrivingHud::TransmissionFor(int controllerChoise, int previous) {
     switch (controllerChoise) {
-        case 0: return 0;
-        case 1: return 1;
-        case 3: return 2;
-        default: return previous;
+        case 0:
+            return 0;
+        case 1:
+            return 1;
+        case 3:
+            return 2;
+        default:
+            return previous;
     }
 }
 
 float DrivingHud::BoostEdgeAlpha(float currentAlpha, bool boostingWhileMoving, float dt) {
-    return eng::Mathf::Lerp(currentAlpha, boostingWhileMoving ? BOOST_EDGE_ALPHA : 0.0f, eng::Mathf::Clamp01(2.0f * dt));
+    return eng::Mathf::Lerp(currentAlpha, boostingWhileMoving ? BOOST_EDGE_ALPHA : 0.0f,
+                            eng::Mathf::Clamp01(2.0f * dt));
 }
 
 }  // namespace game

@@ -7,7 +7,7 @@ namespace game {
 // three-position gear lever and the boost screen edge. The driving-scene manager puts the
 // results on its widgets every frame.
 class DrivingHud {
-public:
+  public:
     // carSpeed is in the car's speed unit; the dashboard shows 1.4 times it.
     static constexpr float DASHBOARD_FACTOR = 1.4f;
     static constexpr float SPEED_NEEDLE_END = 330.0f;  // degrees

@@ -89,9 +89,15 @@ void RunCommand(MainManager& m, const Command (&table)[N], const std::string& te
         if (text != c.text) continue;
         bool& flag = m.*(c.flag);
         switch (c.kind) {
-            case CommandKind::Set: flag = true; break;
-            case CommandKind::Clear: flag = false; break;
-            case CommandKind::Toggle: flag = !flag; break;
+            case CommandKind::Set:
+                flag = true;
+                break;
+            case CommandKind::Clear:
+                flag = false;
+                break;
+            case CommandKind::Toggle:
+                flag = !flag;
+                break;
         }
     }
 }
@@ -112,9 +118,13 @@ constexpr AidSwitch AID_SWITCHES[] = {
 
 }  // namespace
 
-void MainManager::GetAxis(const std::string& axisName) { RunCommand(*this, AXIS_COMMANDS, axisName); }
+void MainManager::GetAxis(const std::string& axisName) {
+    RunCommand(*this, AXIS_COMMANDS, axisName);
+}
 
-void MainManager::GetKey(const std::string& keyName) { RunCommand(*this, KEY_COMMANDS, keyName); }
+void MainManager::GetKey(const std::string& keyName) {
+    RunCommand(*this, KEY_COMMANDS, keyName);
+}
 
 void MainManager::GeyKeyInquiry(const std::string& inquiryKeyName) {
     RunCommand(*this, INQUIRY_COMMANDS, inquiryKeyName);
@@ -137,7 +147,8 @@ void MainManager::WheelSystem(const std::string& key) {
 
 void MainManager::OnPhysicsStep() {
     const float dt = engine().time.deltaTime;
-    DriftUpdate(SampleCar(), dt, static_cast<float>(engine().time.time), language, tessaroGames, engine().store());
+    DriftUpdate(SampleCar(), dt, static_cast<float>(engine().time.time), language, tessaroGames,
+                engine().store());
     BoostEdge(dt);
     SmoothControlAxes(dt);
 }
@@ -224,12 +235,14 @@ void MainManager::SpawnVehicle() {
     eng::Vec3 position{0.0f};
     if (eng::SceneObject* spawn = characterSpawnPosition.Get()) position = spawn->transform().position();
     const int index = SelectedVehicleIndex();
-    eng::SceneObject* car = engine().Instantiate(vehicles[static_cast<size_t>(index)], position, eng::Quat(1, 0, 0, 0));
+    eng::SceneObject* car =
+        engine().Instantiate(vehicles[static_cast<size_t>(index)], position, eng::Quat(1, 0, 0, 0));
     if (!car) return;
     spawnedVehicle = car;
     car->name = "Vehicle";
     if (eng::SceneObject* area = spawnArea.Get()) car->transform().SetParent(&area->transform(), true);
-    if (eng::SceneObject* spawn = characterSpawnPosition.Get()) spawn->transform().SetParent(&car->transform(), true);
+    if (eng::SceneObject* spawn = characterSpawnPosition.Get())
+        spawn->transform().SetParent(&car->transform(), true);
     modificationController = car->GetComponent<ModificationController>();
     // A car driven before the garage ever showed it has no stored tuning yet: seed its own
     // defaults the way the garage does, so the stored values exist from now on.
@@ -300,7 +313,8 @@ void MainManager::PerFrameChecks() {
 void MainManager::Weather() {
     if (currentWeather < 0 || currentWeather >= static_cast<int>(std::size(WEATHER_MODES))) return;
     const WeatherMode& mode = WEATHER_MODES[currentWeather];
-    for (size_t i = 0; i < weatherAudios.size(); ++i) SetActiveAt(weatherAudios, i, static_cast<int>(i) == mode.sound);
+    for (size_t i = 0; i < weatherAudios.size(); ++i)
+        SetActiveAt(weatherAudios, i, static_cast<int>(i) == mode.sound);
     const bool effectOn[2] = {mode.rain || mode.sound == 3, mode.snow || mode.sound == 3};
     eng::SceneObject* car = target.Get();
     for (size_t i = 0; i < 2; ++i) {
@@ -367,7 +381,8 @@ void MainManager::SchemeWidgets() {
         eng::Scrollbar* decider = At(gearScrollbar, static_cast<size_t>(std::max(transmission, 0)));
         if (!decider) continue;
         const DrivingHud::LeverPosition position = DrivingHud::Lever(decider->value());
-        if (eng::Scrollbar* lever = At(gearScrollbar, i)) lever->SetValueWithoutNotify(DrivingHud::LeverValue(position));
+        if (eng::Scrollbar* lever = At(gearScrollbar, i))
+            lever->SetValueWithoutNotify(DrivingHud::LeverValue(position));
         const bool upper = position == DrivingHud::LeverPosition::Upper;
         const bool middle = position == DrivingHud::LeverPosition::Middle;
         SetActiveAt(gasButtons, i, !upper);
@@ -485,7 +500,9 @@ void MainManager::SetEngineChange() {
     eng::Dropdown* d = engineDropdown.Get();
     if (!car || !d) return;
     const int i = d->value();
-    if (i < 0 || i >= static_cast<int>(lowEngineClips.size()) || i >= static_cast<int>(highEngineClips.size())) return;
+    if (i < 0 || i >= static_cast<int>(lowEngineClips.size()) ||
+        i >= static_cast<int>(highEngineClips.size()))
+        return;
     car->SetEngineSounds(lowEngineClips[static_cast<size_t>(i)], highEngineClips[static_cast<size_t>(i)]);
 }
 
@@ -501,7 +518,8 @@ void MainManager::HideInspector() {
     transparentMode = !transparentMode;
     if (_uiElementsSet.empty() || _uiElementsSet.size() != UIElements.size()) _uiElementsSet = UIElements;
     auto exempt = [this](const eng::Graphic* g) {
-        return std::any_of(_uiElementsSet.begin(), _uiElementsSet.end(), [g](const auto& r) { return r.Get() == g; });
+        return std::any_of(_uiElementsSet.begin(), _uiElementsSet.end(),
+                           [g](const auto& r) { return r.Get() == g; });
     };
     for (size_t k = 0; k < uiElements.size() && k < originalColors.size(); ++k) {
         eng::Graphic* g = uiElements[k].Get();
@@ -539,7 +557,9 @@ void MainManager::UpdateDisplay() {
     ShowOnlyCamera(whichCamera);
 }
 
-void MainManager::SaveDatabase() { CreditDriftMoney(engine().store()); }
+void MainManager::SaveDatabase() {
+    CreditDriftMoney(engine().store());
+}
 
 void MainManager::UpdateLanguage(const std::string& languageType) {
     const bool all = languageType == "Everything";
@@ -579,7 +599,9 @@ std::vector<eng::Camera*> MainManager::SettingsCameras() {
     return out;
 }
 
-void MainManager::ApplyInteractions(bool on) { isInVehicle = on; }
+void MainManager::ApplyInteractions(bool on) {
+    isInVehicle = on;
+}
 
 void MainManager::ApplyManuelBoost(bool on) {
     // Missing entries (a shorter list) are skipped.

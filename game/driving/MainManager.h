@@ -34,7 +34,7 @@ class VehicleController;
 // cameras and characters poll those public fields. Settings (GameSettings) and drift scoring
 // (DriftScoring) are the two shared halves it derives from. Found by the tag "Manager".
 class MainManager : public eng::Component, public GameSettings, public DriftScoring {
-public:
+  public:
     // Control scheme: 0 buttons, 1 steering wheel, 2 automatic, 3 accelerometer.
     enum class ControllerType { Buttons, Steering, Automatic, Accelerometer };
     // Positions of the camera rigs.
@@ -59,8 +59,8 @@ public:
     int ControllerChoise = 0;
     eng::Ref<SteeringWheel> steeringWheel;
     eng::Ref<eng::SceneObject> buttonUI, steeringUI, automaticUI, accelerometerUI;
-    float vertical = 0.0f;    // smoothed throttle axis, -1..1
-    float horizontal = 0.0f;  // smoothed steering axis, -1..1
+    float vertical = 0.0f;         // smoothed throttle axis, -1..1
+    float horizontal = 0.0f;       // smoothed steering axis, -1..1
     bool mobileController = true;  // on-screen controls; false reads the keyboard
     bool isReverse = false;        // the gear lever is in reverse
     bool isHuman = false;          // the player is on foot
@@ -76,8 +76,8 @@ public:
     std::vector<eng::Ref<eng::SceneObject>> gasButtons, gearShifter;
     std::vector<eng::Ref<eng::Scrollbar>> gearScrollbar;  // three-position gear levers
     std::vector<eng::Ref<eng::SceneObject>> reverseButtons, brakeButtons, automaticButtons;
-    int transmission = 0;  // which scheme's lever decides for all
-    std::vector<eng::Ref<eng::Camera>> cameras;         // same positions as allCameras
+    int transmission = 0;                                // which scheme's lever decides for all
+    std::vector<eng::Ref<eng::Camera>> cameras;          // same positions as allCameras
     std::vector<eng::Ref<eng::SceneObject>> allCameras;  // camera rigs; their names are the titles
     eng::Ref<eng::Text> cameraText;
     eng::Ref<eng::Camera> interiorCamera;
@@ -100,9 +100,9 @@ public:
     eng::Ref<TouchInputController> touchManager;
     bool isInVehicle = false;  // the driver figure is shown
     std::string levelName = "Garage";
-    std::vector<eng::Ref<eng::Graphic>> uiElements;  // every HUD graphic and,
-    std::vector<eng::Vec4> originalColors;           // in the same order, its colour at the start
-    float waitTwoSeconds = 2.0f;  // seconds of the scene's timed waits
+    std::vector<eng::Ref<eng::Graphic>> uiElements;      // every HUD graphic and,
+    std::vector<eng::Vec4> originalColors;               // in the same order, its colour at the start
+    float waitTwoSeconds = 2.0f;                         // seconds of the scene's timed waits
     std::vector<eng::Ref<eng::Graphic>> _uiElementsSet;  // exempt from HUD hiding
     bool transparentMode = false;
     std::vector<eng::Ref<eng::SceneObject>> weatherAudios;   // by sound index
@@ -166,14 +166,14 @@ public:
     void OnPhysicsStep() override;
     void OnDestroy() override;
 
-protected:
+  protected:
     eng::Engine& SettingsEngine() override { return engine(); }
     std::vector<eng::Camera*> SettingsCameras() override;
     void ApplyControlScheme(int index) override { ControllerChoise = index; }
     void ApplyInteractions(bool on) override;
     void ApplyManuelBoost(bool on) override;
 
-private:
+  private:
     // Moves both axes toward the held direction flags by at most 4 per second.
     void SmoothControlAxes(float dt);
     void SpawnVehicle();

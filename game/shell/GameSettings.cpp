@@ -30,14 +30,16 @@ constexpr std::array<ResolutionEntry, 5> RESOLUTIONS{{
     {2560, 1440, 1.0f},
 }};
 
-int StoredBool(bool on) { return on ? 1 : 0; }
+int StoredBool(bool on) {
+    return on ? 1 : 0;
+}
 
 }  // namespace
 
 const std::vector<std::string>& GameSettings::Groups() {
-    static const std::vector<std::string> groups{"Music",        "Sounds",          "Graphics",     "FrameRate",
-                                                 "Shadows",      "DrawDistance",    "ColorCorrection", "Antialiasing",
-                                                 "Resolutions",  "Controls",        "Interactions", "ManuelBoost"};
+    static const std::vector<std::string> groups{
+        "Music",           "Sounds",       "Graphics",    "FrameRate", "Shadows",      "DrawDistance",
+        "ColorCorrection", "Antialiasing", "Resolutions", "Controls",  "Interactions", "ManuelBoost"};
     return groups;
 }
 
@@ -61,7 +63,8 @@ void GameSettings::LoadGameSettings(eng::Store& store) {
     screenHeight = store.GetInt("ScreenHeight");
     if (auto* s = gameMusic.Get()) s->SetValueWithoutNotify(store.GetFloat("GameMusic"));
     if (auto* s = gameSound.Get()) s->SetValueWithoutNotify(store.GetFloat("GameSound"));
-    if (auto* s = drawDistance.Get()) s->SetValueWithoutNotify(static_cast<float>(store.GetInt("DrawDistance")));
+    if (auto* s = drawDistance.Get())
+        s->SetValueWithoutNotify(static_cast<float>(store.GetInt("DrawDistance")));
     if (auto* d = graphics.Get()) d->SetValueWithoutNotify(store.GetInt("Graphics"));
     if (auto* d = antiAliasing.Get()) d->SetValueWithoutNotify(store.GetInt("AntiAliasing"));
     if (auto* d = controls.Get()) d->SetValueWithoutNotify(store.GetInt("Controls"));
@@ -171,8 +174,9 @@ void GameSettings::SetResolutionByRatio(int targetWidth, int targetHeight, float
     // the window's own shape is the sensible stand-in.
     if (!std::isfinite(screenRatio) || screenRatio <= 0.0f) {
         eng::Log::Warning("Native screen size unknown; using the window's aspect ratio");
-        screenRatio = e.screen.height > 0 ? static_cast<float>(e.screen.width) / static_cast<float>(e.screen.height)
-                                          : 16.0f / 9.0f;
+        screenRatio = e.screen.height > 0
+                          ? static_cast<float>(e.screen.width) / static_cast<float>(e.screen.height)
+                          : 16.0f / 9.0f;
     }
     int width = targetWidth;
     int height = eng::Mathf::RoundToInt(static_cast<float>(targetWidth) / screenRatio);

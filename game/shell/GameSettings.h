@@ -21,7 +21,7 @@ namespace game {
 // manager derives from this next to eng::Component and answers the few questions that differ
 // per scene (which engine, which cameras, and the three driving-only groups).
 class GameSettings {
-public:
+  public:
     eng::Ref<eng::AudioSource> musicSource;
     eng::Ref<eng::Slider> gameMusic;     // 0..1
     eng::Ref<eng::Slider> gameSound;     // 0..1
@@ -35,7 +35,7 @@ public:
     eng::Ref<eng::Toggle> shadows;
     eng::Ref<eng::Toggle> interactions;
     eng::Ref<eng::Toggle> manuelBoost;
-    int screenWidth = 0;   // native size stored at first run, pixels
+    int screenWidth = 0;  // native size stored at first run, pixels
     int screenHeight = 0;
     // While set, the resolution setting only chooses a render scaling factor.
     bool useDpiScaling = true;
@@ -59,7 +59,7 @@ public:
     // resolution list index 0..4.
     void SetResolutionByRatio(int targetWidth, int targetHeight, float screenRatio, int screenDPI);
 
-protected:
+  protected:
     virtual eng::Engine& SettingsEngine() = 0;
     // The cameras the draw distance and the colour effect apply to.
     virtual std::vector<eng::Camera*> SettingsCameras() = 0;
@@ -68,7 +68,7 @@ protected:
     virtual void ApplyInteractions(bool /*on*/) {}
     virtual void ApplyManuelBoost(bool /*on*/) {}
 
-private:
+  private:
     void ApplyGroup(const std::string& group);
 };
 

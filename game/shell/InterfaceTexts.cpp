@@ -47,11 +47,16 @@ constexpr RatingEntry DRIFT_RATINGS[] = {
     {50000.0f, INFINITY, "DRIFT KING!", "DRIFT KRALI!"},
 };
 
-bool IsTurkish(const std::string& language) { return language == InterfaceTexts::TURKISH; }
-bool IsKnown(const std::string& language) { return language == InterfaceTexts::ENGLISH || IsTurkish(language); }
+bool IsTurkish(const std::string& language) {
+    return language == InterfaceTexts::TURKISH;
+}
+bool IsKnown(const std::string& language) {
+    return language == InterfaceTexts::ENGLISH || IsTurkish(language);
+}
 
 // In Turkish the listed options take the fixed texts; options beyond the list keep theirs.
-void TranslateOptions(eng::Dropdown* list, const std::vector<std::string>& turkish, const std::string& language) {
+void TranslateOptions(eng::Dropdown* list, const std::vector<std::string>& turkish,
+                      const std::string& language) {
     if (!list || !IsTurkish(language)) return;
     std::vector<std::string> options = list->options();
     size_t n = std::min(options.size(), turkish.size());
@@ -59,7 +64,8 @@ void TranslateOptions(eng::Dropdown* list, const std::vector<std::string>& turki
     list->SetOptions(std::move(options));
 }
 
-void TranslateAndRefresh(eng::Dropdown* list, const std::vector<std::string>& turkish, const std::string& language) {
+void TranslateAndRefresh(eng::Dropdown* list, const std::vector<std::string>& turkish,
+                         const std::string& language) {
     if (!list) return;
     TranslateOptions(list, turkish, language);
     list->RefreshShownValue();
@@ -75,11 +81,13 @@ std::string ThreeDigits(float value) {
 
 }  // namespace
 
-std::string InterfaceTexts::LanguageFromStore(int storedLanguage) { return storedLanguage != 0 ? TURKISH : ENGLISH; }
+std::string InterfaceTexts::LanguageFromStore(int storedLanguage) {
+    return storedLanguage != 0 ? TURKISH : ENGLISH;
+}
 
 void InterfaceTexts::TranslateLabels(const std::vector<eng::Ref<eng::Text>>& labels,
-                                     const std::vector<std::string>& english, const std::vector<std::string>& turkish,
-                                     const std::string& language) {
+                                     const std::vector<std::string>& english,
+                                     const std::vector<std::string>& turkish, const std::string& language) {
     if (!IsKnown(language)) return;
     const std::vector<std::string>& texts = IsTurkish(language) ? turkish : english;
     size_t n = std::min({labels.size(), english.size(), turkish.size()});
@@ -153,7 +161,8 @@ const std::vector<std::string>& InterfaceTexts::TurkishColorCorrection() {
 }
 
 const std::vector<std::string>& InterfaceTexts::TurkishDriveTypes() {
-    static const std::vector<std::string> texts{"Önden Çekişli (FWD)", "Arkadan Çekişli (RWD)", "Dört Çekişli (4WD)"};
+    static const std::vector<std::string> texts{"Önden Çekişli (FWD)", "Arkadan Çekişli (RWD)",
+                                                "Dört Çekişli (4WD)"};
     return texts;
 }
 

@@ -18,7 +18,7 @@ class GameSettings;
 // labels come from two parallel lists set in the scene. Every step tests the language by
 // equality, so any other value leaves the widgets as they are.
 class InterfaceTexts {
-public:
+  public:
     static constexpr const char* ENGLISH = "English";
     static constexpr const char* TURKISH = "Turkish";
 
@@ -27,7 +27,8 @@ public:
 
     // "Language" group: label k shows english[k] or turkish[k]. Positions beyond the shortest
     // of the three lists are left alone (and reported once).
-    static void TranslateLabels(const std::vector<eng::Ref<eng::Text>>& labels, const std::vector<std::string>& english,
+    static void TranslateLabels(const std::vector<eng::Ref<eng::Text>>& labels,
+                                const std::vector<std::string>& english,
                                 const std::vector<std::string>& turkish, const std::string& language);
 
     // "Settings" group: in Turkish the graphics, anti-aliasing, controls and colour-correction

@@ -30,8 +30,8 @@ struct Box {
 };
 // A rectangle of the 1920 x 1080 canvas (origin bottom left), in picture pixels (origin top left).
 Box FromCanvas(float left, float bottom, float width, float height) {
-    return {static_cast<int>(left * UI), static_cast<int>(H - (bottom + height) * UI), static_cast<int>((left + width) * UI),
-            static_cast<int>(H - bottom * UI)};
+    return {static_cast<int>(left * UI), static_cast<int>(H - (bottom + height) * UI),
+            static_cast<int>((left + width) * UI), static_cast<int>(H - bottom * UI)};
 }
 
 template <class F>
@@ -46,12 +46,24 @@ double ShareIn(const Picture& p, const Box& b, F f) {
     return all ? static_cast<double>(n) / static_cast<double>(all) : 0.0;
 }
 
-float Luma(const eng::Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
-bool DarkPanel(const eng::Color& c) { return c.r < 0.22f && c.g < 0.22f && c.b < 0.27f; }
-bool Whiteish(const eng::Color& c) { return c.r > 0.85f && c.g > 0.85f && c.b > 0.85f; }
-bool Amber(const eng::Color& c) { return c.r > 0.8f && c.g > 0.5f && c.g < 0.85f && c.b < 0.3f; }
-bool Green(const eng::Color& c) { return c.g > 0.45f && c.r < 0.4f && c.b < 0.45f; }
-bool LightGrey(const eng::Color& c) { return c.r > 0.65f && c.g > 0.65f && c.b > 0.7f; }
+float Luma(const eng::Color& c) {
+    return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+}
+bool DarkPanel(const eng::Color& c) {
+    return c.r < 0.22f && c.g < 0.22f && c.b < 0.27f;
+}
+bool Whiteish(const eng::Color& c) {
+    return c.r > 0.85f && c.g > 0.85f && c.b > 0.85f;
+}
+bool Amber(const eng::Color& c) {
+    return c.r > 0.8f && c.g > 0.5f && c.g < 0.85f && c.b < 0.3f;
+}
+bool Green(const eng::Color& c) {
+    return c.g > 0.45f && c.r < 0.4f && c.b < 0.45f;
+}
+bool LightGrey(const eng::Color& c) {
+    return c.r > 0.65f && c.g > 0.65f && c.b > 0.7f;
+}
 
 // HUD areas at the reference size (see the scene's layout).
 const Box DRIFT_PANEL = FromCanvas(610, 1080 - 175 - 180, 700, 180);
@@ -61,7 +73,7 @@ const Box WHEEL = FromCanvas(100, 100, 460, 460);
 const Box WHEEL_RIM_TOP = FromCanvas(150, 450, 360, 110);  // above the arrows of the button scheme
 
 class DrivingRender : public render_test::RenderFixture {
-protected:
+  protected:
     // Opens the driving scene with car 0 in the control scheme, drives off and throws the car
     // into a slide to the right, and takes the picture while it slides.
     Picture DriftShot(int scheme, const std::string& name) {
@@ -71,10 +83,17 @@ protected:
         content::ConfigureEngine(*engine, options);
         engine->SetStore(eng::Store::Open(":memory:"));
         eng::Store& s = engine->store();
-        for (const auto& [key, value] :
-             {std::pair<const char*, int>{"DrawDistance", 500}, {"Graphics", 2}, {"AntiAliasing", 2}, {"Resolutions", 3},
-              {"ColorCorrection", 1}, {"Shadows", 1}, {"ManuelBoost", 1}, {"Interactions", 1}, {"Controls", scheme},
-              {"ScreenWidth", W}, {"ScreenHeight", H}}) {
+        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
+                                         {"Graphics", 2},
+                                         {"AntiAliasing", 2},
+                                         {"Resolutions", 3},
+                                         {"ColorCorrection", 1},
+                                         {"Shadows", 1},
+                                         {"ManuelBoost", 1},
+                                         {"Interactions", 1},
+                                         {"Controls", scheme},
+                                         {"ScreenWidth", W},
+                                         {"ScreenHeight", H}}) {
             s.SetInt(key, value);
         }
         s.SetFloat("GameMusic", 0.0f);
@@ -148,14 +167,16 @@ protected:
         ASSERT_EQ(bare.width, p.width);
         long darker = 0;
         for (int y = 0; y < p.height; ++y) {
-            for (int x = 0; x < p.width; ++x) darker += Luma(p.At(x, y)) + 0.06f < Luma(bare.At(x, y)) ? 1 : 0;
+            for (int x = 0; x < p.width; ++x)
+                darker += Luma(p.At(x, y)) + 0.06f < Luma(bare.At(x, y)) ? 1 : 0;
         }
         const double share = static_cast<double>(darker) / (static_cast<double>(p.width) * p.height);
         EXPECT_GT(share, 0.004) << "the skid marks show on the ground";
         long changedHud = 0;
         for (const Box& b : {DRIFT_PANEL, DASHBOARD}) {
             for (int y = b.y0; y < b.y1; ++y) {
-                for (int x = b.x0; x < b.x1; ++x) changedHud += std::abs(Luma(p.At(x, y)) - Luma(bare.At(x, y))) > 0.1f;
+                for (int x = b.x0; x < b.x1; ++x)
+                    changedHud += std::abs(Luma(p.At(x, y)) - Luma(bare.At(x, y))) > 0.1f;
             }
         }
         EXPECT_LT(changedHud, 50) << "the world stood still between the two pictures";

@@ -44,8 +44,8 @@ expect-scene Garage
 // handbrake, 3 s more in the slide.
 struct Recipe {
     const char* name;
-    int scheme;            // the "Controls" setting
-    bool mobile;           // on-screen controls
+    int scheme;   // the "Controls" setting
+    bool mobile;  // on-screen controls
     const char* slide;
 };
 const Recipe kRecipes[] = {
@@ -123,13 +123,13 @@ struct DriftWatch {
     float best = 0.0f;
     int scheme = -1;
     bool mobile = true;
-    float lastScore = 0.0f;  // the manager's score after the previous frame
+    float lastScore = 0.0f;          // the manager's score after the previous frame
     double groundedSinceRise = 0.0;  // game time on the ground since the score last grew
     double graceAtCash = -1.0;       // that time when the drift was cashed in
 };
 
 class DrivingFlow : public GameFixture {
-protected:
+  protected:
     // Runs a script while watching the driving scene's manager after every frame.
     bool RunWatching(const std::string& text, DriftWatch& watch, double maxSeconds = 90.0) {
         auto& automation = engine->Module<eng::Automation>();

@@ -22,7 +22,7 @@ using testing_support::GameFixture;
 namespace {
 
 class DrivingScene : public GameFixture {
-protected:
+  protected:
     // The driving scene straight from a store that has run the start scene once.
     game::MainManager* Open(int language, int controls = 1) {
         Launch(":memory:", "Start");
@@ -67,8 +67,8 @@ TEST_F(DrivingScene, WorldControlsAndRigsAreWhereScriptsAndTheGameLookForThem) {
     eng::SceneObject* road = engine->Find("World/Roads/Avenue West");
     ASSERT_NE(road, nullptr);
     EXPECT_EQ(road->tag(), "Untagged");
-    for (const char* path : {"World/Drift Arena/Cones", "World/Ramps", "World/Buildings", "World/Street Lights",
-                             "World/Horizon", "World/Sun", "World/Skid Marks"}) {
+    for (const char* path : {"World/Drift Arena/Cones", "World/Ramps", "World/Buildings",
+                             "World/Street Lights", "World/Horizon", "World/Sun", "World/Skid Marks"}) {
         EXPECT_NE(engine->Find(path), nullptr) << path;
     }
 
@@ -79,8 +79,9 @@ TEST_F(DrivingScene, WorldControlsAndRigsAreWhereScriptsAndTheGameLookForThem) {
     EXPECT_NE(manager->follow.Get(), nullptr);
 
     // Nine rigs in the camera order, the chase camera first.
-    const char* rigs[] = {"Normal Camera", "Overhead Camera", "Drift Camera", "Interior Camera", "Action Camera",
-                          "Cinematic Camera", "Photo Camera", "Orbit Camera", "Closer Camera"};
+    const char* rigs[] = {"Normal Camera",   "Overhead Camera", "Drift Camera",
+                          "Interior Camera", "Action Camera",   "Cinematic Camera",
+                          "Photo Camera",    "Orbit Camera",    "Closer Camera"};
     ASSERT_EQ(manager->allCameras.size(), 9u);
     for (size_t k = 0; k < 9; ++k) EXPECT_EQ(manager->allCameras[k].Get()->name, rigs[k]);
 
@@ -94,11 +95,30 @@ TEST_F(DrivingScene, WorldControlsAndRigsAreWhereScriptsAndTheGameLookForThem) {
             EXPECT_NE(canvas->Find(path), nullptr) << path;
         }
     }
-    for (const char* path : {"Button UI/Left", "Button UI/Right", "Automatic UI/Left", "Steering UI/Steering Wheel",
-                             "Button UI/Gear Shifter/ShiftUp", "Button UI/Gear Shifter/ShiftDown", "Camera", "Reset",
-                             "Ignition", "Lights", "Slowy", "Pause", "Hide", "Pause Panel/Resume", "Pause Panel/Garage",
-                             "Pause Panel/Restart", "Pause Panel/Exit", "Settings Panel", "Tuning Panel", "Dark Page",
-                             "Drift Panel", "Earning", "Dashboard", "Dashboard/Speed KMH"}) {
+    for (const char* path : {"Button UI/Left",
+                             "Button UI/Right",
+                             "Automatic UI/Left",
+                             "Steering UI/Steering Wheel",
+                             "Button UI/Gear Shifter/ShiftUp",
+                             "Button UI/Gear Shifter/ShiftDown",
+                             "Camera",
+                             "Reset",
+                             "Ignition",
+                             "Lights",
+                             "Slowy",
+                             "Pause",
+                             "Hide",
+                             "Pause Panel/Resume",
+                             "Pause Panel/Garage",
+                             "Pause Panel/Restart",
+                             "Pause Panel/Exit",
+                             "Settings Panel",
+                             "Tuning Panel",
+                             "Dark Page",
+                             "Drift Panel",
+                             "Earning",
+                             "Dashboard",
+                             "Dashboard/Speed KMH"}) {
         EXPECT_NE(canvas->Find(path), nullptr) << path;
     }
     EXPECT_EQ(manager->allBoost.size(), 8u);
@@ -148,8 +168,9 @@ TEST_F(DrivingScene, TelemetryCarriesTheDriftState) {
     ASSERT_TRUE(engine->Module<eng::Telemetry>().Open(path, error)) << error;
     store().SetInt("Controls", 0);
     ASSERT_TRUE(engine->scenes().LoadScene("Main"));
-    ASSERT_TRUE(RunScript("press Gas\nwait 5\npress Right\npress Handbrake\nwait 1\nrelease Handbrake\nwait 3\n"
-                          "release Right\nrelease Gas\nwait 6\n"));
+    ASSERT_TRUE(
+        RunScript("press Gas\nwait 5\npress Right\npress Handbrake\nwait 1\nrelease Handbrake\nwait 3\n"
+                  "release Right\nrelease Gas\nwait 6\n"));
     engine->Module<eng::Telemetry>().WriteLine();
     engine.reset();  // closes the file
     std::ifstream in(path);
@@ -161,12 +182,14 @@ TEST_F(DrivingScene, TelemetryCarriesTheDriftState) {
         const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
         if (j.is_discarded() || j.value("scene", "") != "Main") continue;
         ++lines;
-        for (const char* key : {"driftScore", "driftTime", "driftMoney", "bestDriftScore", "ControllerChoise"}) {
+        for (const char* key :
+             {"driftScore", "driftTime", "driftMoney", "bestDriftScore", "ControllerChoise"}) {
             EXPECT_TRUE(j.contains(key)) << key << " in " << line;
         }
         EXPECT_EQ(j.value("ControllerChoise", -1), 0);
         peak = std::max(peak, j.value("driftScore", 0.0f));
-        if (peak > 0.0f && j.value("driftScore", 1.0f) == 0.0f && j.value("driftMoney", 0.0f) > 0.0f) cashed = true;
+        if (peak > 0.0f && j.value("driftScore", 1.0f) == 0.0f && j.value("driftMoney", 0.0f) > 0.0f)
+            cashed = true;
     }
     EXPECT_GT(lines, 10);
     EXPECT_GT(peak, 50.0f) << "the running score rises";

@@ -20,7 +20,7 @@ constexpr float STEP = 0.02f;
 constexpr float DT = 1.0f / 60.0f;
 
 class VehicleCameraTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine.SetStore(Store::Open(":memory:"));
@@ -58,8 +58,9 @@ TEST_F(VehicleCameraTest, DistanceAndFieldOfViewGrowWithSpeed) {
         float zoom;
         float distance, fov, smoothing;
     } cases[] = {
-        {0.0f, 0.0f, 8.0f, 50.0f, 3.0f},    {180.0f, 0.0f, 9.0f, 60.0f, 5.0f},  {90.0f, 0.0f, 8.5f, 55.0f, 4.0f},
-        {360.0f, 0.0f, 9.0f, 60.0f, 5.0f},  {0.0f, 3.0f, 11.0f, 50.0f, 3.0f},   {180.0f, -2.0f, 7.0f, 60.0f, 5.0f},
+        {0.0f, 0.0f, 8.0f, 50.0f, 3.0f},   {180.0f, 0.0f, 9.0f, 60.0f, 5.0f},
+        {90.0f, 0.0f, 8.5f, 55.0f, 4.0f},  {360.0f, 0.0f, 9.0f, 60.0f, 5.0f},
+        {0.0f, 3.0f, 11.0f, 50.0f, 3.0f},  {180.0f, -2.0f, 7.0f, 60.0f, 5.0f},
         {-30.0f, 0.0f, 8.0f, 50.0f, 3.0f},
     };
     for (const Case& c : cases) {
@@ -126,7 +127,8 @@ TEST_F(VehicleCameraTest, YawTakesTheShorterArc) {
     struct Case {
         float from, to, delta;
     } cases[] = {{350, 10, 20}, {10, 350, -20}, {0, 180, 180}, {90, 90, 0}, {-170, 170, -20}, {720, 10, 10}};
-    for (const Case& c : cases) EXPECT_NEAR(VehicleCamera::ShortArcDelta(c.from, c.to), c.delta, 1e-3f) << c.from;
+    for (const Case& c : cases)
+        EXPECT_NEAR(VehicleCamera::ShortArcDelta(c.from, c.to), c.delta, 1e-3f) << c.from;
 }
 
 TEST_F(VehicleCameraTest, FixedAxisSitsBehindTheCarAndTurnsAroundWhenReversing) {

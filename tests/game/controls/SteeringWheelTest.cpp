@@ -27,7 +27,7 @@ Vec2 OnCircle(const Vec2& center, float radius, float degreesClockwiseFromUp) {
 }
 
 class SteeringWheelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine.SetStore(Store::Open(":memory:"));
@@ -60,8 +60,8 @@ TEST_F(SteeringWheelTest, FingerAngleIsMeasuredFromUpPositiveToTheLeft) {
         Vec2 point;
         float angle;
     } cases[] = {
-        {{100, 150}, 0.0f},   {{50, 100}, 90.0f},    {{150, 100}, -90.0f}, {{100, 50}, 180.0f},
-        {{150, 150}, -45.0f}, {{50, 50}, 135.0f},    {{100, 100}, 0.0f},   {{100.0f, 100.0f + 1e-20f}, 0.0f},
+        {{100, 150}, 0.0f},   {{50, 100}, 90.0f}, {{150, 100}, -90.0f}, {{100, 50}, 180.0f},
+        {{150, 150}, -45.0f}, {{50, 50}, 135.0f}, {{100, 100}, 0.0f},   {{100.0f, 100.0f + 1e-20f}, 0.0f},
     };
     for (const Case& k : cases) {
         EXPECT_NEAR(SteeringWheel::FingerAngle(k.point, c), k.angle, 1e-4f) << k.point.x << "," << k.point.y;
@@ -92,9 +92,9 @@ TEST_F(SteeringWheelTest, MovesInsideTheDeadZoneDoNotTurnTheWheel) {
     auto* w = Make(false, picture);
     const Vec2 c = Center();
     w->PressAt(c + Vec2(-100, 50));
-    w->DragTo(c + Vec2(-5, 5));   // into the dead zone: finger angle 45
+    w->DragTo(c + Vec2(-5, 5));  // into the dead zone: finger angle 45
     EXPECT_FLOAT_EQ(w->wheelAngle, 0.0f);
-    w->DragTo(c + Vec2(5, -5));   // across the centre: finger angle -135, still inside
+    w->DragTo(c + Vec2(5, -5));  // across the centre: finger angle -135, still inside
     EXPECT_FLOAT_EQ(w->wheelAngle, 0.0f);
     w->DragTo(c + Vec2(100, -50));  // out on the other side: only the 18.43 degrees swept outside count
     EXPECT_NEAR(w->wheelAngle, -18.435f, 1e-3f);
@@ -126,7 +126,11 @@ TEST_F(SteeringWheelTest, NormalisedValueUsesGainAndTheCurrentLimit) {
     w->wheelBeingHeld = true;
     struct Case {
         float limit, multiplier, angle, expected;
-    } cases[] = {{540, 1, 270, 0.5f}, {540, 2, 270, 1.0f}, {150, 1, -75, -0.5f}, {100, 1, 150, 1.0f}, {0, 1, 30, 0.0f}};
+    } cases[] = {{540, 1, 270, 0.5f},
+                 {540, 2, 270, 1.0f},
+                 {150, 1, -75, -0.5f},
+                 {100, 1, 150, 1.0f},
+                 {0, 1, 30, 0.0f}};
     for (const Case& k : cases) {
         w->maxSteeringAngle = k.limit;
         w->valueMultiplier = k.multiplier;

@@ -18,7 +18,7 @@ namespace {
 constexpr float DT = 1.0f / 60.0f;
 
 class TouchInputControllerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine.SetStore(Store::Open(":memory:"));
@@ -173,7 +173,7 @@ TEST_F(TouchInputControllerTest, AxisNamesIgnoreCase) {
     struct Case {
         const char* name;
         float value;
-    } cases[] = {{"Mouse X", x}, {"MOUSE X", x}, {"horizontal", x}, {"Mouse Y", y}, {"Vertical", y},
+    } cases[] = {{"Mouse X", x},  {"MOUSE X", x},   {"horizontal", x}, {"Mouse Y", y}, {"Vertical", y},
                  {"pinch", 0.0f}, {"Scroll", 0.0f}, {"Mouse Z", 0.0f}, {"", 0.0f}};
     for (const Case& k : cases) EXPECT_FLOAT_EQ(touch->GetTouchAxis(k.name), k.value) << k.name;
     auto lines = touch->DebugLines();

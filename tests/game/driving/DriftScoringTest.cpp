@@ -15,7 +15,7 @@ namespace {
 constexpr float STEP = 0.02f;
 
 class DriftScoringTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine.SetStore(Store::Open(":memory:"));
@@ -142,11 +142,16 @@ TEST_F(DriftScoringTest, RatingFollowsTheRunningScoreAndLanguage) {
         const char* english;
         const char* turkish;
     } cases[] = {
-        {500, "EASY DRIFT!", "KOLAY DRIFT!"},       {1000, nullptr, nullptr},
-        {5000, "GOOD DRIFT!", "GÜZEL DRIFT!"},      {10000, nullptr, nullptr},
-        {15000, "GREAT DRIFT!", "HARİKA DRIFT!"},   {25000, "SUPER DRIFT!", "SÜPER DRIFT!"},
-        {35000, "AMAZING DRIFT!", "MUHTEŞEM DRIFT!"}, {45000, "INSANE DRIFT!", "İNANILMAZ DRIFT!"},
-        {50000, nullptr, nullptr},                  {50000.5f, "DRIFT KING!", "DRIFT KRALI!"},
+        {500, "EASY DRIFT!", "KOLAY DRIFT!"},
+        {1000, nullptr, nullptr},
+        {5000, "GOOD DRIFT!", "GÜZEL DRIFT!"},
+        {10000, nullptr, nullptr},
+        {15000, "GREAT DRIFT!", "HARİKA DRIFT!"},
+        {25000, "SUPER DRIFT!", "SÜPER DRIFT!"},
+        {35000, "AMAZING DRIFT!", "MUHTEŞEM DRIFT!"},
+        {45000, "INSANE DRIFT!", "İNANILMAZ DRIFT!"},
+        {50000, nullptr, nullptr},
+        {50000.5f, "DRIFT KING!", "DRIFT KRALI!"},
         {0, nullptr, nullptr},
     };
     for (const Case& c : cases) {

@@ -16,19 +16,19 @@ using game::InterfaceTexts;
 namespace {
 
 class SettingsPanel : public game::GameSettings {
-public:
+  public:
     explicit SettingsPanel(Engine& e) : engine_(e) {}
 
-protected:
+  protected:
     Engine& SettingsEngine() override { return engine_; }
     std::vector<Camera*> SettingsCameras() override { return {}; }
 
-private:
+  private:
     Engine& engine_;
 };
 
 class InterfaceTextsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine.SetStore(Store::Open(":memory:"));
@@ -85,7 +85,8 @@ TEST_F(InterfaceTextsTest, WheelAndSteeringListsInTurkish) {
     EXPECT_EQ(engineList->options()[2], "Sound 2");
     InterfaceTexts::TranslateWheelLists(engineList, drive, "Turkish");
     InterfaceTexts::TranslateSteeringList(steering, "Turkish");
-    EXPECT_EQ(engineList->options(), (std::vector<std::string>{"Motor Sesi (0)", "Motor Sesi (1)", "Motor Sesi (2)"}));
+    EXPECT_EQ(engineList->options(),
+              (std::vector<std::string>{"Motor Sesi (0)", "Motor Sesi (1)", "Motor Sesi (2)"}));
     EXPECT_EQ(drive->options()[1], "Arkadan Çekişli (RWD)");
     EXPECT_EQ(steering->options()[5], "Direksiyon Açısı (540)");
     InterfaceTexts::TranslateWheelLists(nullptr, nullptr, "Turkish");  // lists absent from the scene

@@ -29,7 +29,7 @@ constexpr float DT = 1.0f / 60.0f;
 // A driving scene in miniature: two car templates (a bare body with its controller, tagged
 // "Player"), a spawn point, the manager and the HUD pieces each test asks for.
 class MainManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine.SetStore(Store::Open(":memory:"));
@@ -83,8 +83,11 @@ TEST_F(MainManagerTest, SpawnsTheStoredCarAndFallsBackToCarZeroForIndexesOutside
         bool stored;
         int value;
         const char* body;
-    } cases[] = {{false, 0, "Body of Car A"}, {true, 1, "Body of Car B"}, {true, -3, "Body of Car A"},
-                 {true, 2, "Body of Car A"},  {true, 99, "Body of Car A"}};
+    } cases[] = {{false, 0, "Body of Car A"},
+                 {true, 1, "Body of Car B"},
+                 {true, -3, "Body of Car A"},
+                 {true, 2, "Body of Car A"},
+                 {true, 99, "Body of Car A"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         engine.store().DeleteAll();
@@ -95,7 +98,8 @@ TEST_F(MainManagerTest, SpawnsTheStoredCarAndFallsBackToCarZeroForIndexesOutside
         EXPECT_EQ(car->name, "Vehicle");
         EXPECT_NE(car->transform().Find(c.body), nullptr);
         EXPECT_EQ(car->transform().parent(), &spawnArea->transform());
-        EXPECT_EQ(spawn->transform().parent(), &car->transform()) << "the character's place rides with the car";
+        EXPECT_EQ(spawn->transform().parent(), &car->transform())
+            << "the character's place rides with the car";
         EXPECT_NEAR(glm::length(car->transform().position() - Vec3(10.0f, 0.5f, -20.0f)), 0.0f, 1e-4f);
         EXPECT_EQ(m->vehicle.Get(), car->GetComponent<VehicleController>());
         EXPECT_EQ(m->target.Get(), car);
@@ -138,8 +142,9 @@ TEST_F(MainManagerTest, OpeningLiftsTheDarkPageAfterTwoSecondsAndAdvancesTheCame
 
 TEST_F(MainManagerTest, CameraRingWrapsAndTheDriftCameraIsTakenOnRequest) {
     Text* title = nullptr;
-    const char* names[9] = {"Normal Camera", "Overhead Camera", "Drift Camera", "Interior Camera", "Action Camera",
-                            "Cinematic Camera", "Photo Camera", "Orbit Camera", "Closer Camera"};
+    const char* names[9] = {"Normal Camera",   "Overhead Camera", "Drift Camera",
+                            "Interior Camera", "Action Camera",   "Cinematic Camera",
+                            "Photo Camera",    "Orbit Camera",    "Closer Camera"};
     MainManager* m = Make([&](MainManager& mm, SceneObject& r) {
         for (const char* n : names) {
             SceneObject* rig = Child(n);
@@ -201,14 +206,17 @@ TEST_F(MainManagerTest, SteeringAngleStepsByThirtyAndWrapsAboveFiveHundredFifty)
 
 TEST_F(MainManagerTest, PauseNamesReleaseTheHoldsAndOthersDoNothing) {
     MainManager* m = Make();
-    auto hold = [m] { m->gas = m->reverse = m->left = m->right = m->brake = m->handbrake = m->boost = m->burnout = true; };
+    auto hold = [m] {
+        m->gas = m->reverse = m->left = m->right = m->brake = m->handbrake = m->boost = m->burnout = true;
+    };
     hold();
     m->Pause("Pause");
     EXPECT_FALSE(m->pause);
     EXPECT_TRUE(m->gas) << "an unknown name changes nothing";
     m->Pause("Pause The Game");
     EXPECT_TRUE(m->pause);
-    for (bool f : {m->gas, m->reverse, m->left, m->right, m->brake, m->handbrake, m->boost, m->burnout}) EXPECT_FALSE(f);
+    for (bool f : {m->gas, m->reverse, m->left, m->right, m->brake, m->handbrake, m->boost, m->burnout})
+        EXPECT_FALSE(f);
     hold();
     m->Pause("Play The Game");
     EXPECT_FALSE(m->pause);
@@ -257,7 +265,9 @@ TEST_F(MainManagerTest, GearLeverDecidesThePedalsOfEveryScheme) {
         mm.waitTwoSeconds = 100.0f;
     });
     VehicleController* car = m->vehicle.Get();
-    auto shown = [](const std::vector<Ref<SceneObject>>& list, size_t i) { return list[i].Get()->activeSelf(); };
+    auto shown = [](const std::vector<Ref<SceneObject>>& list, size_t i) {
+        return list[i].Get()->activeSelf();
+    };
     struct Case {
         int scheme;
         size_t decider;

@@ -18,7 +18,9 @@ std::string Digits(float carSpeed) {
     return std::to_string(r.hundreds) + " " + std::to_string(r.tens) + " " + std::to_string(r.units);
 }
 
-std::string Degrees(float v) { return std::to_string(static_cast<int>(std::lround(v))); }
+std::string Degrees(float v) {
+    return std::to_string(static_cast<int>(std::lround(v)));
+}
 
 }  // namespace
 
@@ -32,10 +34,12 @@ TEST(NumberFormatsTest, LabelExamples) {
         {"earning pop-up, 2345 points", [] { return DriftScoring::FormatEarning(2345.0f); }, "+235$"},
         {"earning pop-up, 999.9 points", [] { return DriftScoring::FormatEarning(999.9f); }, "+100$"},
         {"earning pop-up, 2355 points", [] { return DriftScoring::FormatEarning(2355.0f); }, "+236$"},
-        {"running score, edition", [] { return DriftScoring::FormatRunningScore(12345.6f, 5.0f, true); }, "12,346"},
-        {"running score", [] { return DriftScoring::FormatRunningScore(12345.6f, 5.0f, false); }, "12,346 (5)"},
-        {"running score, grace truncated", [] { return DriftScoring::FormatRunningScore(37.0f, 3.99f, false); },
-         "0,037 (3)"},
+        {"running score, edition", [] { return DriftScoring::FormatRunningScore(12345.6f, 5.0f, true); },
+         "12,346"},
+        {"running score", [] { return DriftScoring::FormatRunningScore(12345.6f, 5.0f, false); },
+         "12,346 (5)"},
+        {"running score, grace truncated",
+         [] { return DriftScoring::FormatRunningScore(37.0f, 3.99f, false); }, "0,037 (3)"},
         {"running score, millions", [] { return DriftScoring::FormatRunningScore(1234567.0f, 2.0f, true); },
          "1,234,567"},
         {"scene money", [] { return DriftScoring::FormatSceneMoney(123.4f); }, "$00,123"},
@@ -49,7 +53,8 @@ TEST(NumberFormatsTest, LabelExamples) {
         {"speed needle, past the end", [] { return Degrees(DrivingHud::SpeedNeedleZ(400.0f)); }, "-330"},
         {"speed needle, below zero", [] { return Degrees(DrivingHud::SpeedNeedleZ(-3.0f)); }, "0"},
         {"rev needle, pitch 2.3", [] { return Degrees(DrivingHud::RevNeedleZ(2.3f, false)); }, "-300"},
-        {"rev needle, pitch 2.3, edition", [] { return Degrees(DrivingHud::RevNeedleZ(2.3f, true)); }, "-350"},
+        {"rev needle, pitch 2.3, edition", [] { return Degrees(DrivingHud::RevNeedleZ(2.3f, true)); },
+         "-350"},
         {"rev needle, idle", [] { return Degrees(DrivingHud::RevNeedleZ(0.4f, false)); }, "-65"},
         {"steering angle", [] { return InterfaceTexts::SteeringAngleLabel(150.0f, "English"); },
          "+ Steering Angle : 150°+"},
@@ -68,9 +73,10 @@ TEST(NumberFormatsTest, GearLeverSnapsToThreePositions) {
         float value;
         DrivingHud::LeverPosition position;
         float snapped;
-    } cases[] = {{0.0f, DrivingHud::LeverPosition::Lower, 0.0f},  {0.3f, DrivingHud::LeverPosition::Lower, 0.0f},
-                 {0.31f, DrivingHud::LeverPosition::Middle, 0.5f}, {0.69f, DrivingHud::LeverPosition::Middle, 0.5f},
-                 {0.7f, DrivingHud::LeverPosition::Upper, 1.0f},  {1.0f, DrivingHud::LeverPosition::Upper, 1.0f}};
+    } cases[] = {
+        {0.0f, DrivingHud::LeverPosition::Lower, 0.0f},   {0.3f, DrivingHud::LeverPosition::Lower, 0.0f},
+        {0.31f, DrivingHud::LeverPosition::Middle, 0.5f}, {0.69f, DrivingHud::LeverPosition::Middle, 0.5f},
+        {0.7f, DrivingHud::LeverPosition::Upper, 1.0f},   {1.0f, DrivingHud::LeverPosition::Upper, 1.0f}};
     for (const Case& c : cases) {
         EXPECT_EQ(DrivingHud::Lever(c.value), c.position) << c.value;
         EXPECT_FLOAT_EQ(DrivingHud::LeverValue(DrivingHud::Lever(c.value)), c.snapped);

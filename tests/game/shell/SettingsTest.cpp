@@ -20,7 +20,7 @@ namespace {
 
 // A scene manager in miniature: the shared settings plus the driving-only hooks recorded.
 class SettingsHost : public Component, public game::GameSettings {
-public:
+  public:
     std::vector<Ref<Camera>> cameras;
     int scheme = -1;
     int interactionsCalls = 0;
@@ -28,7 +28,7 @@ public:
     int boostCalls = 0;
     bool boostOn = false;
 
-protected:
+  protected:
     Engine& SettingsEngine() override { return engine(); }
     std::vector<Camera*> SettingsCameras() override {
         std::vector<Camera*> out;
@@ -47,7 +47,7 @@ protected:
 };
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine.SetStore(Store::Open(":memory:"));
@@ -65,7 +65,8 @@ protected:
         host->gameMusic = UiFactory::CreateSlider(*canvas, "Music", {0, 0}, {300, 40}, 0, 1, 0);
         host->gameSound = UiFactory::CreateSlider(*canvas, "Sound", {0, 0}, {300, 40}, 0, 1, 0);
         host->drawDistance = UiFactory::CreateSlider(*canvas, "Draw", {0, 0}, {300, 40}, 100, 1500, 100);
-        host->graphics = UiFactory::CreateDropdown(*canvas, "Graphics", {"LOW", "MEDIUM", "HIGH"}, {0, 0}, {300, 60});
+        host->graphics =
+            UiFactory::CreateDropdown(*canvas, "Graphics", {"LOW", "MEDIUM", "HIGH"}, {0, 0}, {300, 60});
         host->antiAliasing =
             UiFactory::CreateDropdown(*canvas, "AA", {"0x", "2x", "4x", "8x"}, {0, 0}, {300, 60});
         host->controls = UiFactory::CreateDropdown(*canvas, "Controls", {"ARROWS", "WHEEL", "AUTO", "SENSOR"},
