@@ -1,7 +1,8 @@
 // Renderer cost on the test ground: one car and thirteen cars, at 854 x 480 and 1280 x 720, in a
 // real window (run under xvfb-run for the software renderer). Prints frames per second, the CPU
 // time of our own renderer code per frame (traversal, culling, batching, instance and uniform
-// packing, with the time inside graphics-driver calls taken out), the driver time, and the
+// packing, with the time inside graphics-driver calls taken out; the rendering thread's CPU
+// time, mean and 95th percentile), the driver time, and the
 // draw calls per frame of the 3D view and of the 2D layer. The driving scene has to stay within
 // 2 ms of our renderer's CPU time and 250 draw calls per frame.
 #include <algorithm>
@@ -29,7 +30,7 @@ namespace {
 
 struct Result {
     int width, height, cars;
-    double fps, cpuMs, cpuMsMax, driverMs, drawCalls, shadowCalls, guiCalls, triangles, renderers;
+    double fps, cpuMs, cpuMsP95, driverMs, drawCalls, shadowCalls, guiCalls, triangles, renderers;
     int samples;
     float renderScale;
 };
@@ -97,6 +98,7 @@ Result Measure(int width, int height, int cars, int frames) {
         host->Frame(1.0f / 60.0f);
     }
     Result r{width, height, cars, 0, 0, 0, 0, 0, 0, 0, 0, 0, renderer.samples(), engine.screen.renderScale};
+    std::vector<double> cpu;
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
         place(30 + i);
@@ -104,7 +106,7 @@ Result Measure(int width, int height, int cars, int frames) {
         host->Frame(1.0f / 60.0f);
         const RenderStats& s = renderer.stats();
         r.cpuMs += s.cpuMs;
-        r.cpuMsMax = std::max(r.cpuMsMax, s.cpuMs);
+        cpu.push_back(s.cpuMs);
         r.driverMs += s.driverMs;
         r.drawCalls += s.drawCalls;
         r.shadowCalls += s.shadowDrawCalls;
@@ -114,6 +116,8 @@ Result Measure(int width, int height, int cars, int frames) {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.fps = frames / seconds;
+    std::sort(cpu.begin(), cpu.end());
+    r.cpuMsP95 = cpu[static_cast<size_t>(0.95 * static_cast<double>(cpu.size() - 1))];
     for (double* v : {&r.cpuMs, &r.driverMs, &r.drawCalls, &r.shadowCalls, &r.triangles, &r.renderers, &r.guiCalls}) *v /= frames;
     return r;
 }
@@ -132,11 +136,11 @@ int main(int argc, char** argv) {
         for (int cars : {1, 13}) results.push_back(Measure(w, h, cars, frames));
     }
     std::printf("Renderer on the test ground, soft shadows on, MSAA off, render scale 1, %d frames each\n", frames);
-    std::printf("%-10s %5s %8s %12s %12s %11s %11s %9s %9s %10s %10s\n", "size", "cars", "fps", "our cpu ms", "max cpu ms",
+    std::printf("%-10s %5s %8s %12s %12s %11s %11s %9s %9s %10s %10s\n", "size", "cars", "fps", "our cpu ms", "p95 cpu ms",
                 "driver ms", "draw calls", "shadow", "2D calls", "triangles", "renderers");
     for (const Result& r : results) {
         std::printf("%4dx%-5d %5d %8.1f %12.3f %12.3f %11.2f %11.1f %9.1f %9.1f %10.0f %10.1f\n", r.width, r.height, r.cars, r.fps,
-                    r.cpuMs, r.cpuMsMax, r.driverMs, r.drawCalls, r.shadowCalls, r.guiCalls, r.triangles, r.renderers);
+                    r.cpuMs, r.cpuMsP95, r.driverMs, r.drawCalls, r.shadowCalls, r.guiCalls, r.triangles, r.renderers);
     }
     bool within = true;
     for (const Result& r : results) within = within && r.cpuMs <= 2.0 && r.drawCalls + r.guiCalls <= 250.0;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -28,7 +29,18 @@ namespace eng {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of the calling thread: preemption by other programs (or the driver's own worker
+// threads) does not count, so the figure is the work our code did.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadClock, duration>;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec));
+    }
+};
+using Clock = ThreadClock;
 
 constexpr int MAX_LIGHTS = 8;
 constexpr int SHADOW_SIZE = 2048;

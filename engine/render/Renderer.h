@@ -7,9 +7,10 @@
 
 namespace eng {
 
-// What the last frame cost. Times in milliseconds of CPU time on the calling thread:
-// cpuMs is our own code (traversal, culling, batching, instance and uniform packing),
-// driverMs the time spent inside graphics-driver calls, and totalMs both.
+// What the last frame cost. Times in milliseconds of CPU time of the rendering thread (time
+// the thread was not running does not count): cpuMs is our own code (traversal, culling,
+// batching, instance and uniform packing), driverMs the time spent inside graphics-driver
+// calls, and totalMs both.
 struct RenderStats {
     int drawCalls = 0;
     int shadowDrawCalls = 0;  // part of drawCalls
