@@ -180,3 +180,54 @@ TEST_F(SceneRender, ParticlesProjectorsSkidMarksAndFlaresShow) {
     Color skid = p.At(static_cast<int>(s.x), p.height - 1 - static_cast<int>(s.y));
     EXPECT_LT(skid.r + skid.g + skid.b, 0.45f) << "no skid mark";
 }
+
+TEST_F(SceneRender, ScreenColourPassAndHeadlights) {
+    if (!Open(854, 480)) GTEST_SKIP() << "no display";
+    BuildTestGround(false);
+    // Dusk without sun: only the headlight lights the ground ahead.
+    for (Light* l : engine->FindComponents<Light>()) l->SetEnabled(false);
+    engine->BeginBatch();
+    SceneObject* lamp = engine->CreateObject("Headlight");
+    lamp->transform().SetPosition({START_X, 1.0f, START_Z});
+    lamp->transform().SetEulerAngles({20.0f, 0.0f, 0.0f});
+    auto* spot = lamp->AddComponent<Light>();
+    spot->type = LightType::Spot;
+    spot->spotAngle = 50.0f;
+    spot->range = 25.0f;
+    spot->intensity = 3.0f;
+    SceneObject* box = engine->CreateObject("Marker");
+    box->transform().SetPosition({START_X + 3.0f, 1.0f, START_Z + 8.0f});
+    auto paint = std::make_shared<Material>();
+    paint->SetColor(Color(0.1f, 0.8f, 0.2f));
+    paint->SetFloat("_Metallic", 0.0f);
+    box->AddComponent<MeshRenderer>(MeshBuilder::Box(Vec3(2.0f)), paint);
+    engine->EndBatch();
+    RunFrames(2);
+    Picture lit = Shot("headlight");
+    Vec3 inBeam = camera->WorldToScreenPoint({START_X, 0.0f, START_Z + 5.0f});
+    Vec3 outside = camera->WorldToScreenPoint({START_X - 9.0f, 0.0f, START_Z + 5.0f});
+    auto luma = [&](const Picture& p, const Vec3& s) {
+        Color c = p.At(static_cast<int>(s.x), p.height - 1 - static_cast<int>(s.y));
+        return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+    };
+    EXPECT_GT(luma(lit, inBeam), luma(lit, outside) * 1.5f + 0.05f) << "the beam does not light the ground";
+
+    // The colour pass: enabled without a material the picture passes unchanged; with full
+    // desaturation the green marker turns grey.
+    camera->colorEffectEnabled = true;
+    Picture same = Shot("colour-pass-none");
+    long differing = 0;
+    for (size_t i = 0; i < same.rgba.size(); ++i) differing += std::abs(same.rgba[i] - lit.rgba[i]) > 3 ? 1 : 0;
+    EXPECT_LT(differing, static_cast<long>(same.rgba.size() / 200));
+    camera->colorEffect = std::make_shared<Material>("Screen/Color");
+    camera->colorEffect->SetFloat("_Saturation", -1.0f);
+    Picture grey = Shot("colour-pass-grey");
+    double green = grey.ShareWhere([](const Color& c) { return c.g > c.r + 0.1f && c.g > c.b + 0.1f; });
+    double greenBefore = lit.ShareWhere([](const Color& c) { return c.g > c.r + 0.1f && c.g > c.b + 0.1f; });
+    EXPECT_GT(greenBefore, 0.005);
+    EXPECT_EQ(green, 0.0);
+    // Contrast and tint at their neutral values keep the picture recognisable.
+    camera->colorEffect->SetFloat("_Saturation", 0.0f);
+    Picture neutral = Shot("colour-pass-neutral");
+    EXPECT_NEAR(neutral.ShareWhere([](const Color& c) { return c.g > c.r + 0.1f && c.g > c.b + 0.1f; }), greenBefore, greenBefore * 0.2);
+}
