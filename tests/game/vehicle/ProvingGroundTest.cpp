@@ -1,5 +1,6 @@
 // The proving-ground scene driven headless by the keyboard script, judged by its telemetry.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,10 @@ class ProvingGroundTest : public ::testing::Test {
         eng::Log::SetEcho(false);
         engine.SetStore(eng::Store::Open(":memory:"));
         content::RegisterProvingGround(engine);
-        telemetryPath = (std::filesystem::temp_directory_path() / "sideslip-proving-ground.jsonl").string();
+        // One file per process: several test runs may share the machine.
+        telemetryPath = (std::filesystem::temp_directory_path() /
+                         ("sideslip-proving-ground-" + std::to_string(getpid()) + ".jsonl"))
+                            .string();
     }
     void TearDown() override {
         std::filesystem::remove(telemetryPath);

@@ -172,7 +172,9 @@ TEST_F(WheelAlignmentTest, InTheShowroomTheCarRestsWithItsLightsOnAndFollowsTheS
 }
 
 TEST_F(WheelAlignmentTest, TelemetryLinesCarryTheCarsState) {
-    std::string path = (std::filesystem::temp_directory_path() / "sideslip-car-telemetry.jsonl").string();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("sideslip-car-telemetry-" + std::to_string(getpid()) + ".jsonl"))
+                           .string();
     auto& telemetry = engine->Module<eng::Telemetry>();
     std::string error;
     ASSERT_TRUE(telemetry.Open(path, error)) << error;
