@@ -18,7 +18,7 @@ inline constexpr const char* GRASS_DUST_TEMPLATE = "Grass Dust";
 // Builds a drivable car into root: the rigid body with its centre-of-mass marker, the four
 // physics wheels with their wheel components (front pair then rear pair, left first), the
 // VehicleController with the catalogue's values, the object paths and tags the game looks up,
-// sound sources, light groups, exhaust objects and the procedural meshes. The spec is checked
+// sound sources, light groups, exhaust objects and the procedural meshes. The entry is checked
 // first: a bad one is refused (logged with the car and the field, root left empty) and false
 // is returned.
 bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& error);
