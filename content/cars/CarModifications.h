@@ -9,7 +9,7 @@ namespace content {
 struct CarSpec;
 
 // Gives a built car template its ModificationController: the catalogue figures and tuning
-// defaults of the spec, the part lists found along the template's fixed paths, the car's
+// defaults of the catalogue entry, the part lists found along the template's fixed paths, the car's
 // livery, seven paint patterns, seven wheel models and the underglow pair. Call it last, after
 // the car's model exists. The shared art (patterns, wheel meshes, materials) is made once per
 // engine and reused by every instance.
