@@ -14,7 +14,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/host/Automation.h"
-#include "engine/host/Telemetry.h"
+#include "engine/host/RunControl.h"
 #include "engine/input/Input.h"
 #include "engine/render/GuiOverlay.h"
 #include "engine/render/Png.h"
@@ -474,14 +474,8 @@ int RunWindow(Engine& engine, const Options& options) {
         return 2;
     }
 
+    if (!RunControl::Begin(engine, options)) return 2;
     Automation& automation = engine.Module<Automation>();
-    if (!options.script.empty()) {
-        std::string e;
-        if (!automation.Load(options.script, e)) {
-            std::fprintf(stderr, "sideslip: %s\n", e.c_str());
-            return 2;
-        }
-    }
     WindowHost* hostPtr = host.get();
     automation.RegisterCommand("screenshot", [hostPtr](const std::vector<std::string>&, const std::string& rest) {
         if (rest.empty()) return Automation::Result{false, "screenshot takes a file path"};
@@ -491,25 +485,14 @@ int RunWindow(Engine& engine, const Options& options) {
         r.waitFrames = 1;
         return r;
     });
-    Telemetry& telemetry = engine.Module<Telemetry>();
-    if (!options.telemetry.empty()) {
-        std::string e;
-        if (!telemetry.Open(options.telemetry, e)) {
-            std::fprintf(stderr, "sideslip: %s\n", e.c_str());
-            return 2;
-        }
-    }
 
     using Clock = std::chrono::steady_clock;
-    bool scripted = automation.active();
     long long frames = 0;
     Clock::time_point last = Clock::now();
     Clock::time_point next = last;
     while (host->PumpEvents()) {
-        if (options.frames && frames >= *options.frames) break;
-        if (options.seconds && engine.time.unscaledTime + 1e-9 >= *options.seconds) break;
-        if (engine.application.quitRequested) break;
-        if (scripted && automation.finished() && !options.frames && !options.seconds && !host->screenshotPending()) break;
+        // A screenshot asked for by the last command is taken before the run ends.
+        if (RunControl::ShouldStop(engine, options, frames) && !host->screenshotPending()) break;
         if (host->suspended()) {
             // Nothing runs while minimised; the clock restarts on return so timers do not jump.
             SDL_WaitEventTimeout(nullptr, 100);
@@ -531,17 +514,8 @@ int RunWindow(Engine& engine, const Options& options) {
         if (next < after - period) next = after;  // fell behind: do not try to catch up
         if (next > after) std::this_thread::sleep_until(next);
     }
-    telemetry.WriteLine();
     host.reset();
-    if (automation.failed()) {
-        std::fprintf(stderr, "sideslip: %s\n", automation.failure().c_str());
-        return 1;
-    }
-    if (scripted && !automation.finished()) {
-        std::fprintf(stderr, "sideslip: the run ended before the script did\n");
-        return 1;
-    }
-    return engine.application.exitCode;
+    return RunControl::Finish(engine);
 }
 
 }  // namespace eng

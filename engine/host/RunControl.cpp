@@ -1,0 +1,52 @@
+#include "engine/host/RunControl.h"
+
+#include <cstdio>
+
+#include "engine/host/Automation.h"
+#include "engine/host/Telemetry.h"
+#include "engine/ui/UiEvents.h"
+
+namespace eng {
+
+bool RunControl::Begin(Engine& engine, const Options& options) {
+    // The UI module registers the widget commands (click, press, ...); make sure it exists even
+    // when the first scene has no canvas yet.
+    engine.Module<UiEvents>();
+    Automation& automation = engine.Module<Automation>();
+    std::string error;
+    if (!options.script.empty() && !automation.Load(options.script, error)) {
+        std::fprintf(stderr, "sideslip: %s\n", error.c_str());
+        return false;
+    }
+    if (!options.telemetry.empty() && !engine.Module<Telemetry>().Open(options.telemetry, error)) {
+        std::fprintf(stderr, "sideslip: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool RunControl::ShouldStop(Engine& engine, const Options& options, long long frames) {
+    if (options.frames && frames >= *options.frames) return true;
+    if (options.seconds && engine.time.unscaledTime + 1e-9 >= *options.seconds) return true;
+    if (engine.application.quitRequested) return true;
+    Automation& automation = engine.Module<Automation>();
+    if (automation.failed()) return true;
+    // A script with no bound ends the run when its last command is done.
+    return automation.active() && automation.finished() && !options.frames && !options.seconds;
+}
+
+int RunControl::Finish(Engine& engine) {
+    engine.Module<Telemetry>().WriteLine();
+    Automation& automation = engine.Module<Automation>();
+    if (automation.failed()) {
+        std::fprintf(stderr, "sideslip: %s\n", automation.failure().c_str());
+        return 1;
+    }
+    if (automation.active() && !automation.finished()) {
+        std::fprintf(stderr, "sideslip: the run ended before the script did\n");
+        return 1;
+    }
+    return engine.application.exitCode;
+}
+
+}  // namespace eng
