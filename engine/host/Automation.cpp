@@ -17,15 +17,6 @@ std::string Trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-bool ToFloat(const std::string& s, float& out) {
-    try {
-        size_t used = 0;
-        out = std::stof(s, &used);
-        return used == s.size() && std::isfinite(out);
-    } catch (...) {
-        return false;
-    }
-}
 
 bool ToInt(const std::string& s, int& out) {
     try {
@@ -39,11 +30,21 @@ bool ToInt(const std::string& s, int& out) {
 
 }  // namespace
 
+bool Automation::ParseFloat(const std::string& s, float& out) {
+    try {
+        size_t used = 0;
+        out = std::stof(s, &used);
+        return used == s.size() && std::isfinite(out);
+    } catch (...) {
+        return false;
+    }
+}
+
 Automation::Automation(Engine& engine) : engine_(engine) {
     RegisterCommand("wait", [](const std::vector<std::string>& a, const std::string&) {
         Result r;
         float s = 0;
-        if (a.size() != 1 || !ToFloat(a[0], s) || s < 0) return Result{false, "wait takes one number of seconds"};
+        if (a.size() != 1 || !ParseFloat(a[0], s) || s < 0) return Result{false, "wait takes one number of seconds"};
         r.waitSeconds = s;
         return r;
     });
@@ -62,7 +63,7 @@ Automation::Automation(Engine& engine) : engine_(engine) {
             return Result{};
         }
         float x = 0, y = 0;
-        if (a.size() == 3 && a[0] == "move" && ToFloat(a[1], x) && ToFloat(a[2], y)) {
+        if (a.size() == 3 && a[0] == "move" && ParseFloat(a[1], x) && ParseFloat(a[2], y)) {
             in.SetMousePosition({x, y});
             return Result{};
         }
@@ -71,7 +72,7 @@ Automation::Automation(Engine& engine) : engine_(engine) {
     RegisterCommand("touch", [this](const std::vector<std::string>& a, const std::string&) {
         int id = 0;
         float x = 0, y = 0;
-        if (a.size() != 4 || !ToInt(a[1], id) || !ToFloat(a[2], x) || !ToFloat(a[3], y)) {
+        if (a.size() != 4 || !ToInt(a[1], id) || !ParseFloat(a[2], x) || !ParseFloat(a[3], y)) {
             return Result{false, "touch takes down|move|up ID X Y"};
         }
         Input& in = engine_.Module<Input>();

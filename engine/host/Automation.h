@@ -30,6 +30,9 @@ public:
 
     explicit Automation(Engine& engine);
 
+    // A whole argument as a finite number (for commands' own arguments).
+    static bool ParseFloat(const std::string& text, float& out);
+
     bool Load(const std::string& path, std::string& error);
     void LoadText(const std::string& text);
     void RegisterCommand(const std::string& verb, Command command);

@@ -14,16 +14,6 @@ namespace {
 
 using Result = Automation::Result;
 
-bool ParseFloat(const std::string& s, float& out) {
-    try {
-        size_t used = 0;
-        out = std::stof(s, &used);
-        return used == s.size() && std::isfinite(out);
-    } catch (...) {
-        return false;
-    }
-}
-
 std::string Quoted(const std::string& s) {
     return "\"" + s + "\"";
 }
@@ -123,8 +113,8 @@ void UiCommands::Register() {
         const size_t midSpace =
             lastSpace == std::string::npos ? std::string::npos : rest.find_last_of(" \t", lastSpace - 1);
         float dx = 0.0f, dy = 0.0f;
-        if (midSpace == std::string::npos || !ParseFloat(rest.substr(lastSpace + 1), dy) ||
-            !ParseFloat(rest.substr(midSpace + 1, lastSpace - midSpace - 1), dx)) {
+        if (midSpace == std::string::npos || !Automation::ParseFloat(rest.substr(lastSpace + 1), dy) ||
+            !Automation::ParseFloat(rest.substr(midSpace + 1, lastSpace - midSpace - 1), dx)) {
             return Fail("drag takes TEXT DX DY");
         }
         const size_t nameEnd = rest.find_last_not_of(" \t", midSpace);
