@@ -51,8 +51,8 @@ void BuildStart(eng::Engine& engine) {
             if (labelNames[k] == name) labels[k] = t;
         }
     };
-    label("Title", MakeText(*canvas, "Title", "SIDESLIP", {0.5f, 1.0f}, {0, -170}, {1200, 180}, 140, ACCENT));
-    label("Hint", MakeText(*canvas, "Hint", "", {0.5f, 1.0f}, {0, -290}, {1400, 60}, 36, DIM));
+    label("Title", MakeText(*canvas, "Title", "SIDESLIP", {0.5f, 1.0f}, {0, -110}, {1200, 180}, 140, ACCENT));
+    label("Hint", MakeText(*canvas, "Hint", "", {0.5f, 1.0f}, {0, -315}, {1400, 60}, 36, DIM));
 
     // Loading bar, shown first and again while a scene is being opened.
     eng::SceneObject* loading = MakePanel(*canvas, "Loading Panel", {0.5f, 0.5f}, {0, -60}, {1000, 220});
@@ -63,19 +63,19 @@ void BuildStart(eng::Engine& engine) {
     barFill->manager = manager;
     barFill->fill = fillObj->GetComponent<eng::Panel>();
 
-    eng::SceneObject* language = MakePanel(*canvas, "Language Panel", {0.5f, 0.5f}, {0, -80}, {1000, 520});
-    label("Choose", MakeText(*language, "Choose", "Choose your language", {0.5f, 1.0f}, {0, -70}, {900, 80}, 52));
-    MakeButton(*language, "English", "English", {0.5f, 0.5f}, {-230, 20}, {400, 140},
+    eng::SceneObject* language = MakePanel(*canvas, "Language Panel", {0.5f, 0.5f}, {0, -110}, {1000, 520});
+    label("Choose", MakeText(*language, "Choose", "Choose your language", {0.5f, 1.0f}, {0, -40}, {900, 80}, 52));
+    MakeButton(*language, "English", "English", {0.5f, 0.5f}, {-230, 40}, {400, 140},
                [m = eng::Ref<game::StartManager>(manager)] { if (m) m->LoadedLanguage("English"); }, 48);
-    MakeButton(*language, "Turkish", "Türkçe", {0.5f, 0.5f}, {230, 20}, {400, 140},
+    MakeButton(*language, "Turkish", "Türkçe", {0.5f, 0.5f}, {230, 40}, {400, 140},
                [m = eng::Ref<game::StartManager>(manager)] { if (m) m->LoadedLanguage("Turkish"); }, 48);
-    eng::Button* cont = MakeButton(*language, "Continue", "Continue", {0.5f, 0.0f}, {0, 100}, {500, 130},
+    eng::Button* cont = MakeButton(*language, "Continue", "Continue", {0.5f, 0.0f}, {0, 50}, {500, 130},
                                    [m = eng::Ref<game::StartManager>(manager)] { if (m) m->LoadingOpen(); }, 48, ACCENT);
     label("Continue", ButtonLabel(*cont));
     if (eng::Text* t = ButtonLabel(*cont)) t->color = {0.08f, 0.08f, 0.1f, 1.0f};
     language->SetActive(false);
 
-    eng::SceneObject* menu = MakePanel(*canvas, "Menu Panel", {0.5f, 0.5f}, {0, -80}, {900, 520});
+    eng::SceneObject* menu = MakePanel(*canvas, "Menu Panel", {0.5f, 0.5f}, {0, -110}, {900, 520});
     eng::Button* garage = MakeButton(*menu, "Garage", "Garage", {0.5f, 0.5f}, {0, 110}, {640, 150},
                                      [m = eng::Ref<game::StartManager>(manager)] { if (m) m->LoadedLevel("Garage"); }, 56);
     eng::Button* drive = MakeButton(*menu, "Drive", "Drive", {0.5f, 0.5f}, {0, -90}, {640, 150},
