@@ -133,14 +133,8 @@ bool GuiOverlay::Impl::Init() {
     int w = 0, h = 0;
     atlas.TexDesiredWidth = 2048;
     atlas.GetTexDataAsAlpha8(&pixels, &w, &h);
-    glGenTextures(1, &fontTex);
-    glBindTexture(GL_TEXTURE_2D, fontTex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    fontTex = gl::CreateClampedTexture(GL_R8, w, h, GL_RED, GL_UNSIGNED_BYTE, pixels, GL_LINEAR);
     atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(fontTex)));
     atlas.ClearTexData();
 

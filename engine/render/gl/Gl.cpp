@@ -58,6 +58,19 @@ GLuint BuildProgram(const std::string& name, const std::string& vertex, const st
     return p;
 }
 
+GLuint CreateClampedTexture(GLint internalFormat, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                            const void* pixels, GLint filter) {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return tex;
+}
+
 Program::~Program() {
     if (id_) glDeleteProgram(id_);
 }

@@ -15,6 +15,12 @@ const char* ShaderPrefix();
 // Compiles and links; returns 0 and logs the compiler's text on failure.
 GLuint BuildProgram(const std::string& name, const std::string& vertex, const std::string& fragment);
 
+// A new 2D texture, left bound, with one filter for minifying and magnifying and clamped edges:
+// render targets and atlases are read inside their bounds, so wrapping would only bleed the far
+// edge in. pixels may be null to reserve storage.
+GLuint CreateClampedTexture(GLint internalFormat, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                            const void* pixels, GLint filter);
+
 class Program {
 public:
     Program() = default;
