@@ -73,7 +73,8 @@ void main() {
 }
 )";
 
-static const char* const STANDARD_FS_HEAD = R"(
+// What both surface fragment shaders receive: the outputs of SURFACE_VS, which must match.
+static const char* const SURFACE_FS_INPUTS = R"(
 precision highp float;
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -83,6 +84,9 @@ in vec4 vParams;
 in vec3 vEmission;
 in vec4 vShadowPos;
 uniform sampler2D uMainTex;
+)";
+
+static const char* const STANDARD_FS_HEAD = R"(
 uniform highp sampler2DShadow uShadowMap;
 uniform float uShadowOn;      // 0 off, 1 hard, 2 soft
 uniform float uShadowStrength;
@@ -184,15 +188,6 @@ void main() {
 )";
 
 static const char* const UNLIT_FS_HEAD = R"(
-precision highp float;
-in vec3 vWorldPos;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vColor;
-in vec4 vParams;
-in vec3 vEmission;
-in vec4 vShadowPos;
-uniform sampler2D uMainTex;
 uniform float uAlphaOut;
 uniform float uFogAmount;  // 0 for additive glows, which must not turn fog-coloured
 out vec4 fragColor;
@@ -402,8 +397,12 @@ void main() {
 )";
 
 
-std::string StandardFs() { return std::string(STANDARD_FS_HEAD) + SHADING_COMMON + STANDARD_FS_BODY; }
-std::string UnlitFs() { return std::string(UNLIT_FS_HEAD) + SHADING_COMMON + UNLIT_FS_BODY; }
+std::string StandardFs() {
+    return std::string(SURFACE_FS_INPUTS) + STANDARD_FS_HEAD + SHADING_COMMON + STANDARD_FS_BODY;
+}
+std::string UnlitFs() {
+    return std::string(SURFACE_FS_INPUTS) + UNLIT_FS_HEAD + SHADING_COMMON + UNLIT_FS_BODY;
+}
 std::string SkyFs() { return std::string(SKY_FS_HEAD) + SHADING_COMMON + SKY_FS_BODY; }
 std::string SpriteFs() { return std::string(SPRITE_FS_HEAD) + SHADING_COMMON + SPRITE_FS_BODY; }
 
