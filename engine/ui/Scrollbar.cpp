@@ -5,19 +5,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SlideTrack.h"
 
 namespace eng {
-namespace {
-
-bool Horizontal(SlideDirection d) {
-    return d == SlideDirection::LeftToRight || d == SlideDirection::RightToLeft;
-}
-bool Reversed(SlideDirection d) {
-    return d == SlideDirection::RightToLeft || d == SlideDirection::TopToBottom;
-}
-
-}  // namespace
-
 void Scrollbar::SetValue(float v) {
     Set(v, true);
 }
@@ -60,26 +50,18 @@ void Scrollbar::Set(float v, bool notify) {
 void Scrollbar::UpdateVisuals() {
     RectTransform* handle = handleRect.Get();
     if (!handle) return;
-    const int axis = Horizontal(direction) ? 0 : 1;
+    const int axis = SlideAxis(direction);
     float start = value_ * (1.0f - size_);
-    if (Reversed(direction)) start = 1.0f - start - size_;
+    if (SlideReversed(direction)) start = 1.0f - start - size_;
     handle->anchorMin[axis] = start;
     handle->anchorMax[axis] = start + size_;
 }
 
 void Scrollbar::SetFromPointer(const PointerEvent& e) {
-    RectTransform* track = nullptr;
-    if (RectTransform* handle = handleRect.Get()) {
-        if (Transform* p = handle->transform().parent()) track = p->object().GetComponent<RectTransform>();
-    }
+    RectTransform* track = ParentRect(handleRect.Get());
     if (!track) track = rectTransform();
-    if (!track) return;
-    const RectLayout layout = track->Layout();
-    Vec2 local;
-    if (!layout.ToLocal(e.position, local)) return;
-    const int axis = Horizontal(direction) ? 0 : 1;
-    float t = Mathf::InverseLerp(layout.rect.min()[axis], layout.rect.max()[axis], local[axis]);
-    if (Reversed(direction)) t = 1.0f - t;
+    float t = 0.0f;
+    if (!track || !TrackFraction(*track, direction, e.position, t)) return;
     // The handle's centre follows the pointer; a full-size handle cannot move.
     const float travel = 1.0f - size_;
     Set(travel > 0.0f ? (t - size_ * 0.5f) / travel : 0.0f, true);

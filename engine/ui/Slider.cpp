@@ -6,25 +6,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SlideTrack.h"
 
 namespace eng {
-namespace {
-
-bool Horizontal(SlideDirection d) {
-    return d == SlideDirection::LeftToRight || d == SlideDirection::RightToLeft;
-}
-bool Reversed(SlideDirection d) {
-    return d == SlideDirection::RightToLeft || d == SlideDirection::TopToBottom;
-}
-
-RectTransform* ParentRect(RectTransform* rt) {
-    if (!rt) return nullptr;
-    Transform* p = rt->transform().parent();
-    return p ? p->object().GetComponent<RectTransform>() : nullptr;
-}
-
-}  // namespace
-
 void Slider::SetMinValue(float v) {
     SetRange(v, max_);
 }
@@ -83,8 +67,8 @@ void Slider::Set(float v, bool notify) {
 }
 
 void Slider::UpdateVisuals() {
-    const int axis = Horizontal(direction) ? 0 : 1;
-    const bool reversed = Reversed(direction);
+    const int axis = SlideAxis(direction);
+    const bool reversed = SlideReversed(direction);
     const float n = normalizedValue();
     if (RectTransform* fill = fillRect.Get()) {
         fill->anchorMin[axis] = reversed ? 1.0f - n : 0.0f;
@@ -99,13 +83,8 @@ void Slider::SetFromPointer(const PointerEvent& e) {
     RectTransform* track = ParentRect(handleRect.Get());
     if (!track) track = ParentRect(fillRect.Get());
     if (!track) track = rectTransform();
-    if (!track) return;
-    const RectLayout layout = track->Layout();
-    Vec2 local;
-    if (!layout.ToLocal(e.position, local)) return;
-    const int axis = Horizontal(direction) ? 0 : 1;
-    float t = Mathf::InverseLerp(layout.rect.min()[axis], layout.rect.max()[axis], local[axis]);
-    if (Reversed(direction)) t = 1.0f - t;
+    float t = 0.0f;
+    if (!track || !TrackFraction(*track, direction, e.position, t)) return;
     SetNormalizedValue(t);
 }
 
