@@ -66,7 +66,7 @@ bool LightGrey(const eng::Color& c) {
 }
 
 // HUD areas at the reference size (see the scene's layout).
-const Box DRIFT_PANEL = FromCanvas(610, 1080 - 175 - 180, 700, 180);
+const Box DRIFT_PANEL = FromCanvas(610, 1080 - 220 - 180, 700, 180);
 const Box DASHBOARD = FromCanvas(580, 16, 760, 300);
 const Box GAS_PEDAL = FromCanvas(1560, 210, 210, 330);
 const Box WHEEL = FromCanvas(100, 100, 460, 460);
