@@ -195,6 +195,17 @@ void Engine::RegisterTemplate(const std::string& name, TemplateBuilder builder) 
 bool Engine::HasTemplate(const std::string& name) const { return templates_.count(name) != 0; }
 
 SceneObject* Engine::Instantiate(const std::string& name, SceneObject* parent) {
+    return InstantiateWith(name, parent, [](SceneObject&) {});
+}
+
+SceneObject* Engine::Instantiate(const std::string& name, const Vec3& position, const Quat& rotation) {
+    return InstantiateWith(name, nullptr,
+                           [&](SceneObject& root) { root.transform().SetPositionAndRotation(position, rotation); });
+}
+
+// The pose is set inside the batch so that OnCreate already sees the instance where it stands.
+SceneObject* Engine::InstantiateWith(const std::string& name, SceneObject* parent,
+                                     const std::function<void(SceneObject&)>& place) {
     auto it = templates_.find(name);
     if (it == templates_.end()) {
         Log::Error("No object template named \"" + name + "\"");
@@ -203,20 +214,7 @@ SceneObject* Engine::Instantiate(const std::string& name, SceneObject* parent) {
     BeginBatch();
     SceneObject* root = CreateObject(name + "(Clone)", parent);
     it->second(*root);
-    EndBatch();
-    return root;
-}
-
-SceneObject* Engine::Instantiate(const std::string& name, const Vec3& position, const Quat& rotation) {
-    auto it = templates_.find(name);
-    if (it == templates_.end()) {
-        Log::Error("No object template named \"" + name + "\"");
-        return nullptr;
-    }
-    BeginBatch();
-    SceneObject* root = CreateObject(name + "(Clone)", nullptr);
-    it->second(*root);
-    root->transform().SetPositionAndRotation(position, rotation);
+    place(*root);
     EndBatch();
     return root;
 }

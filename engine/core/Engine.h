@@ -152,6 +152,8 @@ private:
     };
 
     void AddModule(std::type_index type, std::unique_ptr<EngineModule> module);
+    SceneObject* InstantiateWith(const std::string& name, SceneObject* parent,
+                                 const std::function<void(SceneObject&)>& place);
     void RunStarts();
     void RunPhysics();
     void RunHook(unsigned bit, std::vector<Component*>& list);
