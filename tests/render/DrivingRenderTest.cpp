@@ -23,27 +23,12 @@ using render_test::Picture;
 namespace {
 
 constexpr int W = 1280, H = 720;
-constexpr float UI = static_cast<float>(H) / 1080.0f;  // canvas units to pixels at this size
 
-struct Box {
-    int x0, y0, x1, y1;
-};
-// A rectangle of the 1920 x 1080 canvas (origin bottom left), in picture pixels (origin top left).
+using render_test::Box;
+using render_test::ShareInBox;
+// A rectangle of the 1920 x 1080 canvas in the pixels of this test's pictures.
 Box FromCanvas(float left, float bottom, float width, float height) {
-    return {static_cast<int>(left * UI), static_cast<int>(H - (bottom + height) * UI),
-            static_cast<int>((left + width) * UI), static_cast<int>(H - bottom * UI)};
-}
-
-template <class F>
-double ShareIn(const Picture& p, const Box& b, F f) {
-    long n = 0, all = 0;
-    for (int y = std::max(0, b.y0); y < std::min(p.height, b.y1); ++y) {
-        for (int x = std::max(0, b.x0); x < std::min(p.width, b.x1); ++x) {
-            n += f(p.At(x, y)) ? 1 : 0;
-            ++all;
-        }
-    }
-    return all ? static_cast<double>(n) / static_cast<double>(all) : 0.0;
+    return render_test::FromCanvas(left, bottom, width, height, H);
 }
 
 float Luma(const eng::Color& c) {
@@ -149,16 +134,16 @@ class DrivingRender : public render_test::RenderFixture {
         ASSERT_TRUE(manager->driftPanel.Get() && manager->driftPanel.Get()->activeSelf());
         EXPECT_GT(p.DistinctColors(), 60) << "a world, a car and a HUD, not a flat fill";
         // The drift panel: a dark plate with the white score and the amber rating on it.
-        EXPECT_GT(ShareIn(p, DRIFT_PANEL, DarkPanel), 0.5);
-        EXPECT_GT(ShareIn(p, DRIFT_PANEL, Whiteish), 0.01);
-        EXPECT_GT(ShareIn(p, DRIFT_PANEL, Amber), 0.003);
+        EXPECT_GT(ShareInBox(p, DRIFT_PANEL, DarkPanel), 0.5);
+        EXPECT_GT(ShareInBox(p, DRIFT_PANEL, Whiteish), 0.01);
+        EXPECT_GT(ShareInBox(p, DRIFT_PANEL, Amber), 0.003);
         // The dashboard: a dark plate, white speed digits, amber gear and needles.
-        EXPECT_GT(ShareIn(p, DASHBOARD, DarkPanel), 0.4);
-        EXPECT_GT(ShareIn(p, DASHBOARD, Whiteish), 0.01);
-        EXPECT_GT(ShareIn(p, DASHBOARD, Amber), 0.002);
+        EXPECT_GT(ShareInBox(p, DASHBOARD, DarkPanel), 0.4);
+        EXPECT_GT(ShareInBox(p, DASHBOARD, Whiteish), 0.01);
+        EXPECT_GT(ShareInBox(p, DASHBOARD, Amber), 0.002);
         // Above the HUD the world shows: sky, buildings, road and the car.
         const Box world = FromCanvas(600, 380, 700, 300);
-        EXPECT_LT(ShareIn(p, world, DarkPanel), 0.95);
+        EXPECT_LT(ShareInBox(p, world, DarkPanel), 0.95);
         auto* marks = engine->FindComponent<eng::SkidMarks>();
         ASSERT_NE(marks, nullptr);
         EXPECT_GT(marks->sectionCount(), 10) << "the slide laid skid marks";
@@ -191,14 +176,14 @@ TEST_F(DrivingRender, ButtonSchemeWhileDrifting) {
     if (!Open(W, H)) GTEST_SKIP() << "no display";
     Picture p = DriftShot(0, "driving_buttons_drift");
     ExpectHudAndDrift(p, "driving_buttons_drift");
-    EXPECT_GT(ShareIn(p, GAS_PEDAL, Green), 0.4) << "the gas pedal of the button scheme";
-    EXPECT_LT(ShareIn(p, WHEEL_RIM_TOP, LightGrey), 0.02) << "no steering wheel in this scheme";
+    EXPECT_GT(ShareInBox(p, GAS_PEDAL, Green), 0.4) << "the gas pedal of the button scheme";
+    EXPECT_LT(ShareInBox(p, WHEEL_RIM_TOP, LightGrey), 0.02) << "no steering wheel in this scheme";
 }
 
 TEST_F(DrivingRender, SteeringWheelSchemeWhileDrifting) {
     if (!Open(W, H)) GTEST_SKIP() << "no display";
     Picture p = DriftShot(1, "driving_wheel_drift");
     ExpectHudAndDrift(p, "driving_wheel_drift");
-    EXPECT_GT(ShareIn(p, WHEEL_RIM_TOP, LightGrey), 0.1) << "the steering wheel";
-    EXPECT_GT(ShareIn(p, GAS_PEDAL, Green), 0.4);
+    EXPECT_GT(ShareInBox(p, WHEEL_RIM_TOP, LightGrey), 0.1) << "the steering wheel";
+    EXPECT_GT(ShareInBox(p, GAS_PEDAL, Green), 0.4);
 }

@@ -17,27 +17,12 @@ using render_test::Picture;
 namespace {
 
 constexpr int W = 1280, H = 720;
-constexpr float UI = static_cast<float>(H) / 1080.0f;  // canvas units to pixels at this size
 
-// A rectangle of the 1920 x 1080 canvas (origin bottom left), in picture pixels (origin top left).
-struct Box {
-    int x0, y0, x1, y1;
-};
+using render_test::Box;
+using render_test::ShareInBox;
+// A rectangle of the 1920 x 1080 canvas in the pixels of this test's pictures.
 Box FromCanvas(float left, float bottom, float width, float height) {
-    return {static_cast<int>(left * UI), static_cast<int>(H - (bottom + height) * UI),
-            static_cast<int>((left + width) * UI), static_cast<int>(H - bottom * UI)};
-}
-
-template <class F>
-double ShareIn(const Picture& p, const Box& b, F f) {
-    long n = 0, all = 0;
-    for (int y = b.y0; y < b.y1; ++y) {
-        for (int x = b.x0; x < b.x1; ++x) {
-            n += f(p.At(x, y)) ? 1 : 0;
-            ++all;
-        }
-    }
-    return all ? static_cast<double>(n) / static_cast<double>(all) : 0.0;
+    return render_test::FromCanvas(left, bottom, width, height, H);
 }
 
 bool Amber(const eng::Color& c) {
@@ -103,25 +88,25 @@ void ExpectPicture(const Picture& p, const std::string& which) {
     EXPECT_GT(p.DistinctColors(), 60) << which;
     // The showroom around the car is lit: its middle is not black.
     const Box middle = FromCanvas(700, 380, 520, 300);
-    EXPECT_GT(ShareIn(p, middle, [](const eng::Color& c) { return c.r + c.g + c.b > 0.15f; }), 0.5) << which;
+    EXPECT_GT(ShareInBox(p, middle, [](const eng::Color& c) { return c.r + c.g + c.b > 0.15f; }), 0.5) << which;
 }
 
 void ExpectBrowsing(const Picture& p, const std::string& which) {
     ExpectPicture(p, which);
     // The buy button with the car's price, amber, and the car's figures in a dark panel.
-    EXPECT_GT(ShareIn(p, FromCanvas(960 - 560 - 190, 40, 380, 150), Amber), 0.5) << which;
-    EXPECT_GT(ShareIn(p, FromCanvas(40, 1080 - 266 - 330, 560, 330), DarkPanel), 0.5) << which;
+    EXPECT_GT(ShareInBox(p, FromCanvas(960 - 560 - 190, 40, 380, 150), Amber), 0.5) << which;
+    EXPECT_GT(ShareInBox(p, FromCanvas(40, 1080 - 266 - 330, 560, 330), DarkPanel), 0.5) << which;
 }
 
 void ExpectCustomising(const Picture& p, const std::string& which) {
     ExpectPicture(p, which);
     // The paint panel on the right, dark, with its chosen item in amber; the feature list left.
     const Box paint = FromCanvas(1920 - 40 - 640, 540 + 20 - 360, 640, 720);
-    EXPECT_GT(ShareIn(p, paint, DarkPanel), 0.4) << which;
-    EXPECT_GT(ShareIn(p, paint, Amber), 0.02) << which;
-    EXPECT_GT(ShareIn(p, FromCanvas(40, 1080 - 266 - 552, 468, 552), DarkPanel), 0.3) << which;
+    EXPECT_GT(ShareInBox(p, paint, DarkPanel), 0.4) << which;
+    EXPECT_GT(ShareInBox(p, paint, Amber), 0.02) << which;
+    EXPECT_GT(ShareInBox(p, FromCanvas(40, 1080 - 266 - 552, 468, 552), DarkPanel), 0.3) << which;
     // The buy button belongs to browsing and is gone.
-    EXPECT_LT(ShareIn(p, FromCanvas(960 - 560 - 190, 40, 380, 150), Amber), 0.1) << which;
+    EXPECT_LT(ShareInBox(p, FromCanvas(960 - 560 - 190, 40, 380, 150), Amber), 0.1) << which;
 }
 
 // Share of pixels that differ clearly between two pictures of the same size.

@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,30 @@ struct Picture {
     // Number of distinct colours after rounding each channel to 16 levels.
     int DistinctColors() const;
 };
+
+// A rectangle of a picture in pixels (origin top left, y down; x1 and y1 exclusive).
+struct Box {
+    int x0, y0, x1, y1;
+};
+// A rectangle of the 1920 x 1080 canvas (origin bottom left) in the pixels of a picture of the
+// given height, the canvas scaled to fit that height.
+inline Box FromCanvas(float left, float bottom, float width, float height, int pictureHeight) {
+    const float ui = static_cast<float>(pictureHeight) / 1080.0f;
+    return {static_cast<int>(left * ui), static_cast<int>(pictureHeight - (bottom + height) * ui),
+            static_cast<int>((left + width) * ui), static_cast<int>(pictureHeight - bottom * ui)};
+}
+// Share of the box's pixels (clipped to the picture) matching the predicate.
+template <class F>
+double ShareInBox(const Picture& p, const Box& b, F f) {
+    long n = 0, all = 0;
+    for (int y = std::max(0, b.y0); y < std::min(p.height, b.y1); ++y) {
+        for (int x = std::max(0, b.x0); x < std::min(p.width, b.x1); ++x) {
+            n += f(p.At(x, y)) ? 1 : 0;
+            ++all;
+        }
+    }
+    return all ? static_cast<double>(n) / static_cast<double>(all) : 0.0;
+}
 
 // A window on the test display (skipped when there is none), the engine it runs, and a way
 // to take and read back a screenshot.
