@@ -29,7 +29,8 @@ void BM_EmptySceneFrame(benchmark::State& state) {
     engine.scenes().Register("Empty", [](eng::Engine&) {});
     engine.scenes().LoadScene("Empty");
     for (auto _ : state) engine.Frame(1.0f / 60.0f);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EmptySceneFrame);
 
@@ -38,7 +39,8 @@ void BM_StartSceneFrame(benchmark::State& state) {
     eng::Engine engine;
     Prepare(engine, "Start");
     for (auto _ : state) engine.Frame(1.0f / 60.0f);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StartSceneFrame);
 

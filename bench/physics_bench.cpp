@@ -186,7 +186,7 @@ struct BulletFleet {
         for (auto& g : ground) world.removeRigidBody(g.get());
     }
     void Step() {
-        float steer = STEER_DEGREES * Mathf::DEG2RAD;
+        float steer = STEER_DEGREES * math::DEG2RAD;
         for (auto& v : vehicles) {
             float force = DriveTorque(v->getCurrentSpeedKmHour() / 3.6f) / RADIUS;
             v->setSteeringValue(steer, 0);

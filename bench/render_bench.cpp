@@ -20,8 +20,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GuiOverlay.h"
 #include "engine/render/Light.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/RenderWorld.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/TestGroundLook.h"
 
 using namespace eng;
@@ -57,8 +57,10 @@ void BuildScene(Engine& engine, int cars, Camera*& camera, SceneObject*& first) 
     first = nullptr;
     for (int i = 0; i < cars && !names.empty(); ++i) {
         // Two staggered rows ahead of the camera, every car a different model where possible.
-        Vec3 p(-150.0f + static_cast<float>((i % 5) - 2) * 5.0f, 0.6f, -180.0f + static_cast<float>(i / 5) * 10.0f);
-        SceneObject* car = engine.Instantiate(names[static_cast<size_t>(i) % names.size()], p, QuatFromEuler(Vec3(0.0f)));
+        Vec3 p(-150.0f + static_cast<float>((i % 5) - 2) * 5.0f, 0.6f,
+               -180.0f + static_cast<float>(i / 5) * 10.0f);
+        SceneObject* car =
+            engine.Instantiate(names[static_cast<size_t>(i) % names.size()], p, QuatFromEuler(Vec3(0.0f)));
         if (!first) first = car;
     }
 }
@@ -118,7 +120,9 @@ Result Measure(int width, int height, int cars, int frames) {
     r.fps = frames / seconds;
     std::sort(cpu.begin(), cpu.end());
     r.cpuMsP95 = cpu[static_cast<size_t>(0.95 * static_cast<double>(cpu.size() - 1))];
-    for (double* v : {&r.cpuMs, &r.driverMs, &r.drawCalls, &r.shadowCalls, &r.triangles, &r.renderers, &r.guiCalls}) *v /= frames;
+    for (double* v :
+         {&r.cpuMs, &r.driverMs, &r.drawCalls, &r.shadowCalls, &r.triangles, &r.renderers, &r.guiCalls})
+        *v /= frames;
     return r;
 }
 
@@ -126,7 +130,8 @@ Result Measure(int width, int height, int cars, int frames) {
 
 int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        std::printf("render_bench: no display; run it as  xvfb-run -a -s \"-screen 0 1920x1080x24\" %s\n", argv[0]);
+        std::printf("render_bench: no display; run it as  xvfb-run -a -s \"-screen 0 1920x1080x24\" %s\n",
+                    argv[0]);
         return 0;
     }
     int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
@@ -135,15 +140,18 @@ int main(int argc, char** argv) {
     for (auto [w, h] : {std::pair{854, 480}, std::pair{1280, 720}}) {
         for (int cars : {1, 13}) results.push_back(Measure(w, h, cars, frames));
     }
-    std::printf("Renderer on the test ground, soft shadows on, MSAA off, render scale 1, %d frames each\n", frames);
-    std::printf("%-10s %5s %8s %12s %12s %11s %11s %9s %9s %10s %10s\n", "size", "cars", "fps", "our cpu ms", "p95 cpu ms",
-                "driver ms", "draw calls", "shadow", "2D calls", "triangles", "renderers");
+    std::printf("Renderer on the test ground, soft shadows on, MSAA off, render scale 1, %d frames each\n",
+                frames);
+    std::printf("%-10s %5s %8s %12s %12s %11s %11s %9s %9s %10s %10s\n", "size", "cars", "fps", "our cpu ms",
+                "p95 cpu ms", "driver ms", "draw calls", "shadow", "2D calls", "triangles", "renderers");
     for (const Result& r : results) {
-        std::printf("%4dx%-5d %5d %8.1f %12.3f %12.3f %11.2f %11.1f %9.1f %9.1f %10.0f %10.1f\n", r.width, r.height, r.cars, r.fps,
-                    r.cpuMs, r.cpuMsP95, r.driverMs, r.drawCalls, r.shadowCalls, r.guiCalls, r.triangles, r.renderers);
+        std::printf("%4dx%-5d %5d %8.1f %12.3f %12.3f %11.2f %11.1f %9.1f %9.1f %10.0f %10.1f\n", r.width,
+                    r.height, r.cars, r.fps, r.cpuMs, r.cpuMsP95, r.driverMs, r.drawCalls, r.shadowCalls,
+                    r.guiCalls, r.triangles, r.renderers);
     }
     bool within = true;
     for (const Result& r : results) within = within && r.cpuMs <= 2.0 && r.drawCalls + r.guiCalls <= 250.0;
-    std::printf("budget (2 ms of our renderer's CPU time, 250 draw calls per frame): %s\n", within ? "kept" : "EXCEEDED");
+    std::printf("budget (2 ms of our renderer's CPU time, 250 draw calls per frame): %s\n",
+                within ? "kept" : "EXCEEDED");
     return 0;
 }

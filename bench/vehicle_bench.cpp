@@ -80,7 +80,7 @@ void StepOnly(benchmark::State& state) {
     Field f = MakeField(cars);
     eng::Engine& e = *f.engine;
     auto& world = e.Module<eng::PhysicsWorld>();
-    e.time.deltaTime = e.time.fixedDeltaTime;
+    e.time.frameTime = e.time.physicsStep;
     e.time.inPhysicsStep = true;
     for (auto _ : state) {
         for (eng::Component* c : f.stepComponents) c->OnPhysicsStep();

@@ -12,7 +12,9 @@ std::string AssetsDir() {
     return SIDESLIP_ASSETS_DIR;
 }
 
-std::string AssetPath(const std::string& relative) { return AssetsDir() + "/" + relative; }
+std::string AssetPath(const std::string& relative) {
+    return AssetsDir() + "/" + relative;
+}
 
 nlohmann::json LoadJson(const std::string& relative) {
     std::string path = AssetPath(relative);

@@ -593,7 +593,8 @@ void BuildDriving(eng::Engine& engine) {
     BuildDashboard(*canvas, *manager);
 
     // Drift: the pulsing panel with the running score and rating, the scene totals, the pop-up.
-    eng::SceneObject* driftPanel = MakePanel(*canvas, "Drift Panel", {0.5f, 1}, {0, -220}, {700, 180});  // below the top row of buttons
+    eng::SceneObject* driftPanel =
+        MakePanel(*canvas, "Drift Panel", {0.5f, 1}, {0, -220}, {700, 180});  // below the top row of buttons
     driftPanel->GetComponent<eng::Panel>()->raycastTarget = false;
     eng::Text* score = MakeText(*driftPanel, "Drift Score", "0,000 (5)", {0.5f, 1}, {0, -12}, {660, 92}, 76);
     eng::Text* rating = MakeText(*driftPanel, "Drift Rating", "", {0.5f, 0}, {0, 14}, {660, 60}, 42, ACCENT);

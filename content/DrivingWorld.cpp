@@ -298,13 +298,13 @@ void WorldBuilder::Arena(const nlohmann::json& layout) {
         const int n = ring < counts.size() ? static_cast<int>(counts[ring]) : 12;
         if (radius <= 1.0f || n <= 0 || n > 200) continue;
         for (int i = 0; i < 48; ++i) {
-            const float a0 = eng::Mathf::PI * 2.0f * static_cast<float>(i) / 48.0f;
-            const float a1 = eng::Mathf::PI * 2.0f * static_cast<float>(i + 1) / 48.0f;
+            const float a0 = eng::math::PI * 2.0f * static_cast<float>(i) / 48.0f;
+            const float a1 = eng::math::PI * 2.0f * static_cast<float>(i + 1) / 48.0f;
             Line(rings, c + radius * Vec2(std::cos(a0), std::sin(a0)),
                  c + radius * Vec2(std::cos(a1), std::sin(a1)), 0.3f, top + MARK_LIFT);
         }
         for (int i = 0; i < n; ++i) {
-            const float angle = eng::Mathf::PI * 2.0f * static_cast<float>(i) / static_cast<float>(n);
+            const float angle = eng::math::PI * 2.0f * static_cast<float>(i) / static_cast<float>(n);
             eng::SceneObject* cone = Object("Cone", cones);
             cone->transform().SetPosition(
                 {c.x + radius * std::cos(angle), top, c.y + radius * std::sin(angle)});
@@ -486,8 +486,8 @@ void WorldBuilder::Horizon(const nlohmann::json& layout) {
     LayoutRandom random(7u);
     eng::MeshBuilder b;
     for (int i = 0; i < peaks; ++i) {
-        const float a0 = eng::Mathf::PI * 2.0f * static_cast<float>(i) / static_cast<float>(peaks);
-        const float a1 = eng::Mathf::PI * 2.0f * static_cast<float>(i + 1) / static_cast<float>(peaks);
+        const float a0 = eng::math::PI * 2.0f * static_cast<float>(i) / static_cast<float>(peaks);
+        const float a1 = eng::math::PI * 2.0f * static_cast<float>(i + 1) / static_cast<float>(peaks);
         const float am = (a0 + a1) * 0.5f;
         const float height = random.Range(minH, maxH);
         const float r = radius * random.Range(0.95f, 1.05f);

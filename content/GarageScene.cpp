@@ -80,7 +80,7 @@ class GarageUiState : public eng::Component {
         }
         for (const Item& it : items) {
             eng::Image* img = it.image.Get();
-            if (!img || !img->object().activeInHierarchy()) continue;
+            if (!img || !img->object().IsActiveInTree()) continue;
             const float v = it.kind < static_cast<int>(m->selectedModifications.size())
                                 ? m->selectedModifications[static_cast<size_t>(it.kind)]
                                 : -1.0f;
@@ -144,9 +144,9 @@ eng::AudioClipPtr Chime() {
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(rate);
         float v = 0.0f;
-        if (t < 0.2f) v += std::sin(2.0f * eng::Mathf::PI * 880.0f * t) * std::exp(-t * 14.0f);
+        if (t < 0.2f) v += std::sin(2.0f * eng::math::PI * 880.0f * t) * std::exp(-t * 14.0f);
         if (t > 0.1f)
-            v += std::sin(2.0f * eng::Mathf::PI * 1318.5f * (t - 0.1f)) * std::exp(-(t - 0.1f) * 9.0f);
+            v += std::sin(2.0f * eng::math::PI * 1318.5f * (t - 0.1f)) * std::exp(-(t - 0.1f) * 9.0f);
         s[i] = 0.35f * v;
     }
     return eng::AudioClip::FromFloats("purchase chime", rate, s);
@@ -160,7 +160,7 @@ eng::AudioClipPtr Refusal() {
         // A soft square at a low pitch, rounded by a few harmonics only.
         float v = 0.0f;
         for (int h = 1; h <= 7; h += 2)
-            v += std::sin(2.0f * eng::Mathf::PI * 150.0f * static_cast<float>(h) * t) / static_cast<float>(h);
+            v += std::sin(2.0f * eng::math::PI * 150.0f * static_cast<float>(h) * t) / static_cast<float>(h);
         s[i] = 0.3f * v * std::min(1.0f, t * 60.0f) * std::exp(-t * 5.0f);
     }
     return eng::AudioClip::FromFloats("purchase refusal", rate, s);
@@ -176,7 +176,7 @@ eng::AudioClipPtr Hydraulics() {
         noise = noise * 1664525u + 1013904223u;
         const float white = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
         low += (white - low) * 0.2f;  // a hiss, not a crackle
-        const float thump = std::sin(2.0f * eng::Mathf::PI * 55.0f * t) * std::exp(-t * 12.0f);
+        const float thump = std::sin(2.0f * eng::math::PI * 55.0f * t) * std::exp(-t * 12.0f);
         s[i] = 0.45f * (low * std::exp(-t * 4.0f) + thump);
     }
     return eng::AudioClip::FromFloats("hydraulics", rate, s);

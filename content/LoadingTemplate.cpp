@@ -14,7 +14,8 @@ void RegisterLoadingTemplate(eng::Engine& engine) {
         eng::SceneObject* panel = MakeFullPanel(root, "Panel", {0.04f, 0.05f, 0.08f, 1.0f});
         auto* image = panel->GetComponent<eng::Panel>();
         MakePanel(*panel, "Stripe", {0.5f, 0.5f}, {0, -120}, {700, 12}, ACCENT, 6);
-        eng::Text* label = MakeText(*panel, "Loading Text", "Loading %0", {0.5f, 0.5f}, {0, 0}, {1000, 120}, 72);
+        eng::Text* label =
+            MakeText(*panel, "Loading Text", "Loading %0", {0.5f, 0.5f}, {0, 0}, {1000, 120}, 72);
         auto* loading = root.AddComponent<game::Loading>();
         loading->loadingText = label;
         loading->loadingImage = image;

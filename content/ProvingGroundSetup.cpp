@@ -7,14 +7,14 @@
 namespace content {
 
 void ProvingGroundSetup::OnStart() {
-    if (eng::SceneObject* m = engine().FindWithTag("Manager")) {
+    if (eng::SceneObject* m = engine().FindByTag("Manager")) {
         if (auto* manager = m->GetComponent<game::MainManager>()) {
             manager->mobileController = controlScheme >= 0;
             if (controlScheme >= 0) manager->ControllerChoise = controlScheme;
         }
     }
     if (handlingPreset < 0) return;
-    if (eng::SceneObject* car = engine().FindWithTag("Player")) {
+    if (eng::SceneObject* car = engine().FindByTag("Player")) {
         if (auto* controller = car->GetComponent<game::VehicleController>())
             controller->controllerType = static_cast<game::VehicleController::ControllerType>(handlingPreset);
     }

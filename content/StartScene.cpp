@@ -13,7 +13,7 @@ namespace {
 
 // Mirrors the simulated loading progress on the bar's fill.
 class LoadingBarFill : public eng::Component {
-public:
+  public:
     eng::Ref<game::StartManager> manager;
     eng::Ref<eng::Image> fill;
     void OnFrame() override {
@@ -42,7 +42,8 @@ void BuildStart(eng::Engine& engine) {
 
     eng::SceneObject* canvas = MakeCanvas(engine, "Canvas");
     MakeFullPanel(*canvas, "Background", {0.07f, 0.09f, 0.16f, 1.0f});
-    eng::SceneObject* glow = MakePanel(*canvas, "Horizon", {0.5f, 0.0f}, {0, 0}, {1920, 360}, {0.55f, 0.28f, 0.16f, 0.55f}, 0);
+    eng::SceneObject* glow =
+        MakePanel(*canvas, "Horizon", {0.5f, 0.0f}, {0, 0}, {1920, 360}, {0.55f, 0.28f, 0.16f, 0.55f}, 0);
     glow->GetComponent<eng::Panel>()->raycastTarget = false;
 
     std::vector<eng::Text*> labels(labelNames.size(), nullptr);
@@ -56,7 +57,8 @@ void BuildStart(eng::Engine& engine) {
 
     // Loading bar, shown first and again while a scene is being opened.
     eng::SceneObject* loading = MakePanel(*canvas, "Loading Panel", {0.5f, 0.5f}, {0, -60}, {1000, 220});
-    eng::Text* loadingText = MakeText(*loading, "Loading Text", "Loading %0", {0.5f, 1.0f}, {0, -60}, {900, 70}, 44);
+    eng::Text* loadingText =
+        MakeText(*loading, "Loading Text", "Loading %0", {0.5f, 1.0f}, {0, -60}, {900, 70}, 44);
     MakePanel(*loading, "Bar", {0.5f, 0.0f}, {0, 50}, {860, 40}, {0.18f, 0.2f, 0.26f, 1.0f}, 20);
     eng::SceneObject* fillObj = MakePanel(*loading, "Bar Fill", {0.5f, 0.0f}, {0, 50}, {860, 40}, ACCENT, 20);
     auto* barFill = loading->AddComponent<LoadingBarFill>();
@@ -64,29 +66,54 @@ void BuildStart(eng::Engine& engine) {
     barFill->fill = fillObj->GetComponent<eng::Panel>();
 
     eng::SceneObject* language = MakePanel(*canvas, "Language Panel", {0.5f, 0.5f}, {0, -110}, {1000, 520});
-    label("Choose", MakeText(*language, "Choose", "Choose your language", {0.5f, 1.0f}, {0, -40}, {900, 80}, 52));
-    MakeButton(*language, "English", "English", {0.5f, 0.5f}, {-230, 40}, {400, 140},
-               [m = eng::Ref<game::StartManager>(manager)] { if (m) m->LoadedLanguage("English"); }, 48);
-    MakeButton(*language, "Turkish", "Türkçe", {0.5f, 0.5f}, {230, 40}, {400, 140},
-               [m = eng::Ref<game::StartManager>(manager)] { if (m) m->LoadedLanguage("Turkish"); }, 48);
-    eng::Button* cont = MakeButton(*language, "Continue", "Continue", {0.5f, 0.0f}, {0, 50}, {500, 130},
-                                   [m = eng::Ref<game::StartManager>(manager)] { if (m) m->LoadingOpen(); }, 48, ACCENT);
+    label("Choose",
+          MakeText(*language, "Choose", "Choose your language", {0.5f, 1.0f}, {0, -40}, {900, 80}, 52));
+    MakeButton(
+        *language, "English", "English", {0.5f, 0.5f}, {-230, 40}, {400, 140},
+        [m = eng::Ref<game::StartManager>(manager)] {
+            if (m) m->LoadedLanguage("English");
+        },
+        48);
+    MakeButton(
+        *language, "Turkish", "Türkçe", {0.5f, 0.5f}, {230, 40}, {400, 140},
+        [m = eng::Ref<game::StartManager>(manager)] {
+            if (m) m->LoadedLanguage("Turkish");
+        },
+        48);
+    eng::Button* cont = MakeButton(
+        *language, "Continue", "Continue", {0.5f, 0.0f}, {0, 50}, {500, 130},
+        [m = eng::Ref<game::StartManager>(manager)] {
+            if (m) m->LoadingOpen();
+        },
+        48, ACCENT);
     label("Continue", ButtonLabel(*cont));
     if (eng::Text* t = ButtonLabel(*cont)) t->color = {0.08f, 0.08f, 0.1f, 1.0f};
     language->SetActive(false);
 
     eng::SceneObject* menu = MakePanel(*canvas, "Menu Panel", {0.5f, 0.5f}, {0, -110}, {900, 520});
-    eng::Button* garage = MakeButton(*menu, "Garage", "Garage", {0.5f, 0.5f}, {0, 110}, {640, 150},
-                                     [m = eng::Ref<game::StartManager>(manager)] { if (m) m->LoadedLevel("Garage"); }, 56);
-    eng::Button* drive = MakeButton(*menu, "Drive", "Drive", {0.5f, 0.5f}, {0, -90}, {640, 150},
-                                    [m = eng::Ref<game::StartManager>(manager)] { if (m) m->LoadedLevel("Main"); }, 56, ACCENT);
+    eng::Button* garage = MakeButton(
+        *menu, "Garage", "Garage", {0.5f, 0.5f}, {0, 110}, {640, 150},
+        [m = eng::Ref<game::StartManager>(manager)] {
+            if (m) m->LoadedLevel("Garage");
+        },
+        56);
+    eng::Button* drive = MakeButton(
+        *menu, "Drive", "Drive", {0.5f, 0.5f}, {0, -90}, {640, 150},
+        [m = eng::Ref<game::StartManager>(manager)] {
+            if (m) m->LoadedLevel("Main");
+        },
+        56, ACCENT);
     if (eng::Text* t = ButtonLabel(*drive)) t->color = {0.08f, 0.08f, 0.1f, 1.0f};
     label("Garage", ButtonLabel(*garage));
     label("Drive", ButtonLabel(*drive));
     menu->SetActive(false);
 
-    eng::Button* exit = MakeButton(*canvas, "Exit", "Exit", {1.0f, 1.0f}, {-40, -40}, {220, 120},
-                                   [m = eng::Ref<game::StartManager>(manager)] { if (m) m->ExitGame(); }, 40, RED);
+    eng::Button* exit = MakeButton(
+        *canvas, "Exit", "Exit", {1.0f, 1.0f}, {-40, -40}, {220, 120},
+        [m = eng::Ref<game::StartManager>(manager)] {
+            if (m) m->ExitGame();
+        },
+        40, RED);
     label("Exit", ButtonLabel(*exit));
     exit->object().SetActive(false);
 
@@ -103,6 +130,8 @@ void BuildStart(eng::Engine& engine) {
 
 }  // namespace
 
-void RegisterStartScene(eng::Engine& engine) { engine.scenes().Register("Start", BuildStart); }
+void RegisterStartScene(eng::Engine& engine) {
+    engine.scenes().Register("Start", BuildStart);
+}
 
 }  // namespace content

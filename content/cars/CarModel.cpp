@@ -138,7 +138,7 @@ eng::MeshPtr GlassMesh(const CarShape& s, bool sides) {
 
 float BonnetPitch(const CarShape& s) {
     float run = std::max(s.length * 0.5f - 0.12f - s.screenZ, 0.05f);
-    return std::atan2(s.belt - s.noseTop, run) * eng::Mathf::RAD2DEG;
+    return std::atan2(s.belt - s.noseTop, run) * eng::math::RAD2DEG;
 }
 
 // Seven bonnet pieces: a plain skin, scoops, vents, a bulge, stripes and a carbon intake.
@@ -335,8 +335,8 @@ void Variants(eng::SceneObject* group, const char* prefix, const std::vector<Mat
 }  // namespace
 
 CarShape ShapeOf(const CarSpec& spec) {
-    using eng::Mathf::Clamp;
-    using eng::Mathf::Clamp01;
+    using eng::math::Clamp;
+    using eng::math::Clamp01;
     CarShape s;
     s.length = spec.length;
     s.width = spec.width;

@@ -2,7 +2,8 @@
 
 namespace content::ui {
 
-eng::SceneObject* MakeCanvas(eng::Engine& engine, const std::string& name, int sortOrder, eng::SceneObject* parent) {
+eng::SceneObject* MakeCanvas(eng::Engine& engine, const std::string& name, int sortOrder,
+                             eng::SceneObject* parent) {
     eng::SceneObject* o = engine.CreateObject(name, parent);
     auto* c = o->AddComponent<eng::Canvas>();
     c->sortOrder = sortOrder;
@@ -25,8 +26,8 @@ eng::RectTransform* Fill(eng::SceneObject& object) {
     return rt;
 }
 
-eng::SceneObject* MakePanel(eng::SceneObject& parent, const std::string& name, eng::Vec2 anchor, eng::Vec2 pos,
-                            eng::Vec2 size, eng::Vec4 color, float corner) {
+eng::SceneObject* MakePanel(eng::SceneObject& parent, const std::string& name, eng::Vec2 anchor,
+                            eng::Vec2 pos, eng::Vec2 size, eng::Vec4 color, float corner) {
     eng::SceneObject* o = parent.engine().CreateObject(name, &parent);
     Place(*o, anchor, pos, size);
     auto* img = o->AddComponent<eng::Panel>();
@@ -43,8 +44,9 @@ eng::SceneObject* MakeFullPanel(eng::SceneObject& parent, const std::string& nam
     return o;
 }
 
-eng::Text* MakeText(eng::SceneObject& parent, const std::string& name, const std::string& text, eng::Vec2 anchor,
-                    eng::Vec2 pos, eng::Vec2 size, int fontSize, eng::Vec4 color, eng::TextAnchor align) {
+eng::Text* MakeText(eng::SceneObject& parent, const std::string& name, const std::string& text,
+                    eng::Vec2 anchor, eng::Vec2 pos, eng::Vec2 size, int fontSize, eng::Vec4 color,
+                    eng::TextAnchor align) {
     eng::SceneObject* o = parent.engine().CreateObject(name, &parent);
     Place(*o, anchor, pos, size);
     auto* t = o->AddComponent<eng::Text>();
@@ -56,8 +58,9 @@ eng::Text* MakeText(eng::SceneObject& parent, const std::string& name, const std
     return t;
 }
 
-eng::Button* MakeButton(eng::SceneObject& parent, const std::string& name, const std::string& label, eng::Vec2 anchor,
-                        eng::Vec2 pos, eng::Vec2 size, std::function<void()> onClick, int fontSize, eng::Vec4 color) {
+eng::Button* MakeButton(eng::SceneObject& parent, const std::string& name, const std::string& label,
+                        eng::Vec2 anchor, eng::Vec2 pos, eng::Vec2 size, std::function<void()> onClick,
+                        int fontSize, eng::Vec4 color) {
     eng::SceneObject* o = parent.engine().CreateObject(name, &parent);
     Place(*o, anchor, pos, size);
     auto* img = o->AddComponent<eng::Image>();

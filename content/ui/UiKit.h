@@ -31,17 +31,18 @@ eng::SceneObject* MakeCanvas(eng::Engine& engine, const std::string& name, int s
 eng::RectTransform* Place(eng::SceneObject& object, eng::Vec2 anchor, eng::Vec2 pos, eng::Vec2 size);
 eng::RectTransform* Fill(eng::SceneObject& object);
 
-eng::SceneObject* MakePanel(eng::SceneObject& parent, const std::string& name, eng::Vec2 anchor, eng::Vec2 pos,
-                            eng::Vec2 size, eng::Vec4 color = PANEL, float corner = 24.0f);
+eng::SceneObject* MakePanel(eng::SceneObject& parent, const std::string& name, eng::Vec2 anchor,
+                            eng::Vec2 pos, eng::Vec2 size, eng::Vec4 color = PANEL, float corner = 24.0f);
 // A panel over the whole parent.
-eng::SceneObject* MakeFullPanel(eng::SceneObject& parent, const std::string& name, eng::Vec4 color = PANEL_SOLID);
-eng::Text* MakeText(eng::SceneObject& parent, const std::string& name, const std::string& text, eng::Vec2 anchor,
-                    eng::Vec2 pos, eng::Vec2 size, int fontSize = 40, eng::Vec4 color = WHITE,
-                    eng::TextAnchor align = eng::TextAnchor::MiddleCenter);
+eng::SceneObject* MakeFullPanel(eng::SceneObject& parent, const std::string& name,
+                                eng::Vec4 color = PANEL_SOLID);
+eng::Text* MakeText(eng::SceneObject& parent, const std::string& name, const std::string& text,
+                    eng::Vec2 anchor, eng::Vec2 pos, eng::Vec2 size, int fontSize = 40,
+                    eng::Vec4 color = WHITE, eng::TextAnchor align = eng::TextAnchor::MiddleCenter);
 // A rounded button named name with a centred label; onClick is wired when given.
-eng::Button* MakeButton(eng::SceneObject& parent, const std::string& name, const std::string& label, eng::Vec2 anchor,
-                        eng::Vec2 pos, eng::Vec2 size, std::function<void()> onClick = {}, int fontSize = 40,
-                        eng::Vec4 color = BUTTON);
+eng::Button* MakeButton(eng::SceneObject& parent, const std::string& name, const std::string& label,
+                        eng::Vec2 anchor, eng::Vec2 pos, eng::Vec2 size, std::function<void()> onClick = {},
+                        int fontSize = 40, eng::Vec4 color = BUTTON);
 // The label a MakeButton button carries.
 eng::Text* ButtonLabel(eng::Button& button);
 

@@ -21,7 +21,7 @@ struct VoiceParams {
 
 // A sound device. Voices are numbered by the back end; a voice plays one clip at a time.
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     virtual std::string name() const = 0;
     // False when no device could be opened (the game then runs silently).
@@ -29,7 +29,8 @@ public:
 
     virtual int CreateVoice() = 0;
     virtual void DestroyVoice(int voice) = 0;
-    virtual void Play(int voice, const AudioClipPtr& clip, float offsetSeconds, const VoiceParams& params) = 0;
+    virtual void Play(int voice, const AudioClipPtr& clip, float offsetSeconds,
+                      const VoiceParams& params) = 0;
     virtual void Stop(int voice) = 0;
     virtual void Pause(int voice) = 0;
     virtual void Resume(int voice) = 0;

@@ -14,9 +14,13 @@ std::uint64_t NextClipId() {
 }  // namespace
 
 AudioClip::AudioClip(std::string name, int sampleRate, std::vector<std::int16_t> samples)
-    : name_(std::move(name)), sampleRate_(std::max(sampleRate, 1)), samples_(std::move(samples)), id_(NextClipId()) {}
+    : name_(std::move(name)),
+      sampleRate_(std::max(sampleRate, 1)),
+      samples_(std::move(samples)),
+      id_(NextClipId()) {}
 
-std::shared_ptr<AudioClip> AudioClip::FromFloats(std::string name, int sampleRate, const std::vector<float>& samples) {
+std::shared_ptr<AudioClip> AudioClip::FromFloats(std::string name, int sampleRate,
+                                                 const std::vector<float>& samples) {
     std::vector<std::int16_t> pcm(samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
         float v = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;

@@ -52,7 +52,7 @@ void AudioSource::UnPause() {
 
 void AudioSource::PlayOneShot(const AudioClipPtr& shot, float volumeScale) {
     if (!shot) return;
-    if (!object().activeInHierarchy() || !enabled()) return;
+    if (!object().IsActiveInTree() || !enabled()) return;
     engine().Module<AudioSystem>().PlayOneShot(*this, shot, volumeScale);
 }
 

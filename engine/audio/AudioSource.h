@@ -10,7 +10,7 @@ namespace eng {
 // time, so isPlaying() and time() read the same with the sound device, the recording back end
 // and none at all.
 class AudioSource : public Component {
-public:
+  public:
     AudioClipPtr clip;
     float volume = 1.0f;  // 0..1
     float pitch = 1.0f;   // playback speed, 0.05..8 (values outside are clamped when sent)
@@ -19,8 +19,8 @@ public:
     bool playOnAwake = false;
     // 0 plays flat (2D, music and interface), 1 is fully positional (3D).
     float spatialBlend = 0.0f;
-    float minDistance = 1.0f;   // metres at full volume
-    float maxDistance = 500.0f; // metres where attenuation stops
+    float minDistance = 1.0f;    // metres at full volume
+    float maxDistance = 500.0f;  // metres where attenuation stops
     // Keeps playing while the listener is paused (interface clicks on the pause page).
     bool ignoreListenerPause = false;
 
@@ -53,7 +53,7 @@ public:
     int pendingCommand = 0;
     enum : int { CommandNone = 0, CommandPlay = 1, CommandStop = 2, CommandPause = 3, CommandUnPause = 4 };
 
-private:
+  private:
     bool playing_ = false;
     bool paused_ = false;
     double time_ = 0.0;

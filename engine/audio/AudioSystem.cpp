@@ -16,7 +16,8 @@ constexpr float MIN_PITCH = 0.05f;
 constexpr float MAX_PITCH = 8.0f;
 }  // namespace
 
-AudioSystem::AudioSystem(Engine& engine) : engine_(engine), backend_(std::make_unique<RecordingAudioBackend>()) {}
+AudioSystem::AudioSystem(Engine& engine)
+    : engine_(engine), backend_(std::make_unique<RecordingAudioBackend>()) {}
 
 AudioSystem::~AudioSystem() {
     for (AudioSource* s : sources_) {
@@ -98,13 +99,13 @@ void AudioSystem::PlayOneShot(AudioSource& source, const AudioClipPtr& clip, flo
 }
 
 void AudioSystem::EndFrame() {
-    float dt = engine_.time.unscaledDeltaTime;
+    float dt = engine_.time.unscaledFrameTime;
     bool paused = engine_.audioListener.paused;
     // The listener follows the object the host chose, else the main camera's object.
     Transform* lt = nullptr;
     if (SceneObject* o = listener_.Get()) {
         lt = &o->transform();
-    } else if (SceneObject* cam = engine_.FindWithTag("MainCamera")) {
+    } else if (SceneObject* cam = engine_.FindByTag("MainCamera")) {
         lt = &cam->transform();
     }
     if (lt) backend_->SetListener(lt->position(), lt->forward(), lt->up());
@@ -122,12 +123,17 @@ void AudioSystem::EndFrame() {
                 if (s->clip) backend_->Play(v, s->clip, s->time(), p);
                 if (held) backend_->Pause(v);
                 break;
-            case AudioSource::CommandStop: backend_->Stop(v); break;
-            case AudioSource::CommandPause: backend_->Pause(v); break;
+            case AudioSource::CommandStop:
+                backend_->Stop(v);
+                break;
+            case AudioSource::CommandPause:
+                backend_->Pause(v);
+                break;
             case AudioSource::CommandUnPause:
                 if (!held) backend_->Resume(v);
                 break;
-            default: break;
+            default:
+                break;
         }
         s->pendingCommand = AudioSource::CommandNone;
 

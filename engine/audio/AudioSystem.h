@@ -14,7 +14,7 @@ class Transform;
 // pause (Engine::audioListener), and sends what changed to the back end. Without a back end
 // set by the host it records (RecordingAudioBackend), so headless runs behave the same.
 class AudioSystem : public EngineModule {
-public:
+  public:
     explicit AudioSystem(Engine& engine);
     ~AudioSystem() override;
     int Order() const override { return 50; }
@@ -37,7 +37,7 @@ public:
     static float ClampPitch(float pitch);
     static float ClampGain(float gain);
 
-private:
+  private:
     VoiceParams ParamsFor(const AudioSource& s) const;
     Vec3 ListenerPosition() const;
 

@@ -56,7 +56,9 @@ struct BandPass {
     }
 };
 
-Buffer Make(float seconds) { return Buffer(static_cast<size_t>(std::max(seconds, 0.001f) * SR), 0.0f); }
+Buffer Make(float seconds) {
+    return Buffer(static_cast<size_t>(std::max(seconds, 0.001f) * SR), 0.0f);
+}
 
 // Scales to a peak of the given level, so nothing clips and clips sit at known loudness.
 void Normalize(Buffer& b, float peak) {
@@ -141,7 +143,8 @@ AudioClipPtr Skid(bool soft) {
     LowPass gravel(soft ? 700.0f : 4000.0f);
     for (size_t i = 0; i < b.size(); ++i) {
         float t = static_cast<float>(i) / SR;
-        if (!soft) squeal.Set(1500.0f + 120.0f * std::sin(TAU * 3.0f * t) + 60.0f * std::sin(TAU * 7.3f * t), 6.0f);
+        if (!soft)
+            squeal.Set(1500.0f + 120.0f * std::sin(TAU * 3.0f * t) + 60.0f * std::sin(TAU * 7.3f * t), 6.0f);
         float n = noise.Next();
         float tone = soft ? 0.0f : 0.35f * std::sin(TAU * 1150.0f * t + 2.0f * std::sin(TAU * 5.0f * t));
         b[i] = squeal(n) * 2.0f + gravel(n) * (soft ? 1.2f : 0.2f) + tone;
@@ -183,9 +186,11 @@ AudioClipPtr Crash(int variant) {
     for (size_t i = 0; i < b.size(); ++i) {
         float t = static_cast<float>(i) / SR;
         float crunch = body(noise.Next()) * Env(t, 0.002f, 0.12f + 0.05f * variant);
-        float thump = thumpLp(noise.Next()) * 8.0f * Env(t, 0.001f, 0.08f) + std::sin(TAU * 55.0f * t) * Env(t, 0.002f, 0.1f);
+        float thump = thumpLp(noise.Next()) * 8.0f * Env(t, 0.001f, 0.08f) +
+                      std::sin(TAU * 55.0f * t) * Env(t, 0.002f, 0.1f);
         float metal = 0.0f;
-        for (int k = 0; k < 3; ++k) metal += std::sin(TAU * ring[k] * t) * Env(t, 0.001f, 0.25f / (k + 1)) * 0.25f;
+        for (int k = 0; k < 3; ++k)
+            metal += std::sin(TAU * ring[k] * t) * Env(t, 0.001f, 0.25f / (k + 1)) * 0.25f;
         // Debris: a few late rattles.
         float rattle = (noise.Next() > 0.995f ? noise.Next() : 0.0f) * Env(t - 0.1f, 0.0f, 0.3f);
         b[i] = crunch * 1.5f + thump + metal + rattle;
@@ -200,7 +205,8 @@ AudioClipPtr GearClunk() {
     LowPass lp(600.0f);
     for (size_t i = 0; i < b.size(); ++i) {
         float t = static_cast<float>(i) / SR;
-        b[i] = std::sin(TAU * 90.0f * t) * Env(t, 0.002f, 0.04f) + lp(noise.Next()) * 3.0f * Env(t, 0.0005f, 0.02f) +
+        b[i] = std::sin(TAU * 90.0f * t) * Env(t, 0.002f, 0.04f) +
+               lp(noise.Next()) * 3.0f * Env(t, 0.0005f, 0.02f) +
                0.3f * std::sin(TAU * 1800.0f * t) * Env(t, 0.0f, 0.006f);
     }
     Fade(b, 0.0005f, 0.02f);
@@ -227,7 +233,8 @@ AudioClipPtr ExhaustPop(int variant) {
     LowPass lp(900.0f + 400.0f * variant);
     for (size_t i = 0; i < b.size(); ++i) {
         float t = static_cast<float>(i) / SR;
-        b[i] = lp(noise.Next()) * 4.0f * Env(t, 0.0005f, 0.03f) + std::sin(TAU * (70.0f + 15.0f * variant) * t) * Env(t, 0.001f, 0.05f);
+        b[i] = lp(noise.Next()) * 4.0f * Env(t, 0.0005f, 0.03f) +
+               std::sin(TAU * (70.0f + 15.0f * variant) * t) * Env(t, 0.001f, 0.05f);
     }
     Fade(b, 0.0005f, 0.03f);
     return Finish("exhaust pop " + std::to_string(variant), b, 0.8f);
@@ -312,12 +319,16 @@ AudioClipPtr Music(int index) {
         // Pad: minor triad, soft sines with slow swell per bar.
         float swell = std::min(1.0f, inBar / 0.3f) * std::min(1.0f, (beat * 4.0f - inBar) / 0.1f);
         float pad = (std::sin(TAU * hz(root + 12) * t) + 0.7f * std::sin(TAU * hz(root + 15) * t) +
-                     0.6f * std::sin(TAU * hz(root + 19) * t)) * 0.2f * swell;
+                     0.6f * std::sin(TAU * hz(root + 19) * t)) *
+                    0.2f * swell;
         // Bass on every beat.
         float bass = std::sin(TAU * hz(root - 12) * t) * Env(inBeat, 0.01f, beat * 0.5f) * 0.5f;
         // Soft kick on beats 1 and 3, hats on the off-beats.
         int beatIndex = static_cast<int>(inBar / beat);
-        float kick = (beatIndex % 2 == 0) ? std::sin(TAU * (50.0f + 60.0f * std::exp(-inBeat * 30.0f)) * inBeat) * Env(inBeat, 0.002f, 0.12f) * 0.6f : 0.0f;
+        float kick = (beatIndex % 2 == 0)
+                         ? std::sin(TAU * (50.0f + 60.0f * std::exp(-inBeat * 30.0f)) * inBeat) *
+                               Env(inBeat, 0.002f, 0.12f) * 0.6f
+                         : 0.0f;
         float off = std::fmod(t + beat * 0.5f, beat);
         float hat = (noise.Next() - hatLp(noise.Next())) * Env(off, 0.001f, 0.03f) * 0.15f;
         b[i] = pad + bass + kick + hat;
@@ -333,7 +344,8 @@ std::vector<std::string> SoundBank::Names() {
     for (const char* layer : {"idle", "low", "high"}) {
         for (int v = 0; v < 4; ++v) n.push_back(std::string("engine ") + layer + " " + std::to_string(v));
     }
-    for (const char* s : {"skid", "skid soft", "wind", "brake squeal", "gear clunk", "blow off", "reverse beep", "indicator tick", "click", "rain"}) {
+    for (const char* s : {"skid", "skid soft", "wind", "brake squeal", "gear clunk", "blow off",
+                          "reverse beep", "indicator tick", "click", "rain"}) {
         n.push_back(s);
     }
     for (int v = 0; v < 3; ++v) n.push_back("crash " + std::to_string(v));
@@ -354,23 +366,40 @@ AudioClipPtr SoundBank::Get(const std::string& name) {
     };
     AudioClipPtr clip;
     int v = 0;
-    if (numbered("engine idle ", v) && v <= 3) clip = ClipSynth::EngineNote(ClipSynth::EngineLayer::Idle, v);
-    else if (numbered("engine low ", v) && v <= 3) clip = ClipSynth::EngineNote(ClipSynth::EngineLayer::Low, v);
-    else if (numbered("engine high ", v) && v <= 3) clip = ClipSynth::EngineNote(ClipSynth::EngineLayer::High, v);
-    else if (numbered("crash ", v) && v <= 2) clip = ClipSynth::Crash(v);
-    else if (numbered("exhaust pop ", v) && v <= 2) clip = ClipSynth::ExhaustPop(v);
-    else if (numbered("footstep ", v) && v <= 3) clip = ClipSynth::Footstep(v);
-    else if (numbered("music ", v) && v <= 2) clip = ClipSynth::Music(v);
-    else if (name == "skid") clip = ClipSynth::Skid(false);
-    else if (name == "skid soft") clip = ClipSynth::Skid(true);
-    else if (name == "wind") clip = ClipSynth::Wind();
-    else if (name == "brake squeal") clip = ClipSynth::BrakeSqueal();
-    else if (name == "gear clunk") clip = ClipSynth::GearClunk();
-    else if (name == "blow off") clip = ClipSynth::BlowOff();
-    else if (name == "reverse beep") clip = ClipSynth::ReverseBeep();
-    else if (name == "indicator tick") clip = ClipSynth::IndicatorTick();
-    else if (name == "click") clip = ClipSynth::Click();
-    else if (name == "rain") clip = ClipSynth::Rain();
+    if (numbered("engine idle ", v) && v <= 3)
+        clip = ClipSynth::EngineNote(ClipSynth::EngineLayer::Idle, v);
+    else if (numbered("engine low ", v) && v <= 3)
+        clip = ClipSynth::EngineNote(ClipSynth::EngineLayer::Low, v);
+    else if (numbered("engine high ", v) && v <= 3)
+        clip = ClipSynth::EngineNote(ClipSynth::EngineLayer::High, v);
+    else if (numbered("crash ", v) && v <= 2)
+        clip = ClipSynth::Crash(v);
+    else if (numbered("exhaust pop ", v) && v <= 2)
+        clip = ClipSynth::ExhaustPop(v);
+    else if (numbered("footstep ", v) && v <= 3)
+        clip = ClipSynth::Footstep(v);
+    else if (numbered("music ", v) && v <= 2)
+        clip = ClipSynth::Music(v);
+    else if (name == "skid")
+        clip = ClipSynth::Skid(false);
+    else if (name == "skid soft")
+        clip = ClipSynth::Skid(true);
+    else if (name == "wind")
+        clip = ClipSynth::Wind();
+    else if (name == "brake squeal")
+        clip = ClipSynth::BrakeSqueal();
+    else if (name == "gear clunk")
+        clip = ClipSynth::GearClunk();
+    else if (name == "blow off")
+        clip = ClipSynth::BlowOff();
+    else if (name == "reverse beep")
+        clip = ClipSynth::ReverseBeep();
+    else if (name == "indicator tick")
+        clip = ClipSynth::IndicatorTick();
+    else if (name == "click")
+        clip = ClipSynth::Click();
+    else if (name == "rain")
+        clip = ClipSynth::Rain();
     if (!clip) {
         Log::Warning("SoundBank: no sound named '" + name + "'");
         return nullptr;

@@ -41,12 +41,12 @@ AudioClipPtr Music(int index = 0);
 // "music 0".."music 2". Unknown names log a warning and return nullptr.
 // Reach it through engine.Module<SoundBank>().
 class SoundBank : public EngineModule {
-public:
+  public:
     explicit SoundBank(Engine&) {}
     AudioClipPtr Get(const std::string& name);
     static std::vector<std::string> Names();
 
-private:
+  private:
     std::map<std::string, AudioClipPtr> clips_;
 };
 

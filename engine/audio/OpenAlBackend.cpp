@@ -24,7 +24,7 @@ void ToDevice(const Vec3& v, ALfloat out[3]) {
 }
 
 class OpenAlBackend : public AudioBackend {
-public:
+  public:
     OpenAlBackend() {
         device_ = alcOpenDevice(nullptr);
         if (!device_) {
@@ -139,7 +139,7 @@ public:
         }
     }
 
-private:
+  private:
     struct BufferEntry {
         ALuint buffer;
         std::weak_ptr<AudioClip> clip;
@@ -156,7 +156,8 @@ private:
         ALuint b = 0;
         alGenBuffers(1, &b);
         const auto& s = clip->samples();
-        alBufferData(b, AL_FORMAT_MONO16, s.data(), static_cast<ALsizei>(s.size() * sizeof(std::int16_t)), clip->sampleRate());
+        alBufferData(b, AL_FORMAT_MONO16, s.data(), static_cast<ALsizei>(s.size() * sizeof(std::int16_t)),
+                     clip->sampleRate());
         buffers_[clip->id()] = {b, clip};
         return b;
     }
@@ -222,6 +223,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> CreateDeviceAudioBackend() { return std::make_unique<OpenAlBackend>(); }
+std::unique_ptr<AudioBackend> CreateDeviceAudioBackend() {
+    return std::make_unique<OpenAlBackend>();
+}
 
 }  // namespace eng

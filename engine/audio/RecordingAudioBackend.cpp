@@ -24,8 +24,10 @@ void RecordingAudioBackend::DestroyVoice(int voice) {
     voices_[static_cast<size_t>(voice)] = Voice{};
 }
 
-void RecordingAudioBackend::Play(int voice, const AudioClipPtr& clip, float offsetSeconds, const VoiceParams& params) {
-    events_.push_back({EventKind::Play, voice, clip ? clip->name() : "", params.gain, params.pitch, params.loop});
+void RecordingAudioBackend::Play(int voice, const AudioClipPtr& clip, float offsetSeconds,
+                                 const VoiceParams& params) {
+    events_.push_back(
+        {EventKind::Play, voice, clip ? clip->name() : "", params.gain, params.pitch, params.loop});
     if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
     Voice& v = voices_[static_cast<size_t>(voice)];
     v.clip = clip;
@@ -38,7 +40,9 @@ void RecordingAudioBackend::Play(int voice, const AudioClipPtr& clip, float offs
 void RecordingAudioBackend::Stop(int voice) {
     if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
     Voice& v = voices_[static_cast<size_t>(voice)];
-    if (v.playing) events_.push_back({EventKind::Stop, voice, v.clip ? v.clip->name() : "", v.params.gain, v.params.pitch, v.params.loop});
+    if (v.playing)
+        events_.push_back({EventKind::Stop, voice, v.clip ? v.clip->name() : "", v.params.gain,
+                           v.params.pitch, v.params.loop});
     v.playing = false;
     v.paused = false;
     v.cursor = 0.0;
@@ -49,7 +53,8 @@ void RecordingAudioBackend::Pause(int voice) {
     Voice& v = voices_[static_cast<size_t>(voice)];
     if (!v.playing || v.paused) return;
     v.paused = true;
-    events_.push_back({EventKind::Pause, voice, v.clip ? v.clip->name() : "", v.params.gain, v.params.pitch, v.params.loop});
+    events_.push_back({EventKind::Pause, voice, v.clip ? v.clip->name() : "", v.params.gain, v.params.pitch,
+                       v.params.loop});
 }
 
 void RecordingAudioBackend::Resume(int voice) {
@@ -57,7 +62,8 @@ void RecordingAudioBackend::Resume(int voice) {
     Voice& v = voices_[static_cast<size_t>(voice)];
     if (!v.paused) return;
     v.paused = false;
-    events_.push_back({EventKind::Resume, voice, v.clip ? v.clip->name() : "", v.params.gain, v.params.pitch, v.params.loop});
+    events_.push_back({EventKind::Resume, voice, v.clip ? v.clip->name() : "", v.params.gain, v.params.pitch,
+                       v.params.loop});
 }
 
 void RecordingAudioBackend::Update(int voice, const VoiceParams& params) {
@@ -84,7 +90,9 @@ void RecordingAudioBackend::PlayOneShot(const AudioClipPtr& clip, const VoicePar
     voices_.push_back(v);
 }
 
-void RecordingAudioBackend::SetListener(const Vec3& position, const Vec3&, const Vec3&) { listener_ = position; }
+void RecordingAudioBackend::SetListener(const Vec3& position, const Vec3&, const Vec3&) {
+    listener_ = position;
+}
 
 const RecordingAudioBackend::Voice* RecordingAudioBackend::voice(int id) const {
     if (id < 0 || id >= static_cast<int>(voices_.size())) return nullptr;

@@ -9,7 +9,7 @@ namespace eng {
 // Keeps what every voice was asked to play instead of making a sound, and can mix the voices
 // into samples in software; used by headless runs and tests.
 class RecordingAudioBackend : public AudioBackend {
-public:
+  public:
     enum class EventKind { Play, Stop, Pause, Resume, OneShot };
     struct Event {
         EventKind kind;
@@ -51,7 +51,7 @@ public:
     Vec3 listenerPosition() const { return listener_; }
     void ClearEvents() { events_.clear(); }
 
-private:
+  private:
     std::vector<Voice> voices_;
     std::vector<Event> events_;
     Vec3 listener_{0.0f};

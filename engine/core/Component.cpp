@@ -6,17 +6,21 @@ namespace eng {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return object_->transform(); }
-Engine& Component::engine() const { return object_->engine(); }
+Transform& Component::transform() const {
+    return object_->transform();
+}
+Engine& Component::engine() const {
+    return object_->engine();
+}
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
+bool Component::IsLive() const {
+    return enabled_ && !destroyed_ && object_ && object_->IsActiveInTree();
 }
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (!object_ || !object_->activeInHierarchy() || destroyed_) return;
+    if (!object_ || !object_->IsActiveInTree() || destroyed_) return;
     if (enabled) {
         engine().ComponentActivated(*this);
     } else if (enabledCalled_) {
@@ -25,11 +29,17 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-RoutineHandle Component::StartRoutine(Routine routine) { return engine().StartRoutine(*this, std::move(routine)); }
+RoutineHandle Component::StartRoutine(Routine routine) {
+    return engine().StartRoutine(*this, std::move(routine));
+}
 
-void Component::StopRoutine(RoutineHandle& handle) { handle.Stop(); }
+void Component::StopRoutine(RoutineHandle& handle) {
+    handle.Stop();
+}
 
-void Component::StopAllRoutines() { engine().StopRoutines(*this, false); }
+void Component::StopAllRoutines() {
+    engine().StopRoutines(*this, false);
+}
 
 namespace {
 Routine InvokeAfter(std::function<void()> fn, float delay) {
@@ -53,12 +63,16 @@ RoutineHandle Component::Invoke(std::function<void()> fn, float delay) {
     return engine().StartRoutine(*this, InvokeAfter(std::move(fn), delay), true);
 }
 
-RoutineHandle Component::InvokeRepeating(std::function<void()> fn, float delay, float rate) {
+RoutineHandle Component::CallRepeating(std::function<void()> fn, float delay, float rate) {
     return engine().StartRoutine(*this, InvokeEvery(std::move(fn), delay, rate), true);
 }
 
-void Component::CancelInvoke() { engine().StopRoutines(*this, true); }
+void Component::CancelCalls() {
+    engine().StopRoutines(*this, true);
+}
 
-bool Component::IsInvoking() const { return engine().HasInvokes(*this); }
+bool Component::HasPendingCalls() const {
+    return engine().HasInvokes(*this);
+}
 
 }  // namespace eng

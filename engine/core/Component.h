@@ -18,7 +18,7 @@ struct Collision;
 // OnLateFrame, rendering, OnGui. OnCreate runs once when the object first becomes active;
 // OnDestroy runs last. Disabled components and inactive objects get no per-frame hooks.
 class Component : public Tracked {
-public:
+  public:
     Component() = default;
     ~Component() override;
 
@@ -28,7 +28,7 @@ public:
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
-    bool isActiveAndEnabled() const;
+    bool IsLive() const;
 
     template <class T>
     T* GetComponent() const;
@@ -42,9 +42,9 @@ public:
     // Calls fn after delay seconds of scaled time.
     RoutineHandle Invoke(std::function<void()> fn, float delay);
     // Calls fn after delay, then every rate seconds.
-    RoutineHandle InvokeRepeating(std::function<void()> fn, float delay, float rate);
-    void CancelInvoke();
-    bool IsInvoking() const;
+    RoutineHandle CallRepeating(std::function<void()> fn, float delay, float rate);
+    void CancelCalls();
+    bool HasPendingCalls() const;
 
     virtual void OnCreate() {}
     virtual void OnEnable() {}
@@ -68,7 +68,7 @@ public:
     bool started() const { return started_; }
     bool destroyed() const { return destroyed_; }
 
-private:
+  private:
     friend class SceneObject;
     friend class Engine;
     SceneObject* object_ = nullptr;

@@ -12,7 +12,9 @@ namespace {
 thread_local Engine* g_current = nullptr;
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() {
+    return g_current;
+}
 
 WaitAwaitable Wait(float seconds) {
     WaitSpec s;
@@ -23,10 +25,12 @@ WaitAwaitable Wait(float seconds) {
 WaitAwaitable WaitRealtime(float seconds) {
     WaitSpec s;
     s.kind = WaitSpec::Kind::RealTime;
-    s.until = (g_current ? g_current->time.realtimeSinceStartup : 0.0) + seconds;
+    s.until = (g_current ? g_current->time.realTime : 0.0) + seconds;
     return {s};
 }
-WaitAwaitable NextFrame() { return {WaitSpec{}}; }
+WaitAwaitable NextFrame() {
+    return {WaitSpec{}};
+}
 WaitAwaitable WaitUntil(std::function<bool()> predicate) {
     WaitSpec s;
     s.kind = WaitSpec::Kind::Until;
@@ -40,7 +44,7 @@ WaitAwaitable WaitWhile(std::function<bool()> predicate) {
 Engine::Engine() : sceneManager_(*this) {
     previous_ = g_current;
     g_current = this;
-    persistent_ = std::make_unique<Scene>("DontDestroyOnLoad");
+    persistent_ = std::make_unique<Scene>("KeepAcrossScenes");
     activeScenePtr_ = std::make_unique<Scene>("");
     activeScene_ = activeScenePtr_.get();
     creationScene_ = activeScene_;
@@ -61,7 +65,9 @@ Engine::~Engine() {
     g_current = previous_;
 }
 
-void Engine::SetStore(std::unique_ptr<Store> store) { store_ = std::move(store); }
+void Engine::SetStore(std::unique_ptr<Store> store) {
+    store_ = std::move(store);
+}
 
 Store& Engine::store() {
     if (!store_) {
@@ -101,7 +107,7 @@ void Engine::Destroy(Component* component) {
     pendingDestroyComponents_.push_back(component);
 }
 
-void Engine::DontDestroyOnLoad(SceneObject* object) {
+void Engine::KeepAcrossScenes(SceneObject* object) {
     if (!object || &object->scene() == persistent_.get()) return;
     object->transform().SetParent(nullptr, true);
     Scene& from = object->scene();
@@ -112,7 +118,8 @@ void Engine::DontDestroyOnLoad(SceneObject* object) {
     };
     collect(*object);
     for (SceneObject* o : subtree) {
-        auto it = std::find_if(from.objects_.begin(), from.objects_.end(), [o](auto& p) { return p.get() == o; });
+        auto it =
+            std::find_if(from.objects_.begin(), from.objects_.end(), [o](auto& p) { return p.get() == o; });
         if (it == from.objects_.end()) continue;
         persistent_->objects_.push_back(std::move(*it));
         from.objects_.erase(it);
@@ -129,28 +136,28 @@ void Engine::ForEachObject(const std::function<void(SceneObject&)>& fn) {
     }
 }
 
-SceneObject* Engine::FindWithTag(const std::string& tag) {
+SceneObject* Engine::FindByTag(const std::string& tag) {
     if (tag == "Untagged") {
         SceneObject* found = nullptr;
         ForEachObject([&](SceneObject& o) {
-            if (!found && o.activeInHierarchy() && o.CompareTag(tag)) found = &o;
+            if (!found && o.IsActiveInTree() && o.HasTag(tag)) found = &o;
         });
         return found;
     }
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return nullptr;
     for (SceneObject* o : it->second) {
-        if (!o->dead_ && o->activeInHierarchy()) return o;
+        if (!o->dead_ && o->IsActiveInTree()) return o;
     }
     return nullptr;
 }
 
-std::vector<SceneObject*> Engine::FindAllWithTag(const std::string& tag) {
+std::vector<SceneObject*> Engine::FindAllByTag(const std::string& tag) {
     std::vector<SceneObject*> out;
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return out;
     for (SceneObject* o : it->second) {
-        if (!o->dead_ && o->activeInHierarchy()) out.push_back(o);
+        if (!o->dead_ && o->IsActiveInTree()) out.push_back(o);
     }
     return out;
 }
@@ -162,10 +169,10 @@ SceneObject* Engine::Find(const std::string& path) {
     std::string_view rootName = p.substr(0, slash);
     SceneObject* result = nullptr;
     ForEachObject([&](SceneObject& o) {
-        if (result || o.transform().parent() || !o.activeInHierarchy() || o.name != rootName) return;
+        if (result || o.transform().parent() || !o.IsActiveInTree() || o.name != rootName) return;
         if (slash == std::string_view::npos) {
             result = &o;
-        } else if (SceneObject* c = o.Find(p.substr(slash + 1)); c && c->activeInHierarchy()) {
+        } else if (SceneObject* c = o.Find(p.substr(slash + 1)); c && c->IsActiveInTree()) {
             result = c;
         }
     });
@@ -192,15 +199,18 @@ void Engine::RegisterTemplate(const std::string& name, TemplateBuilder builder) 
     templates_[name] = std::move(builder);
 }
 
-bool Engine::HasTemplate(const std::string& name) const { return templates_.count(name) != 0; }
+bool Engine::HasTemplate(const std::string& name) const {
+    return templates_.count(name) != 0;
+}
 
 SceneObject* Engine::Instantiate(const std::string& name, SceneObject* parent) {
     return InstantiateWith(name, parent, [](SceneObject&) {});
 }
 
 SceneObject* Engine::Instantiate(const std::string& name, const Vec3& position, const Quat& rotation) {
-    return InstantiateWith(name, nullptr,
-                           [&](SceneObject& root) { root.transform().SetPositionAndRotation(position, rotation); });
+    return InstantiateWith(name, nullptr, [&](SceneObject& root) {
+        root.transform().SetPositionAndRotation(position, rotation);
+    });
 }
 
 // The pose is set inside the batch so that OnCreate already sees the instance where it stands.
@@ -219,7 +229,9 @@ SceneObject* Engine::InstantiateWith(const std::string& name, SceneObject* paren
     return root;
 }
 
-void Engine::BeginBatch() { ++batchDepth_; }
+void Engine::BeginBatch() {
+    ++batchDepth_;
+}
 
 void Engine::EndBatch() {
     if (batchDepth_ <= 0) return;
@@ -230,7 +242,7 @@ void Engine::FlushBatch() {
     std::vector<Component*> pending;
     pending.swap(batchPending_);
     for (Component* c : pending) {
-        if (c->destroyed_ || !c->object_->activeInHierarchy()) continue;
+        if (c->destroyed_ || !c->object_->IsActiveInTree()) continue;
         ComponentActivated(*c);
     }
 }
@@ -262,7 +274,7 @@ void Engine::ComponentActivated(Component& c) {
         c.created_ = true;
         c.OnCreate();
     }
-    if (c.enabled_ && !c.enabledCalled_ && !c.destroyed_ && c.object_->activeInHierarchy()) {
+    if (c.enabled_ && !c.enabledCalled_ && !c.destroyed_ && c.object_->IsActiveInTree()) {
         c.enabledCalled_ = true;
         c.OnEnable();
     }
@@ -281,7 +293,8 @@ void Engine::ComponentDeactivated(Component& c) {
 void Engine::AddModule(std::type_index type, std::unique_ptr<EngineModule> module) {
     EngineModule* raw = module.get();
     if (auto it = moduleIndex_.find(type); it != moduleIndex_.end()) {
-        moduleOrder_.erase(std::remove(moduleOrder_.begin(), moduleOrder_.end(), it->second), moduleOrder_.end());
+        moduleOrder_.erase(std::remove(moduleOrder_.begin(), moduleOrder_.end(), it->second),
+                           moduleOrder_.end());
     }
     modules_.push_back(std::move(module));
     moduleIndex_[type] = raw;
@@ -320,7 +333,7 @@ void Engine::RunStarts() {
     for (size_t i = 0; i < n; ++i) {
         Component* c = startList_[i];
         if (c->destroyed_ || c->started_) continue;
-        if (c->created_ && c->isActiveAndEnabled()) {
+        if (c->created_ && c->IsLive()) {
             c->started_ = true;
             c->OnStart();
         } else {
@@ -333,24 +346,24 @@ void Engine::RunStarts() {
 }
 
 void Engine::RunPhysics() {
-    physicsAccumulator_ += time.deltaTime;
-    const float fixed = time.fixedDeltaTime;
+    physicsAccumulator_ += time.frameTime;
+    const float fixed = time.physicsStep;
     if (fixed <= 0.0f) return;
-    float frameDelta = time.deltaTime;
+    float frameDelta = time.frameTime;
     int steps = 0;
     while (physicsAccumulator_ + 1e-7 >= fixed && steps < time.maxPhysicsStepsPerFrame) {
         time.inPhysicsStep = true;
-        time.deltaTime = fixed;
+        time.frameTime = fixed;
         RunHook(Component::kPhysicsHook, physicsList_);
         for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->PhysicsStep(fixed);
-        time.fixedTime += fixed;
+        time.physicsTime += fixed;
         physicsAccumulator_ -= fixed;
         ++steps;
     }
     // Past the bound the remainder is dropped, so a slow frame cannot snowball.
     if (physicsAccumulator_ >= fixed) physicsAccumulator_ = 0.0;
     time.inPhysicsStep = false;
-    time.deltaTime = frameDelta;
+    time.frameTime = frameDelta;
 }
 
 void Engine::RunHook(unsigned bit, std::vector<Component*>& list) {
@@ -363,12 +376,20 @@ void Engine::RunHook(unsigned bit, std::vector<Component*>& list) {
             anyUnused = true;
             continue;
         }
-        if (!c->started_ || !c->isActiveAndEnabled()) continue;
+        if (!c->started_ || !c->IsLive()) continue;
         switch (bit) {
-            case Component::kPhysicsHook: c->OnPhysicsStep(); break;
-            case Component::kFrameHook: c->OnFrame(); break;
-            case Component::kLateHook: c->OnLateFrame(); break;
-            case Component::kGuiHook: c->OnGui(); break;
+            case Component::kPhysicsHook:
+                c->OnPhysicsStep();
+                break;
+            case Component::kFrameHook:
+                c->OnFrame();
+                break;
+            case Component::kLateHook:
+                c->OnLateFrame();
+                break;
+            case Component::kGuiHook:
+                c->OnGui();
+                break;
         }
         if (c->hookUnused_ & bit) anyUnused = true;
     }
@@ -385,7 +406,7 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine, bool isInv
     if (!h) return {};
     auto state = std::make_shared<RoutineState>();
     state->isInvoke = isInvoke;
-    if (owner.destroyed_ || !owner.object_->activeInHierarchy()) {
+    if (owner.destroyed_ || !owner.object_->IsActiveInTree()) {
         h.destroy();
         state->stopped = true;
         return RoutineHandle(state);
@@ -432,7 +453,7 @@ void Engine::RunRoutines() {
     for (size_t i = 0; i < n; ++i) {
         if (routines_[i].state->stopped || !routines_[i].handle) continue;
         Component* owner = routines_[i].owner.Get();
-        if (!owner || owner->destroyed_ || !owner->object_->activeInHierarchy()) {
+        if (!owner || owner->destroyed_ || !owner->object_->IsActiveInTree()) {
             routines_[i].state->stopped = true;
             continue;
         }
@@ -440,10 +461,18 @@ void Engine::RunRoutines() {
         const WaitSpec& w = routines_[i].handle.promise().wait;
         bool ready = false;
         switch (w.kind) {
-            case WaitSpec::Kind::NextFrame: ready = true; break;
-            case WaitSpec::Kind::ScaledTime: ready = time.time + 1e-9 >= w.until; break;
-            case WaitSpec::Kind::RealTime: ready = time.realtimeSinceStartup + 1e-9 >= w.until; break;
-            case WaitSpec::Kind::Until: ready = !w.predicate || w.predicate(); break;
+            case WaitSpec::Kind::NextFrame:
+                ready = true;
+                break;
+            case WaitSpec::Kind::ScaledTime:
+                ready = time.time + 1e-9 >= w.until;
+                break;
+            case WaitSpec::Kind::RealTime:
+                ready = time.realTime + 1e-9 >= w.until;
+                break;
+            case WaitSpec::Kind::Until:
+                ready = !w.predicate || w.predicate();
+                break;
         }
         if (!ready) continue;
         Routine::Handle h = routines_[i].handle;
@@ -537,13 +566,13 @@ void Engine::ProcessDestroys() {
         }
     }
     auto gone = [](Component* c) { return c->destroyed_; };
-    for (auto* l : {&startList_, &physicsList_, &frameList_, &lateList_, &guiList_, &pendingHooks_, &batchPending_}) {
+    for (auto* l :
+         {&startList_, &physicsList_, &frameList_, &lateList_, &guiList_, &pendingHooks_, &batchPending_}) {
         std::erase_if(*l, gone);
     }
     // Free components destroyed on their own.
-    ForEachObject([](SceneObject& o) {
-        std::erase_if(o.components_, [](auto& c) { return c->destroyed_; });
-    });
+    ForEachObject(
+        [](SceneObject& o) { std::erase_if(o.components_, [](auto& c) { return c->destroyed_; }); });
     if (!anyObject) return;
     for (Scene* s : {activeScene_, persistent_.get()}) {
         for (auto& p : s->objects_) {

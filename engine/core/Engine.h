@@ -22,7 +22,7 @@ class Store;
 
 // A subsystem that takes part in the frame (physics world, renderer, audio, UI events).
 class EngineModule {
-public:
+  public:
     virtual ~EngineModule() = default;
     // After every component's OnPhysicsStep, once per physics step.
     virtual void PhysicsStep(float dt) {}
@@ -43,7 +43,7 @@ public:
 // The running game: scenes, objects, clocks, routines, templates and modules. Exactly one is
 // current at a time; components reach it through their object.
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -70,10 +70,10 @@ public:
     SceneObject* CreateObject(const std::string& name, SceneObject* parent = nullptr);
     void Destroy(SceneObject* object, float delay = 0.0f);
     void Destroy(Component* component);
-    void DontDestroyOnLoad(SceneObject* object);
+    void KeepAcrossScenes(SceneObject* object);
     // First active object with the tag, active scene first.
-    SceneObject* FindWithTag(const std::string& tag);
-    std::vector<SceneObject*> FindAllWithTag(const std::string& tag);
+    SceneObject* FindByTag(const std::string& tag);
+    std::vector<SceneObject*> FindAllByTag(const std::string& tag);
     // A root object by name, or a path starting at a root ("Canvas/Pause Panel").
     SceneObject* Find(const std::string& path);
     template <class T>
@@ -140,7 +140,7 @@ public:
     void ActivateNewScene(const std::string& name);
     Scene* objectCreationScene() { return creationScene_; }
 
-private:
+  private:
     struct RoutineEntry {
         Ref<Component> owner;
         Routine::Handle handle;
@@ -199,7 +199,7 @@ template <class T>
 T* Engine::FindComponent(bool includeInactive) {
     T* found = nullptr;
     ForEachObject([&](SceneObject& o) {
-        if (found || (!includeInactive && !o.activeInHierarchy())) return;
+        if (found || (!includeInactive && !o.IsActiveInTree())) return;
         found = o.GetComponent<T>();
     });
     return found;
@@ -209,7 +209,7 @@ template <class T>
 std::vector<T*> Engine::FindComponents(bool includeInactive) {
     std::vector<T*> out;
     ForEachObject([&](SceneObject& o) {
-        if (!includeInactive && !o.activeInHierarchy()) return;
+        if (!includeInactive && !o.IsActiveInTree()) return;
         for (T* t : o.GetComponents<T>()) out.push_back(t);
     });
     return out;

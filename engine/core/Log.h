@@ -9,7 +9,7 @@ enum class LogLevel { Info, Warning, Error };
 // The game's diagnostics. Listeners may be called from any thread that logs, so they must do
 // their own locking; the standard error stream is written under the log's own lock.
 class Log {
-public:
+  public:
     using Listener = std::function<void(LogLevel, const std::string& message, const std::string& stackTrace)>;
 
     static void Info(const std::string& message);

@@ -1,17 +1,27 @@
 #include "engine/core/Math.h"
 
 #include <algorithm>
-#include <glm/gtx/quaternion.hpp>
 #include <cmath>
+#include <glm/gtx/quaternion.hpp>
 
 namespace eng {
-namespace Mathf {
+namespace math {
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+float Clamp01(float v) {
+    return Clamp(v, 0.0f, 1.0f);
+}
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 float Repeat(float t, float length) {
     if (length <= 0.0f) return 0.0f;
@@ -24,7 +34,9 @@ float DeltaAngle(float current, float target) {
     return d;
 }
 
-float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+float LerpAngle(float a, float b, float t) {
+    return a + DeltaAngle(a, b) * Clamp01(t);
+}
 
 float InverseLerp(float a, float b, float v) {
     if (a == b) return 0.0f;
@@ -74,9 +86,13 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
     return out;
 }
 
-float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
+float Sign(float v) {
+    return v >= 0.0f ? 1.0f : -1.0f;
+}
 
-float Round(float v) { return std::nearbyint(v); }  // default rounding mode: halves to even
+float Round(float v) {
+    return std::nearbyint(v);
+}  // default rounding mode: halves to even
 
 int RoundToInt(float v) {
     if (!std::isfinite(v)) return 0;
@@ -96,11 +112,15 @@ bool Approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-6f);
 }
 
-float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float Finite(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
-}  // namespace Mathf
+}  // namespace math
 
-Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * Mathf::Clamp01(t); }
+Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
+    return a + (b - a) * math::Clamp01(t);
+}
 
 Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDistance) {
     Vec3 d = target - current;
@@ -115,7 +135,9 @@ Vec3 ClampMagnitude(const Vec3& v, float maxLength) {
     return v;
 }
 
-float Magnitude(const Vec3& v) { return glm::length(v); }
+float Magnitude(const Vec3& v) {
+    return glm::length(v);
+}
 
 Vec3 Normalized(const Vec3& v) {
     float len = glm::length(v);
@@ -125,8 +147,8 @@ Vec3 Normalized(const Vec3& v) {
 float Angle(const Vec3& from, const Vec3& to) {
     float denom = std::sqrt(glm::dot(from, from) * glm::dot(to, to));
     if (denom < 1e-15f) return 0.0f;
-    float c = Mathf::Clamp(glm::dot(from, to) / denom, -1.0f, 1.0f);
-    return std::acos(c) * Mathf::RAD2DEG;
+    float c = math::Clamp(glm::dot(from, to) / denom, -1.0f, 1.0f);
+    return std::acos(c) * math::RAD2DEG;
 }
 
 float SignedAngle(const Vec3& from, const Vec3& to, const Vec3& axis) {
@@ -141,18 +163,20 @@ Vec3 ProjectOnPlane(const Vec3& v, const Vec3& normal) {
     return v - normal * (glm::dot(v, normal) / sq);
 }
 
-bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 Quat AngleAxis(float degrees, const Vec3& axis) {
     Vec3 n = Normalized(axis);
     if (n == Vec3(0.0f)) return Quat(1, 0, 0, 0);
-    return glm::angleAxis(degrees * Mathf::DEG2RAD, n);
+    return glm::angleAxis(degrees * math::DEG2RAD, n);
 }
 
 Quat QuatFromEuler(const Vec3& e) {
-    Quat yaw = glm::angleAxis(e.y * Mathf::DEG2RAD, kUp);
-    Quat pitch = glm::angleAxis(e.x * Mathf::DEG2RAD, kRight);
-    Quat roll = glm::angleAxis(e.z * Mathf::DEG2RAD, kForward);
+    Quat yaw = glm::angleAxis(e.y * math::DEG2RAD, kUp);
+    Quat pitch = glm::angleAxis(e.x * math::DEG2RAD, kRight);
+    Quat roll = glm::angleAxis(e.z * math::DEG2RAD, kForward);
     return yaw * pitch * roll;
 }
 
@@ -160,7 +184,7 @@ Vec3 EulerFromQuat(const Quat& qIn) {
     Quat q = glm::normalize(qIn);
     // Rotation matrix of q = Ry(yaw) Rx(pitch) Rz(roll); element m[col][row].
     glm::mat3 m = glm::mat3_cast(q);
-    float sinPitch = Mathf::Clamp(-m[2][1], -1.0f, 1.0f);  // -R(1,2)
+    float sinPitch = math::Clamp(-m[2][1], -1.0f, 1.0f);  // -R(1,2)
     float pitch = std::asin(sinPitch);
     float yaw, roll;
     if (std::fabs(sinPitch) < 0.99999f) {
@@ -171,8 +195,8 @@ Vec3 EulerFromQuat(const Quat& qIn) {
         roll = 0.0f;
         yaw = std::atan2(-m[0][2], m[0][0]);
     }
-    return {Mathf::WrapAngle360(pitch * Mathf::RAD2DEG), Mathf::WrapAngle360(yaw * Mathf::RAD2DEG),
-            Mathf::WrapAngle360(roll * Mathf::RAD2DEG)};
+    return {math::WrapAngle360(pitch * math::RAD2DEG), math::WrapAngle360(yaw * math::RAD2DEG),
+            math::WrapAngle360(roll * math::RAD2DEG)};
 }
 
 Quat LookRotation(const Vec3& forwardIn, const Vec3& upIn) {
@@ -192,11 +216,13 @@ Quat FromToRotation(const Vec3& from, const Vec3& to) {
     return glm::rotation(a, b);
 }
 
-Quat Slerp(const Quat& a, const Quat& b, float t) { return glm::slerp(a, b, Mathf::Clamp01(t)); }
+Quat Slerp(const Quat& a, const Quat& b, float t) {
+    return glm::slerp(a, b, math::Clamp01(t));
+}
 
 float Angle(const Quat& a, const Quat& b) {
     float d = std::fabs(glm::dot(glm::normalize(a), glm::normalize(b)));
-    return std::acos(std::min(d, 1.0f)) * 2.0f * Mathf::RAD2DEG;
+    return std::acos(std::min(d, 1.0f)) * 2.0f * math::RAD2DEG;
 }
 
 Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {

@@ -16,7 +16,7 @@ inline constexpr Vec3 kUp{0.0f, 1.0f, 0.0f};
 inline constexpr Vec3 kForward{0.0f, 0.0f, 1.0f};
 inline constexpr Vec3 kRight{1.0f, 0.0f, 0.0f};
 
-namespace Mathf {
+namespace math {
 inline constexpr float PI = 3.14159265358979f;
 inline constexpr float DEG2RAD = PI / 180.0f;
 inline constexpr float RAD2DEG = 180.0f / PI;
@@ -48,13 +48,13 @@ float WrapAngle360(float degrees);
 bool Approximately(float a, float b);
 // Non-finite values become the fallback, so bad data never spreads through the simulation.
 float Finite(float v, float fallback = 0.0f);
-}  // namespace Mathf
+}  // namespace math
 
 Vec3 Lerp(const Vec3& a, const Vec3& b, float t);
 Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDistance);
 Vec3 ClampMagnitude(const Vec3& v, float maxLength);
 float Magnitude(const Vec3& v);
-Vec3 Normalized(const Vec3& v);  // zero stays zero
+Vec3 Normalized(const Vec3& v);                 // zero stays zero
 float Angle(const Vec3& from, const Vec3& to);  // unsigned, degrees
 float SignedAngle(const Vec3& from, const Vec3& to, const Vec3& axis);
 Vec3 ProjectOnPlane(const Vec3& v, const Vec3& normal);

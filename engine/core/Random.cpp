@@ -14,6 +14,8 @@ int Random::Range(int min, int max) {
     return d(gen_);
 }
 
-float Random::Value() { return Range(0.0f, 1.0f); }
+float Random::Value() {
+    return Range(0.0f, 1.0f);
+}
 
 }  // namespace eng

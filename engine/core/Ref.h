@@ -10,7 +10,7 @@ struct LifeToken {
 
 // Base of everything a Ref can point at (scene objects and components).
 class Tracked {
-public:
+  public:
     Tracked() : token_(std::make_shared<LifeToken>()) {}
     Tracked(const Tracked&) = delete;
     Tracked& operator=(const Tracked&) = delete;
@@ -19,10 +19,10 @@ public:
     const std::shared_ptr<LifeToken>& Token() const { return token_; }
     bool Alive() const { return token_->alive; }
 
-protected:
+  protected:
     void MarkDead() { token_->alive = false; }
 
-private:
+  private:
     std::shared_ptr<LifeToken> token_;
 };
 
@@ -30,7 +30,7 @@ private:
 // unloaded), so a missing link is a null test, never a dangling pointer.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) { Reset(target); }
@@ -56,7 +56,7 @@ public:
     bool operator==(const Ref& o) const { return Get() == o.Get(); }
     bool operator==(const T* o) const { return Get() == o; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::weak_ptr<LifeToken> token_;
 };

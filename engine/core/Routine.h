@@ -22,7 +22,7 @@ struct RoutineState {
 
 // Owner-side handle of a running routine; Done() once it finished or was stopped.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::shared_ptr<RoutineState> s) : state_(std::move(s)) {}
     bool Done() const { return !state_ || state_->done || state_->stopped; }
@@ -32,18 +32,20 @@ public:
     }
     const std::shared_ptr<RoutineState>& State() const { return state_; }
 
-private:
+  private:
     std::shared_ptr<RoutineState> state_;
 };
 
 // A resumable routine: a C++20 coroutine started with Component::StartRoutine. It runs at once
 // up to its first co_await and then resumes in the routine phase of later frames.
 class Routine {
-public:
+  public:
     struct promise_type {
         WaitSpec wait;
         std::exception_ptr error;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -72,7 +74,7 @@ public:
         return h;
     }
 
-private:
+  private:
     void Reset() {
         if (handle_) handle_.destroy();
         handle_ = {};

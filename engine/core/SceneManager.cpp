@@ -7,9 +7,13 @@
 
 namespace eng {
 
-void SceneManager::Register(const std::string& name, Builder builder) { builders_[name] = std::move(builder); }
+void SceneManager::Register(const std::string& name, Builder builder) {
+    builders_[name] = std::move(builder);
+}
 
-bool SceneManager::Has(const std::string& name) const { return builders_.count(name) != 0; }
+bool SceneManager::Has(const std::string& name) const {
+    return builders_.count(name) != 0;
+}
 
 std::shared_ptr<SceneLoad> SceneManager::LoadSceneAsync(const std::string& name) {
     if (!Has(name)) {

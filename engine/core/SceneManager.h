@@ -21,7 +21,7 @@ struct SceneLoad {
 };
 
 class SceneManager {
-public:
+  public:
     using Builder = std::function<void(Engine& engine)>;
 
     explicit SceneManager(Engine& engine) : engine_(engine) {}
@@ -42,7 +42,7 @@ public:
     // Progress gained per frame while loading (0.9 is reached after ceil(0.9 / step) frames).
     float progressPerFrame = 0.3f;
 
-private:
+  private:
     void Activate(const std::string& name);
 
     Engine& engine_;

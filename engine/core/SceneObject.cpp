@@ -39,10 +39,13 @@ void SceneObject::RefreshActive() {
             if (activeInHierarchy_ != now) return;  // a hook flipped us again; that call finished the job
         }
     }
-    for (size_t i = 0; i < transform_.children().size(); ++i) transform_.children()[i]->object().RefreshActive();
+    for (size_t i = 0; i < transform_.children().size(); ++i)
+        transform_.children()[i]->object().RefreshActive();
 }
 
-void SceneObject::OnParentChanged() { RefreshActive(); }
+void SceneObject::OnParentChanged() {
+    RefreshActive();
+}
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {
     Component* c = component.get();

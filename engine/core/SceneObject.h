@@ -16,7 +16,7 @@ class Scene;
 
 // A named, tagged node of a scene: one transform and the components it owns.
 class SceneObject : public Tracked {
-public:
+  public:
     SceneObject(Engine& engine, Scene& scene, std::string name);
     ~SceneObject() override;
 
@@ -29,10 +29,10 @@ public:
 
     const std::string& tag() const { return tag_; }
     void SetTag(const std::string& tag);
-    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    bool HasTag(std::string_view tag) const { return tag_ == tag; }
 
-    bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const { return activeInHierarchy_; }
+    bool IsActiveSelf() const { return activeSelf_; }
+    bool IsActiveInTree() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
     template <class T, class... Args>
@@ -88,7 +88,7 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     bool pendingDestroy() const { return pendingDestroy_; }
 
-private:
+  private:
     friend class Transform;
     friend class Engine;
     friend class Component;

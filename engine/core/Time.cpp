@@ -6,14 +6,14 @@ namespace eng {
 
 void Time::BeginFrame(float realDelta) {
     if (!std::isfinite(realDelta) || realDelta < 0.0f) realDelta = 0.0f;
-    if (realDelta > maximumDeltaTime) realDelta = maximumDeltaTime;
+    if (realDelta > maxFrameTime) realDelta = maxFrameTime;
     if (!std::isfinite(timeScale) || timeScale < 0.0f) timeScale = 0.0f;
     ++frameCount;
-    unscaledDeltaTime = realDelta;
-    deltaTime = realDelta * timeScale;
+    unscaledFrameTime = realDelta;
+    frameTime = realDelta * timeScale;
     unscaledTime += realDelta;
-    realtimeSinceStartup += realDelta;
-    time += deltaTime;
+    realTime += realDelta;
+    time += frameTime;
 }
 
 }  // namespace eng

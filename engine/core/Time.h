@@ -5,20 +5,20 @@ namespace eng {
 // Game clocks. All values in seconds. The host feeds one frame time per frame; the engine caps
 // it, so a stall or a suspended process never makes timers jump.
 struct Time {
-    float deltaTime = 0.0f;           // scaled; equals fixedDeltaTime inside physics steps
-    float unscaledDeltaTime = 0.0f;   // real frame time after the cap
-    float fixedDeltaTime = 0.02f;     // physics step
-    float timeScale = 1.0f;           // 0 pauses scaled time; 0.1 is the fuel break's slow motion
-    float maximumDeltaTime = 1.0f / 3.0f;
+    float frameTime = 0.0f;          // scaled; equals physicsStep inside physics steps
+    float unscaledFrameTime = 0.0f;  // real frame time after the cap
+    float physicsStep = 0.02f;       // physics step
+    float timeScale = 1.0f;          // 0 pauses scaled time; 0.1 is the fuel break's slow motion
+    float maxFrameTime = 1.0f / 3.0f;
     int maxPhysicsStepsPerFrame = 8;  // bound per frame; the remainder is dropped, not carried
     double time = 0.0;                // scaled time since start
     double unscaledTime = 0.0;        // real time since start (sum of capped frame times)
-    double realtimeSinceStartup = 0.0;
-    double fixedTime = 0.0;
+    double realTime = 0.0;
+    double physicsTime = 0.0;
     int frameCount = 0;
     bool inPhysicsStep = false;
 
-    // Starts a frame of the given real duration (seconds, clamped to [0, maximumDeltaTime]).
+    // Starts a frame of the given real duration (seconds, clamped to [0, maxFrameTime]).
     void BeginFrame(float realDelta);
 };
 

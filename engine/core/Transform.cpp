@@ -48,20 +48,30 @@ void Transform::SetLocalScale(const Vec3& s) {
     localScale_ = s;
     MarkDirty();
 }
-Vec3 Transform::localEulerAngles() const { return EulerFromQuat(localRotation_); }
-void Transform::SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(QuatFromEuler(e)); }
+Vec3 Transform::localEulerDegrees() const {
+    return EulerFromQuat(localRotation_);
+}
+void Transform::SetLocalEulerDegrees(const Vec3& e) {
+    SetLocalRotation(QuatFromEuler(e));
+}
 
 const Mat4& Transform::localToWorldMatrix() const {
     Update();
     return world_;
 }
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
-Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
+Mat4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
+Vec3 Transform::position() const {
+    return Vec3(localToWorldMatrix()[3]);
+}
 Quat Transform::rotation() const {
     Update();
     return worldRotation_;
 }
-Vec3 Transform::eulerAngles() const { return EulerFromQuat(rotation()); }
+Vec3 Transform::eulerDegrees() const {
+    return EulerFromQuat(rotation());
+}
 Vec3 Transform::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
 }
@@ -81,22 +91,42 @@ void Transform::SetRotation(const Quat& q) {
         SetLocalRotation(q);
     }
 }
-void Transform::SetEulerAngles(const Vec3& e) { SetRotation(QuatFromEuler(e)); }
+void Transform::SetEulerDegrees(const Vec3& e) {
+    SetRotation(QuatFromEuler(e));
+}
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
     SetRotation(q);
     SetPosition(p);
 }
 
-Vec3 Transform::forward() const { return rotation() * kForward; }
-Vec3 Transform::right() const { return rotation() * kRight; }
-Vec3 Transform::up() const { return rotation() * kUp; }
+Vec3 Transform::forward() const {
+    return rotation() * kForward;
+}
+Vec3 Transform::right() const {
+    return rotation() * kRight;
+}
+Vec3 Transform::up() const {
+    return rotation() * kUp;
+}
 
-Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1.0f)); }
-Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1.0f)); }
-Vec3 Transform::TransformDirection(const Vec3& d) const { return rotation() * d; }
-Vec3 Transform::InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
-Vec3 Transform::TransformVector(const Vec3& v) const { return Vec3(localToWorldMatrix() * Vec4(v, 0.0f)); }
-Vec3 Transform::InverseTransformVector(const Vec3& v) const { return Vec3(worldToLocalMatrix() * Vec4(v, 0.0f)); }
+Vec3 Transform::TransformPoint(const Vec3& p) const {
+    return Vec3(localToWorldMatrix() * Vec4(p, 1.0f));
+}
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
+    return Vec3(worldToLocalMatrix() * Vec4(p, 1.0f));
+}
+Vec3 Transform::TransformDirection(const Vec3& d) const {
+    return rotation() * d;
+}
+Vec3 Transform::InverseTransformDirection(const Vec3& d) const {
+    return glm::inverse(rotation()) * d;
+}
+Vec3 Transform::TransformVector(const Vec3& v) const {
+    return Vec3(localToWorldMatrix() * Vec4(v, 0.0f));
+}
+Vec3 Transform::InverseTransformVector(const Vec3& v) const {
+    return Vec3(worldToLocalMatrix() * Vec4(v, 0.0f));
+}
 
 void Transform::Translate(const Vec3& delta, Space space) {
     if (space == Space::Self) {
@@ -199,8 +229,12 @@ void Transform::SetSiblingIndex(int index) {
     index = std::clamp(index, 0, static_cast<int>(sib.size()));
     sib.insert(sib.begin() + index, this);
 }
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
-void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
+void Transform::SetAsFirstSibling() {
+    SetSiblingIndex(0);
+}
 
 bool Transform::IsChildOf(const Transform& other) const {
     for (const Transform* t = this; t; t = t->parent_) {

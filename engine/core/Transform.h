@@ -13,7 +13,7 @@ enum class Space { Self, World };
 // Position, rotation and scale of a scene object relative to its parent, with cached world
 // values. The hierarchy lives here; the objects themselves are owned by their scene.
 class Transform {
-public:
+  public:
     explicit Transform(SceneObject& owner) : object_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -26,16 +26,16 @@ public:
     void SetLocalPosition(const Vec3& p);
     void SetLocalRotation(const Quat& q);
     void SetLocalScale(const Vec3& s);
-    Vec3 localEulerAngles() const;
-    void SetLocalEulerAngles(const Vec3& e);
+    Vec3 localEulerDegrees() const;
+    void SetLocalEulerDegrees(const Vec3& e);
 
     Vec3 position() const;
     Quat rotation() const;
-    Vec3 eulerAngles() const;
+    Vec3 eulerDegrees() const;
     Vec3 lossyScale() const;
     void SetPosition(const Vec3& p);
     void SetRotation(const Quat& q);
-    void SetEulerAngles(const Vec3& e);
+    void SetEulerDegrees(const Vec3& e);
     void SetPositionAndRotation(const Vec3& p, const Quat& q);
 
     Vec3 forward() const;
@@ -73,7 +73,7 @@ public:
     // Bumped whenever this transform's world pose may have changed.
     unsigned version() const { return version_; }
 
-private:
+  private:
     friend class SceneObject;
     friend class Engine;
     void MarkDirty();

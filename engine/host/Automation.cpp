@@ -17,7 +17,6 @@ std::string Trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-
 bool ToInt(const std::string& s, int& out) {
     try {
         size_t used = 0;
@@ -44,7 +43,8 @@ Automation::Automation(Engine& engine) : engine_(engine) {
     RegisterCommand("wait", [](const std::vector<std::string>& a, const std::string&) {
         Result r;
         float s = 0;
-        if (a.size() != 1 || !ParseFloat(a[0], s) || s < 0) return Result{false, "wait takes one number of seconds"};
+        if (a.size() != 1 || !ParseFloat(a[0], s) || s < 0)
+            return Result{false, "wait takes one number of seconds"};
         r.waitSeconds = s;
         return r;
     });
@@ -89,7 +89,8 @@ Automation::Automation(Engine& engine) : engine_(engine) {
     });
     RegisterCommand("expect-scene", [this](const std::vector<std::string>&, const std::string& rest) {
         const std::string& active = engine_.scenes().activeSceneName();
-        if (active != rest) return Result{false, "expected scene \"" + rest + "\" but \"" + active + "\" is active"};
+        if (active != rest)
+            return Result{false, "expected scene \"" + rest + "\" but \"" + active + "\" is active"};
         return Result{};
     });
     RegisterCommand("quit", [this](const std::vector<std::string>&, const std::string&) {
@@ -135,14 +136,16 @@ void Automation::LoadText(const std::string& text) {
     failure_.clear();
 }
 
-void Automation::RegisterCommand(const std::string& verb, Command command) { commands_[verb] = std::move(command); }
+void Automation::RegisterCommand(const std::string& verb, Command command) {
+    commands_[verb] = std::move(command);
+}
 
 void Automation::Fail(const std::string& message) {
     failed_ = true;
     finished_ = true;
     int line = next_ < lines_.size() ? lines_[next_].first : 0;
-    failure_ = "script line " + std::to_string(line) + " (" + (next_ < lines_.size() ? lines_[next_].second : "") +
-               "): " + message;
+    failure_ = "script line " + std::to_string(line) + " (" +
+               (next_ < lines_.size() ? lines_[next_].second : "") + "): " + message;
     Log::Error(failure_);
     engine_.application.Quit(2);
 }

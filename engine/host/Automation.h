@@ -13,7 +13,7 @@ namespace eng {
 // touch down|move|up ID X Y, mouse down|up BUTTON, mouse move X Y, expect-scene NAME, quit.
 // Other modules add their own (click, press, release, screenshot, ...).
 class Automation : public EngineModule {
-public:
+  public:
     struct Result {
         bool ok = true;
         std::string error;
@@ -47,7 +47,7 @@ public:
     // Seconds a retried command may keep retrying before the run fails.
     float retryPatience = 10.0f;
 
-private:
+  private:
     Result Execute(const std::string& line);
     void Fail(const std::string& message);
 

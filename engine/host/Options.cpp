@@ -77,7 +77,8 @@ std::string Options::Parse(int argc, const char* const* argv, Options& o) {
             if (!v) return a + " needs a value";
             if (a == "--dt") {
                 double d = 0;
-                if (!ParseDouble(*v, d) || d <= 0.0 || d > 0.5) return "--dt takes seconds between 0 and 0.5, got " + *v;
+                if (!ParseDouble(*v, d) || d <= 0.0 || d > 0.5)
+                    return "--dt takes seconds between 0 and 0.5, got " + *v;
                 o.dt = static_cast<float>(d);
             } else if (a == "--seconds") {
                 double d = 0;
@@ -85,7 +86,8 @@ std::string Options::Parse(int argc, const char* const* argv, Options& o) {
                 o.seconds = d;
             } else if (a == "--frames") {
                 long long n = 0;
-                if (!ParseInteger(*v, n) || n < 0) return "--frames takes a non-negative whole number, got " + *v;
+                if (!ParseInteger(*v, n) || n < 0)
+                    return "--frames takes a non-negative whole number, got " + *v;
                 o.frames = n;
             } else if (a == "--seed") {
                 unsigned long long n = 0;
@@ -94,8 +96,8 @@ std::string Options::Parse(int argc, const char* const* argv, Options& o) {
             } else if (a == "--size") {
                 auto x = v->find('x');
                 int w = 0, h = 0;
-                if (x == std::string::npos || !ParseInteger(v->substr(0, x), w) || !ParseInteger(v->substr(x + 1), h) ||
-                    w < 64 || h < 64 || w > 16384 || h > 16384) {
+                if (x == std::string::npos || !ParseInteger(v->substr(0, x), w) ||
+                    !ParseInteger(v->substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384) {
                     return "--size takes WIDTHxHEIGHT, got " + *v;
                 }
                 o.width = w;

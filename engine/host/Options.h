@@ -10,9 +10,9 @@ namespace eng {
 struct Options {
     bool headless = false;
     bool fullscreen = false;
-    bool touch = false;       // force the on-screen controls on a desktop
-    bool dev = false;         // development run: overlays available, device-only steps skipped
-    bool console = false;     // open the log console overlay at start
+    bool touch = false;    // force the on-screen controls on a desktop
+    bool dev = false;      // development run: overlays available, device-only steps skipped
+    bool console = false;  // open the log console overlay at start
     bool help = false;
     int width = 1280;
     int height = 720;

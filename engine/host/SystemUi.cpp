@@ -15,6 +15,8 @@ bool SystemUi::SetSystemUiVisibility(int flags, std::string& error) {
     return true;
 }
 
-std::string SystemUi::ApiLevel() const { return apiLevelHandler ? apiLevelHandler() : "Unknown"; }
+std::string SystemUi::ApiLevel() const {
+    return apiLevelHandler ? apiLevelHandler() : "Unknown";
+}
 
 }  // namespace eng

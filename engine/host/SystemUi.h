@@ -10,7 +10,7 @@ namespace eng {
 // asking for the OS version. On a desktop the bars are the window frame: immersive mode keeps
 // a full-screen window full screen and leaves a desktop window alone; the API level is unknown.
 class SystemUi : public EngineModule {
-public:
+  public:
     explicit SystemUi(Engine& engine) : engine_(engine) {}
 
     // Layout-stable, layout-hide-navigation, layout-fullscreen, hide-navigation, fullscreen and
@@ -27,7 +27,7 @@ public:
     std::function<std::string()> apiLevelHandler;
     int lastFlags = 0;
 
-private:
+  private:
     Engine& engine_;
 };
 

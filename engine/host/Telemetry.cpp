@@ -24,7 +24,9 @@ int Telemetry::AddProvider(Provider provider) {
     return id;
 }
 
-void Telemetry::RemoveProvider(int id) { providers_.erase(id); }
+void Telemetry::RemoveProvider(int id) {
+    providers_.erase(id);
+}
 
 void Telemetry::EndFrame() {
     if (!out_.is_open()) return;

@@ -13,7 +13,7 @@ namespace eng {
 // the frame, game time, active scene and time scale; components add their own state through
 // providers while they are alive.
 class Telemetry : public EngineModule {
-public:
+  public:
     using Provider = std::function<void(nlohmann::json& line)>;
     explicit Telemetry(Engine& engine) : engine_(engine) {}
     ~Telemetry() override;
@@ -27,7 +27,7 @@ public:
     void WriteLine();
     float interval = 1.0f;  // seconds of unscaled time between lines
 
-private:
+  private:
     Engine& engine_;
     std::ofstream out_;
     std::map<int, Provider> providers_;

@@ -29,16 +29,21 @@ constexpr float STICK_DEAD_ZONE = 0.15f;
 
 std::string KeyName(SDL_Keycode key) {
     std::string n = SDL_GetKeyName(key);
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(n.begin(), n.end(), n.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return n;
 }
 
 int MouseButton(Uint8 sdlButton) {
     switch (sdlButton) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -151,8 +156,10 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const WindowConfig&
     }
     auto impl = std::make_unique<Impl>(engine, config);
     // Optional devices: a machine without them still plays.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log::Info(std::string("No game controller support: ") + SDL_GetError());
-    if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) Log::Info(std::string("No sensor support: ") + SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::Info(std::string("No game controller support: ") + SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0)
+        Log::Info(std::string("No sensor support: ") + SDL_GetError());
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -164,7 +171,8 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const WindowConfig&
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
     int w = std::clamp(config.width, 64, 8192), h = std::clamp(config.height, 64, 8192);
-    impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    impl->window =
+        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!impl->window) {
         error = std::string("cannot open a window (") + SDL_GetError() + ")";
         return nullptr;
@@ -251,38 +259,55 @@ int WindowHost::Impl::FingerId(SDL_FingerID id, bool allocate) {
 void WindowHost::Impl::HandleEvent(const SDL_Event& ev) {
     Input& input = engine.Module<Input>();
     switch (ev.type) {
-        case SDL_QUIT: closed = true; break;
+        case SDL_QUIT:
+            closed = true;
+            break;
         case SDL_APP_WILLENTERBACKGROUND:
-        case SDL_APP_DIDENTERBACKGROUND: background = true; break;
-        case SDL_APP_DIDENTERFOREGROUND: background = false; break;
+        case SDL_APP_DIDENTERBACKGROUND:
+            background = true;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            background = false;
+            break;
         case SDL_WINDOWEVENT:
             switch (ev.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: closed = true; break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    closed = true;
+                    break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
                     if (!config.hidden) minimized = true;
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_EXPOSED: minimized = false; break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    minimized = false;
+                    break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     // Nothing stays held while another window has the keyboard.
                     input.ReleaseAll();
                     fingers.clear();
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESIZED: UpdateSizes(); break;
-                default: break;
+                case SDL_WINDOWEVENT_RESIZED:
+                    UpdateSizes();
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_KEYDOWN:
             if (!ev.key.repeat) input.SetKey(KeyName(ev.key.keysym.sym), true);
-            if (ev.key.keysym.sym == SDLK_F12 && !ev.key.repeat) screenshots.push_back(TimestampName() + ".png");
+            if (ev.key.keysym.sym == SDLK_F12 && !ev.key.repeat)
+                screenshots.push_back(TimestampName() + ".png");
             break;
-        case SDL_KEYUP: input.SetKey(KeyName(ev.key.keysym.sym), false); break;
+        case SDL_KEYUP:
+            input.SetKey(KeyName(ev.key.keysym.sym), false);
+            break;
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as fingers
-            input.SetMousePosition({static_cast<float>(ev.motion.x), static_cast<float>(windowH - 1 - ev.motion.y)});
+            input.SetMousePosition(
+                {static_cast<float>(ev.motion.x), static_cast<float>(windowH - 1 - ev.motion.y)});
             input.AddMouseDelta({static_cast<float>(ev.motion.xrel), static_cast<float>(-ev.motion.yrel)});
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -290,13 +315,15 @@ void WindowHost::Impl::HandleEvent(const SDL_Event& ev) {
             if (ev.button.which == SDL_TOUCH_MOUSEID) break;
             int b = MouseButton(ev.button.button);
             if (b < 0) break;
-            input.SetMousePosition({static_cast<float>(ev.button.x), static_cast<float>(windowH - 1 - ev.button.y)});
+            input.SetMousePosition(
+                {static_cast<float>(ev.button.x), static_cast<float>(windowH - 1 - ev.button.y)});
             input.SetMouseButton(b, ev.type == SDL_MOUSEBUTTONDOWN);
             break;
         }
         case SDL_MOUSEWHEEL: {
             if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
-            float notches = static_cast<float>(ev.wheel.y) * (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+            float notches = static_cast<float>(ev.wheel.y) *
+                            (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
             input.AddScroll(notches);
             break;
         }
@@ -320,7 +347,8 @@ void WindowHost::Impl::HandleEvent(const SDL_Event& ev) {
             if (SDL_GameController* c = SDL_GameControllerOpen(ev.cdevice.which)) {
                 SDL_JoystickID jid = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
                 controllers[jid] = c;
-                Log::Info(std::string("Game controller connected: ") + (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "unknown"));
+                Log::Info(std::string("Game controller connected: ") +
+                          (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "unknown"));
             }
             input.controllerConnected = !controllers.empty();
             break;
@@ -334,7 +362,8 @@ void WindowHost::Impl::HandleEvent(const SDL_Event& ev) {
             input.controllerConnected = !controllers.empty();
             if (controllers.empty()) {
                 for (const ButtonKey& bk : CONTROLLER_KEYS) input.SetKey(bk.key, false);
-                for (const char* a : {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"}) input.SetControllerAxis(a, 0.0f);
+                for (const char* a : {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"})
+                    input.SetControllerAxis(a, 0.0f);
             }
             break;
         }
@@ -360,14 +389,16 @@ void WindowHost::Impl::HandleEvent(const SDL_Event& ev) {
                 input.SetControllerAxis(name, v);
             }
             // Throttle from the triggers or the stick, whichever is pushed further.
-            input.SetControllerAxis("lefty", std::abs(triggerThrottle) > std::abs(stickY) ? triggerThrottle : stickY);
+            input.SetControllerAxis("lefty",
+                                    std::abs(triggerThrottle) > std::abs(stickY) ? triggerThrottle : stickY);
             break;
         }
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
             auto button = static_cast<SDL_GameControllerButton>(ev.cbutton.button);
-            if (const char* name = SDL_GameControllerGetStringForButton(button)) input.SetControllerButton(name, down);
+            if (const char* name = SDL_GameControllerGetStringForButton(button))
+                input.SetControllerButton(name, down);
             for (const ButtonKey& bk : CONTROLLER_KEYS) {
                 if (bk.button == button) input.SetKey(bk.key, down);
             }
@@ -380,7 +411,8 @@ void WindowHost::Impl::HandleEvent(const SDL_Event& ev) {
                 input.SetAcceleration({ev.sensor.data[0] / g, ev.sensor.data[1] / g, ev.sensor.data[2] / g});
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -403,7 +435,8 @@ void WindowHost::Impl::ApplyResolutionRequest() {
     bool full = s.fullScreen;
     SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!full && s.requestedWidth > 0 && s.requestedHeight > 0) {
-        SDL_SetWindowSize(window, std::clamp(s.requestedWidth, 64, 8192), std::clamp(s.requestedHeight, 64, 8192));
+        SDL_SetWindowSize(window, std::clamp(s.requestedWidth, 64, 8192),
+                          std::clamp(s.requestedHeight, 64, 8192));
     }
     UpdateSizes();
 }
@@ -438,12 +471,20 @@ void WindowHost::Frame(float dt) {
     SDL_GL_SwapWindow(m.window);
 }
 
-bool WindowHost::suspended() const { return impl_->minimized || impl_->background; }
-void WindowHost::RequestScreenshot(const std::string& path) { impl_->screenshots.push_back(path); }
-bool WindowHost::screenshotPending() const { return !impl_->screenshots.empty(); }
+bool WindowHost::suspended() const {
+    return impl_->minimized || impl_->background;
+}
+void WindowHost::RequestScreenshot(const std::string& path) {
+    impl_->screenshots.push_back(path);
+}
+bool WindowHost::screenshotPending() const {
+    return !impl_->screenshots.empty();
+}
 void WindowHost::PushFingerEvent(FingerAction action, long long finger, float x, float y) {
     SDL_Event ev{};
-    ev.type = action == FingerAction::Down ? SDL_FINGERDOWN : action == FingerAction::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
+    ev.type = action == FingerAction::Down   ? SDL_FINGERDOWN
+              : action == FingerAction::Move ? SDL_FINGERMOTION
+                                             : SDL_FINGERUP;
     ev.tfinger.timestamp = SDL_GetTicks();
     ev.tfinger.touchId = 1;
     ev.tfinger.fingerId = static_cast<SDL_FingerID>(finger);
@@ -454,9 +495,15 @@ void WindowHost::PushFingerEvent(FingerAction action, long long finger, float x,
     SDL_PushEvent(&ev);
 }
 
-int WindowHost::drawableWidth() const { return impl_->drawableW; }
-int WindowHost::drawableHeight() const { return impl_->drawableH; }
-void WindowHost::SetTitle(const std::string& title) { SDL_SetWindowTitle(impl_->window, title.c_str()); }
+int WindowHost::drawableWidth() const {
+    return impl_->drawableW;
+}
+int WindowHost::drawableHeight() const {
+    return impl_->drawableH;
+}
+void WindowHost::SetTitle(const std::string& title) {
+    SDL_SetWindowTitle(impl_->window, title.c_str());
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -477,14 +524,16 @@ int RunWindow(Engine& engine, const Options& options) {
     if (!RunControl::Begin(engine, options)) return 2;
     Automation& automation = engine.Module<Automation>();
     WindowHost* hostPtr = host.get();
-    automation.RegisterCommand("screenshot", [hostPtr](const std::vector<std::string>&, const std::string& rest) {
-        if (rest.empty()) return Automation::Result{false, "screenshot takes a file path"};
-        hostPtr->RequestScreenshot(rest);
-        Automation::Result r;
-        // The picture is taken when the next frame is shown.
-        r.waitFrames = 1;
-        return r;
-    });
+    automation.RegisterCommand("screenshot",
+                               [hostPtr](const std::vector<std::string>&, const std::string& rest) {
+                                   if (rest.empty())
+                                       return Automation::Result{false, "screenshot takes a file path"};
+                                   hostPtr->RequestScreenshot(rest);
+                                   Automation::Result r;
+                                   // The picture is taken when the next frame is shown.
+                                   r.waitFrames = 1;
+                                   return r;
+                               });
 
     using Clock = std::chrono::steady_clock;
     long long frames = 0;

@@ -11,8 +11,8 @@ struct WindowConfig {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
-    bool touch = false;  // show the on-screen controls: mouse presses act as finger 0
-    bool hidden = false;  // tests and benchmarks: no window on the desktop
+    bool touch = false;       // show the on-screen controls: mouse presses act as finger 0
+    bool hidden = false;      // tests and benchmarks: no window on the desktop
     bool deviceAudio = true;  // false keeps the recording back end (tests)
     std::string title = "Sideslip";
 };
@@ -21,7 +21,7 @@ struct WindowConfig {
 // the translation of window, keyboard, mouse, touch, controller and sensor events into the
 // engine's input. Screen coordinates handed to the engine have their origin at the bottom left.
 class WindowHost {
-public:
+  public:
     // nullptr and a reason when no display or no OpenGL 3.3 is available.
     static std::unique_ptr<WindowHost> Open(Engine& engine, const WindowConfig& config, std::string& error);
     ~WindowHost();
@@ -46,7 +46,7 @@ public:
     int drawableHeight() const;
     void SetTitle(const std::string& title);
 
-private:
+  private:
     struct Impl;
     explicit WindowHost(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

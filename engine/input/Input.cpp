@@ -37,12 +37,22 @@ void Input::SetMousePosition(const Vec2& p) {
     if (simulateTouchWithMouse && pendingMouseHeld_[0]) TouchMove(0, p);
 }
 
-void Input::AddMouseDelta(const Vec2& d) { pendingMouseDelta_ += d; }
-void Input::AddScroll(float notches) { pendingScroll_ += notches; }
+void Input::AddMouseDelta(const Vec2& d) {
+    pendingMouseDelta_ += d;
+}
+void Input::AddScroll(float notches) {
+    pendingScroll_ += notches;
+}
 
-void Input::TouchDown(int id, const Vec2& p) { pendingTouches_.push_back({TouchEvent::Down, id, p}); }
-void Input::TouchMove(int id, const Vec2& p) { pendingTouches_.push_back({TouchEvent::Move, id, p}); }
-void Input::TouchUp(int id, const Vec2& p) { pendingTouches_.push_back({TouchEvent::Up, id, p}); }
+void Input::TouchDown(int id, const Vec2& p) {
+    pendingTouches_.push_back({TouchEvent::Down, id, p});
+}
+void Input::TouchMove(int id, const Vec2& p) {
+    pendingTouches_.push_back({TouchEvent::Move, id, p});
+}
+void Input::TouchUp(int id, const Vec2& p) {
+    pendingTouches_.push_back({TouchEvent::Up, id, p});
+}
 
 void Input::SetControllerAxis(const std::string& name, float value) {
     controllerAxes_[name] = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
@@ -86,14 +96,17 @@ void Input::BeginFrame() {
     pendingControllerDown_.clear();
 
     // Touches: last frame's ended fingers leave; the rest start as stationary.
-    std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(touches_, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
     for (auto& t : touches_) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = Vec2(0.0f);
     }
     std::vector<TouchEvent> deferred;
     for (const TouchEvent& e : pendingTouches_) {
-        auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == e.id; });
+        auto it = std::find_if(touches_.begin(), touches_.end(),
+                               [&](const Touch& t) { return t.fingerId == e.id; });
         switch (e.kind) {
             case TouchEvent::Down:
                 if (it == touches_.end()) touches_.push_back({e.id, e.pos, Vec2(0.0f), TouchPhase::Began});
@@ -123,11 +136,11 @@ void Input::BeginFrame() {
     pendingTouches_.swap(deferred);
 
     // Smoothed axes: move toward the raw value, snapping through zero on reversal.
-    float dt = engine_.time.unscaledDeltaTime;
+    float dt = engine_.time.unscaledFrameTime;
     auto smooth = [&](float current, float target) {
         if (target != 0.0f && current != 0.0f && (target > 0.0f) != (current > 0.0f)) current = 0.0f;
         float rate = target == 0.0f ? axisGravity : axisSensitivity;
-        return Mathf::MoveTowards(current, target, rate * dt);
+        return math::MoveTowards(current, target, rate * dt);
     };
     horizontal_ = smooth(horizontal_, RawKeyAxis("Horizontal"));
     vertical_ = smooth(vertical_, RawKeyAxis("Vertical"));
@@ -166,12 +179,24 @@ float Input::GetAxis(const std::string& name) const {
     return 0.0f;
 }
 
-bool Input::GetKey(const std::string& n) const { return held_.count(n) != 0; }
-bool Input::GetKeyDown(const std::string& n) const { return down_.count(n) != 0; }
-bool Input::GetKeyUp(const std::string& n) const { return up_.count(n) != 0; }
-bool Input::GetMouseButton(int b) const { return b >= 0 && b < 3 && mouseHeld_[b]; }
-bool Input::GetMouseButtonDown(int b) const { return b >= 0 && b < 3 && mouseDown_[b]; }
-bool Input::GetMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
+bool Input::GetKey(const std::string& n) const {
+    return held_.count(n) != 0;
+}
+bool Input::GetKeyDown(const std::string& n) const {
+    return down_.count(n) != 0;
+}
+bool Input::GetKeyUp(const std::string& n) const {
+    return up_.count(n) != 0;
+}
+bool Input::GetMouseButton(int b) const {
+    return b >= 0 && b < 3 && mouseHeld_[b];
+}
+bool Input::GetMouseButtonDown(int b) const {
+    return b >= 0 && b < 3 && mouseDown_[b];
+}
+bool Input::GetMouseButtonUp(int b) const {
+    return b >= 0 && b < 3 && mouseUp_[b];
+}
 
 float Input::ControllerAxis(const std::string& name) const {
     auto it = controllerAxes_.find(name);
@@ -179,7 +204,11 @@ float Input::ControllerAxis(const std::string& name) const {
     // Dead zone: sticks rest a little off centre.
     return std::fabs(it->second) < 0.15f ? 0.0f : it->second;
 }
-bool Input::ControllerButton(const std::string& n) const { return controllerHeld_.count(n) != 0; }
-bool Input::ControllerButtonDown(const std::string& n) const { return controllerDown_.count(n) != 0; }
+bool Input::ControllerButton(const std::string& n) const {
+    return controllerHeld_.count(n) != 0;
+}
+bool Input::ControllerButtonDown(const std::string& n) const {
+    return controllerDown_.count(n) != 0;
+}
 
 }  // namespace eng

@@ -26,7 +26,7 @@ struct Touch {
 // "left shift", "right shift", "left ctrl", "return", "escape", "tab", "backspace", "f1".."f12",
 // "0".."9". Mouse buttons are not keys: use the mouse calls.
 class Input : public EngineModule {
-public:
+  public:
     explicit Input(Engine& engine) : engine_(engine) {}
     int Order() const override { return -100; }  // before UI events and everything else
     void BeginFrame() override;
@@ -84,7 +84,7 @@ public:
     float axisSensitivity = 3.0f;
     float axisGravity = 3.0f;
 
-private:
+  private:
     struct TouchEvent {
         enum Kind { Down, Move, Up } kind;
         int id;

@@ -191,7 +191,7 @@ void SyncMover(PhysicsWorld::Impl& world, CharacterMover& mover) {
 CollisionFlags CharacterMover::Move(const Vec3& displacement) {
     ColliderState& cs = Collider::state();
     MoverState& ms = *state_;
-    if (!cs.world || !cs.assigned || !isActiveAndEnabled()) return CollisionFlags::None;
+    if (!cs.world || !cs.assigned || !IsLive()) return CollisionFlags::None;
     if (!IsFinite(displacement)) {
         Log::Warning("Character mover on \"" + object().name + "\": ignored a non-finite move");
         return ms.flags;
@@ -205,7 +205,7 @@ CollisionFlags CharacterMover::Move(const Vec3& displacement) {
         std::clamp(std::isfinite(skinWidth) ? skinWidth : 0.02f, 0.001f, ms.builtRadius * 0.5f);
     const float step = std::max(std::isfinite(stepOffset) ? stepOffset : 0.0f, 0.0f);
     const float cosLimit =
-        std::cos(Mathf::Clamp(std::isfinite(slopeLimit) ? slopeLimit : 45.0f, 0.0f, 90.0f) * Mathf::DEG2RAD);
+        std::cos(math::Clamp(std::isfinite(slopeLimit) ? slopeLimit : 45.0f, 0.0f, 90.0f) * math::DEG2RAD);
     Vec3 center = cs.localShapePose.position;
     Vec3 start = transform().position() + center;
 
@@ -329,7 +329,7 @@ CollisionFlags CharacterMover::Move(const Vec3& displacement) {
         }
     }
 
-    float dt = engine().time.deltaTime;
+    float dt = engine().time.frameTime;
     ms.velocity = dt > 0.0f ? (result.position - start) / dt : Vec3(0.0f);
     ms.flags = result.flags;
     ms.grounded = HasFlag(result.flags, CollisionFlags::Below);
@@ -358,7 +358,7 @@ CollisionFlags CharacterMover::Move(const Vec3& displacement) {
 
 bool CharacterMover::SimpleMove(const Vec3& speed) {
     MoverState& ms = *state_;
-    float dt = engine().time.deltaTime;
+    float dt = engine().time.frameTime;
     Vec3 g(0.0f, -9.81f, 0.0f);
     if (Collider::state().world) g = Collider::state().world->gravity();
     if (ms.grounded) {

@@ -65,7 +65,7 @@ void BuildColliderShape(ColliderState& s) {
         float r = std::max(sphere->radius() * std::max({scale.x, scale.y, scale.z}), MIN_EXTENT);
         s.shape = std::make_unique<btSphereShape>(r);
         s.localShapePose.position = sphere->center() * scale;
-        s.volume = 4.0f / 3.0f * Mathf::PI * r * r * r;
+        s.volume = 4.0f / 3.0f * math::PI * r * r * r;
         s.unitInertia = Vec3(0.4f * r * r);
     } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(&c)) {
         int axis = std::clamp(capsule->direction(), 0, 2);
@@ -81,7 +81,7 @@ void BuildColliderShape(ColliderState& s) {
             s.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
         }
         s.localShapePose.position = capsule->center() * scale;
-        s.volume = Mathf::PI * r * r * cylinder + 4.0f / 3.0f * Mathf::PI * r * r * r;
+        s.volume = math::PI * r * r * cylinder + 4.0f / 3.0f * math::PI * r * r * r;
         Vec3 half(r);
         half[axis] = h * 0.5f;
         s.unitInertia = BoxUnitInertia(half);
@@ -169,7 +169,7 @@ void Collider::SetMaterial(const SurfaceMaterial& material) {
     SurfaceMaterial m = material;
     if (!std::isfinite(m.friction) || m.friction < 0.0f) m.friction = 0.6f;
     if (!std::isfinite(m.bounciness)) m.bounciness = 0.0f;
-    m.bounciness = Mathf::Clamp01(m.bounciness);
+    m.bounciness = math::Clamp01(m.bounciness);
     if (m == state_->material) return;
     state_->material = m;
     MarkShapeDirty();

@@ -68,7 +68,7 @@ Pose InComFrame(const RigidBody& b, const Pose& inObject) {
 }
 
 float Rad(float degrees) {
-    return degrees * Mathf::DEG2RAD;
+    return degrees * math::DEG2RAD;
 }
 
 void SetAxis(btGeneric6DofSpring2Constraint& c, int axis, JointMotion motion, float lo, float hi, bool soft) {
@@ -108,19 +108,19 @@ void ApplySixAxis(SixAxisJoint& j, btGeneric6DofSpring2Constraint& c, float sign
     JointMotion linear[3] = {j.xMotion, j.yMotion, j.zMotion};
     for (int i = 0; i < 3; ++i) {
         SetAxis(c, i, linear[i], -L, L, linearSoft);
-        c.setBounce(i, Mathf::Clamp01(j.linearLimit.bounciness));
+        c.setBounce(i, math::Clamp01(j.linearLimit.bounciness));
     }
     bool xSoft = j.angularXLimitSpring.spring > 0.0f;
     bool yzSoft = j.angularYZLimitSpring.spring > 0.0f;
     SetAxis(c, 3, j.angularXMotion, Rad(std::min(j.lowAngularXLimit.limit, 0.0f)),
             Rad(std::max(j.highAngularXLimit.limit, 0.0f)), xSoft);
-    float y = Rad(Mathf::Clamp(std::fabs(j.angularYLimit.limit), 0.0f, 89.0f));
-    float z = Rad(Mathf::Clamp(std::fabs(j.angularZLimit.limit), 0.0f, 179.0f));
+    float y = Rad(math::Clamp(std::fabs(j.angularYLimit.limit), 0.0f, 89.0f));
+    float z = Rad(math::Clamp(std::fabs(j.angularZLimit.limit), 0.0f, 179.0f));
     SetAxis(c, 4, j.angularYMotion, -y, y, yzSoft);
     SetAxis(c, 5, j.angularZMotion, -z, z, yzSoft);
-    c.setBounce(3, Mathf::Clamp01(j.lowAngularXLimit.bounciness));
-    c.setBounce(4, Mathf::Clamp01(j.angularYLimit.bounciness));
-    c.setBounce(5, Mathf::Clamp01(j.angularZLimit.bounciness));
+    c.setBounce(3, math::Clamp01(j.lowAngularXLimit.bounciness));
+    c.setBounce(4, math::Clamp01(j.angularYLimit.bounciness));
+    c.setBounce(5, math::Clamp01(j.angularZLimit.bounciness));
 
     Vec3 target = (IsFinite(j.targetPosition) ? j.targetPosition : Vec3(0.0f)) * sign;
     SetDrive(c, 0, j.xDrive, target.x);
@@ -159,7 +159,7 @@ void CapDrive(btGeneric6DofSpring2Constraint& c, int axis, const JointDrive& d, 
 
 bool JointNeedsCreate(const JointState& j) {
     if (j.constraint || j.broken || !j.world) return false;
-    if (!j.owner.isActiveAndEnabled()) return false;
+    if (!j.owner.IsLive()) return false;
     RigidBody* a = OwnBody(j);
     if (!Ready(a)) return false;
     RigidBody* b = Connected(j);
@@ -210,7 +210,7 @@ void CreateJoint(PhysicsWorld::Impl& w, JointState& j) {
                 c = std::make_unique<btConeTwistConstraint>(ba, fa);
             }
             float swing = Rad(std::min(h.swingLimit, 179.0f));
-            c->setLimit(swing, swing, Mathf::PI);
+            c->setLimit(swing, swing, math::PI);
             j.constraint = std::move(c);
         } else if (b) {
             j.constraint = std::make_unique<btPoint2PointConstraint>(ba, *b->state().body, fa.getOrigin(),
@@ -219,7 +219,7 @@ void CreateJoint(PhysicsWorld::Impl& w, JointState& j) {
             j.constraint = std::make_unique<btPoint2PointConstraint>(ba, fa.getOrigin());
         }
         if (std::isfinite(h.breakForce) && h.breakForce >= 0.0f) {
-            j.constraint->setBreakingImpulseThreshold(h.breakForce * w.engine.time.fixedDeltaTime);
+            j.constraint->setBreakingImpulseThreshold(h.breakForce * w.engine.time.physicsStep);
         }
     }
     j.bodyA = a;

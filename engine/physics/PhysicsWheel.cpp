@@ -149,7 +149,7 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
 
     for (PhysicsWheel* wheel : b.wheels) {
         WheelState& ws = wheel->state();
-        if (LeavingWorld(wheel->object()) || !wheel->isActiveAndEnabled()) {
+        if (LeavingWorld(wheel->object()) || !wheel->IsLive()) {
             ws.grounded = false;
             continue;
         }
@@ -158,7 +158,7 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
         const float travel = std::max(Finite(wheel->suspensionDistance), 0.0f);
         const float spring = std::max(Finite(wheel->suspensionSpring.spring), 0.0f);
         const float damper = std::max(Finite(wheel->suspensionSpring.damper), 0.0f);
-        const float target = Mathf::Clamp01(Finite(wheel->suspensionSpring.targetPosition, 0.5f));
+        const float target = math::Clamp01(Finite(wheel->suspensionSpring.targetPosition, 0.5f));
         const float inertia = std::max(0.5f * std::max(Finite(wheel->mass, 20.0f), 0.01f) * r * r, 1e-4f);
         const float motor = Finite(wheel->motorTorque);
         const float brake = std::max(Finite(wheel->brakeTorque), 0.0f);
@@ -190,8 +190,8 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
             float free = (inertia * ws.omega + dt * motor) / (inertia + dt * dampingRate);
             float stop = dt * brake / (inertia + dt * dampingRate);
             ws.omega = std::fabs(free) <= stop ? 0.0f : free - std::copysign(stop, free);
-            ws.spinAngle = std::fmod(ws.spinAngle + ws.omega * dt, 2.0f * Mathf::PI);
-            if (ws.spinAngle < 0.0f) ws.spinAngle += 2.0f * Mathf::PI;
+            ws.spinAngle = std::fmod(ws.spinAngle + ws.omega * dt, 2.0f * math::PI);
+            if (ws.spinAngle < 0.0f) ws.spinAngle += 2.0f * math::PI;
             continue;
         }
 
@@ -218,7 +218,7 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
 
         // Suspension.
         float intrusion = std::max(r - distance, 0.0f);  // ground above the fully compressed wheel
-        ws.extension = Mathf::Clamp(distance - r, 0.0f, travel);
+        ws.extension = math::Clamp(distance - r, 0.0f, travel);
         float compression = travel - ws.extension;
         float compressionRate = -glm::dot(anchorVelocity, up);
         // A damper stiffer than the sprung mass can follow within a step would overshoot.
@@ -287,12 +287,12 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
         // Never more than what stops the slip within the step (the spin already took its part
         // implicitly, so only the body's share of the mass counts here).
         float slipSpeed = std::fabs(rim - vForward);
-        fx = Mathf::Clamp(fx, -share * slipSpeed / dt, share * slipSpeed / dt);
-        fy = Mathf::Clamp(fy, -share * std::fabs(vSide) / dt, share * std::fabs(vSide) / dt);
+        fx = math::Clamp(fx, -share * slipSpeed / dt, share * slipSpeed / dt);
+        fy = math::Clamp(fy, -share * std::fabs(vSide) / dt, share * std::fabs(vSide) / dt);
 
         // Near standstill the tyre damps the contact to rest, and once at rest holds it where it
         // is: the drift from that point is pulled back, so no steady push (a slope) makes it creep.
-        float holding = Mathf::Clamp01((STATIC_NO_SPEED - speed) / (STATIC_NO_SPEED - STATIC_FULL_SPEED));
+        float holding = math::Clamp01((STATIC_NO_SPEED - speed) / (STATIC_NO_SPEED - STATIC_FULL_SPEED));
         if (holding > 0.0f) {
             if (!ws.staticAnchorValid || holding < 1.0f) {
                 ws.driftSide = ws.driftForward = 0.0f;
@@ -307,7 +307,7 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
                 holdSide = std::copysign(sideLimit, holdSide);
                 driftSide = 0.0f;  // sliding: the rest point moves along
             }
-            fy = Mathf::Lerp(fy, holdSide, holding);
+            fy = math::Lerp(fy, holdSide, holding);
             if (locked) {
                 float forwardLimit = fc.MaxValue() * load;
                 float holdForward = -share * (vForward + STATIC_POSITION_GAIN * driftForward / dt) / dt;
@@ -315,10 +315,10 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
                 float lo = std::max(-forwardLimit, (motor - brake) / r);
                 float hi = std::min(forwardLimit, (motor + brake) / r);
                 if (holdForward < lo || holdForward > hi) {
-                    holdForward = Mathf::Clamp(holdForward, std::min(lo, hi), std::max(lo, hi));
+                    holdForward = math::Clamp(holdForward, std::min(lo, hi), std::max(lo, hi));
                     driftForward = 0.0f;
                 }
-                fx = Mathf::Lerp(fx, holdForward, holding);
+                fx = math::Lerp(fx, holdForward, holding);
             } else {
                 driftForward = 0.0f;  // a rolling wheel keeps no rest point along its heading
             }
@@ -353,8 +353,8 @@ void StepWheels(PhysicsWorld::Impl& world, RigidBodyState& b, float dt) {
         ws.hit.forwardSlip = Finite(forwardSlip);
         ws.hit.sidewaysSlip = Finite(sidewaysSlip);
         ws.hit.collider = HitCollider(ray.object, ray.childIndex);
-        ws.spinAngle = std::fmod(ws.spinAngle + ws.omega * dt, 2.0f * Mathf::PI);
-        if (ws.spinAngle < 0.0f) ws.spinAngle += 2.0f * Mathf::PI;
+        ws.spinAngle = std::fmod(ws.spinAngle + ws.omega * dt, 2.0f * math::PI);
+        if (ws.spinAngle < 0.0f) ws.spinAngle += 2.0f * math::PI;
     }
     if (anyForce) body.activate(true);
 }
@@ -377,7 +377,7 @@ void PhysicsWheel::OnDisable() {
 }
 
 float PhysicsWheel::rpm() const {
-    return state_->omega * 60.0f / (2.0f * Mathf::PI);
+    return state_->omega * 60.0f / (2.0f * math::PI);
 }
 
 float PhysicsWheel::sprungMass() const {
@@ -399,7 +399,7 @@ void PhysicsWheel::GetWorldPose(Vec3& position, Quat& rotation) const {
     Vec3 c = IsFinite(center) ? center : Vec3(0.0f);
     position = t.TransformPoint(c) - t.up() * state_->extension;
     float steer = Finite(steerAngle);
-    rotation = t.rotation() * AngleAxis(steer, kUp) * AngleAxis(state_->spinAngle * Mathf::RAD2DEG, kRight);
+    rotation = t.rotation() * AngleAxis(steer, kUp) * AngleAxis(state_->spinAngle * math::RAD2DEG, kRight);
 }
 
 RigidBody* PhysicsWheel::attachedRigidbody() const {

@@ -143,7 +143,7 @@ std::vector<Ref<SceneObject>> Receivers(Collider* collider) {
 }
 
 bool CanReceive(SceneObject* object) {
-    return object && object->activeInHierarchy() && !LeavingWorld(*object);
+    return object && object->IsActiveInTree() && !LeavingWorld(*object);
 }
 
 template <class Fn>
@@ -155,7 +155,7 @@ void ForEachListener(const Ref<SceneObject>& target, Fn&& fn) {
     for (auto& ref : list) {
         Component* c = ref.Get();
         if (!CanReceive(target.Get())) return;  // deactivated by an earlier listener
-        if (!c || c->destroyed() || !c->isActiveAndEnabled()) continue;
+        if (!c || c->destroyed() || !c->IsLive()) continue;
         fn(*c);
     }
 }
@@ -717,8 +717,8 @@ void PhysicsWorld::Impl::ApplyDragAndLimits(float dt) {
             body.setAngularVelocity(btVector3(0, 0, 0));
             continue;
         }
-        float drag = Mathf::Finite(b->drag);
-        float angularDrag = Mathf::Finite(b->angularDrag);
+        float drag = math::Finite(b->drag);
+        float angularDrag = math::Finite(b->angularDrag);
         float keep = std::max(0.0f, 1.0f - std::max(drag, 0.0f) * dt);
         float keepAngular = std::max(0.0f, 1.0f - std::max(angularDrag, 0.0f) * dt);
         v *= keep;
@@ -923,12 +923,12 @@ long long PhysicsWorld::stepCount() const {
 void PhysicsWorld::BeginFrame() {
     Impl& w = *impl_;
     const Time& time = engine_.time;
-    w.accumulator += time.deltaTime;
+    w.accumulator += time.frameTime;
     w.stepsThisFrame = 0;
     w.inFrame = true;
-    const float fixed = time.fixedDeltaTime;
+    const float fixed = time.physicsStep;
     bool stepsComing = fixed > 0.0f && w.accumulator + 1e-7 >= fixed && time.maxPhysicsStepsPerFrame > 0;
-    float alpha = fixed > 0.0f ? Mathf::Clamp01(static_cast<float>(w.accumulator / fixed)) : 1.0f;
+    float alpha = fixed > 0.0f ? math::Clamp01(static_cast<float>(w.accumulator / fixed)) : 1.0f;
     for (RigidBody* b : w.bodies) {
         RigidBodyState& s = b->state();
         if (!s.inWorld || s.kinematic || b->interpolation != Interpolation::Interpolate) continue;
@@ -964,13 +964,13 @@ void PhysicsWorld::PhysicsStep(float dt) {
     float alpha = 1.0f;
     if (w.inFrame) {
         const Time& time = engine_.time;
-        const float fixed = time.fixedDeltaTime;
+        const float fixed = time.physicsStep;
         w.accumulator -= dt;
         ++w.stepsThisFrame;
         last = !(w.accumulator + 1e-7 >= fixed && w.stepsThisFrame < time.maxPhysicsStepsPerFrame);
         if (last && w.accumulator >= fixed) w.accumulator = 0.0;
         if (w.accumulator < 0.0) w.accumulator = 0.0;
-        alpha = fixed > 0.0f ? Mathf::Clamp01(static_cast<float>(w.accumulator / fixed)) : 1.0f;
+        alpha = fixed > 0.0f ? math::Clamp01(static_cast<float>(w.accumulator / fixed)) : 1.0f;
     }
     w.WriteBackPoses(last, alpha);
     w.DispatchEvents();

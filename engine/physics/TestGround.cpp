@@ -26,7 +26,7 @@ TestGround::Piece Incline(const std::string& name, float minX, float maxX, float
     float length = (horizontal + extra) / std::cos(angle);
     float midZ = startZ + (horizontal - extra) * 0.5f;
     float midTop = (midZ - startZ) * grade;
-    Quat rotation = AngleAxis(-angle * Mathf::RAD2DEG, kRight);
+    Quat rotation = AngleAxis(-angle * math::RAD2DEG, kRight);
     Vec3 normal = rotation * kUp;
     TestGround::Piece p;
     p.name = name;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"
@@ -73,8 +72,8 @@ Vec3 Camera::ViewportToWorldPoint(const Vec3& viewport) const {
 
 Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const {
     Vec2 s = screenSize();
-    Vec3 v((screen.x / s.x - rect.x) / std::max(rect.width, 1e-4f), (screen.y / s.y - rect.y) / std::max(rect.height, 1e-4f),
-           screen.z);
+    Vec3 v((screen.x / s.x - rect.x) / std::max(rect.width, 1e-4f),
+           (screen.y / s.y - rect.y) / std::max(rect.height, 1e-4f), screen.z);
     return ViewportToWorldPoint(v);
 }
 
@@ -95,7 +94,7 @@ Camera* Camera::main(Engine& engine) {
     auto* w = engine.FindModule<RenderWorld>();
     if (!w) return nullptr;
     for (Camera* c : w->cameras) {
-        if (c->object().CompareTag("MainCamera")) return c;
+        if (c->object().HasTag("MainCamera")) return c;
     }
     return nullptr;
 }

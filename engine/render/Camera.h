@@ -21,12 +21,12 @@ enum class CameraClear {
 // A view into the world. Looks along its object's forward axis (+z) with y up. Cameras are
 // drawn in order of depth, lower first, each into its viewport rect.
 class Camera : public Component {
-public:
-    float fieldOfView = 60.0f;  // vertical, degrees, 1..179
+  public:
+    float fieldOfView = 60.0f;   // vertical, degrees, 1..179
     float nearClipPlane = 0.3f;  // metres
     float farClipPlane = 1000.0f;
     bool orthographic = false;
-    float orthographicSize = 5.0f;  // half the view height in metres
+    float orthographicSize = 5.0f;      // half the view height in metres
     Rect rect{0.0f, 0.0f, 1.0f, 1.0f};  // viewport, fractions of the screen
     float depth = 0.0f;
     CameraClear clearFlags = CameraClear::Sky;

@@ -11,7 +11,8 @@ struct Color {
     float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
 
     constexpr Color() = default;
-    constexpr Color(float red, float green, float blue, float alpha = 1.0f) : r(red), g(green), b(blue), a(alpha) {}
+    constexpr Color(float red, float green, float blue, float alpha = 1.0f)
+        : r(red), g(green), b(blue), a(alpha) {}
     explicit Color(const Vec4& v) : r(v.x), g(v.y), b(v.z), a(v.w) {}
 
     Vec4 ToVec4() const { return {r, g, b, a}; }

@@ -22,7 +22,9 @@ struct BoundingBox {
     Vec3 min() const { return center - extents; }
     Vec3 max() const { return center + extents; }
     Vec3 size() const { return extents * 2.0f; }
-    static BoundingBox FromMinMax(const Vec3& lo, const Vec3& hi) { return {(lo + hi) * 0.5f, (hi - lo) * 0.5f}; }
+    static BoundingBox FromMinMax(const Vec3& lo, const Vec3& hi) {
+        return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+    }
     void Encapsulate(const Vec3& p) {
         Vec3 lo = glm::min(min(), p), hi = glm::max(max(), p);
         *this = FromMinMax(lo, hi);

@@ -24,8 +24,8 @@ constexpr float FONT_SIZES[] = {14.0f, 16.0f, 18.0f, 20.0f, 24.0f, 28.0f, 34.0f,
 constexpr float BOLD_SIZES[] = {20.0f, 30.0f, 40.0f, 56.0f};
 
 // Latin-1, Latin Extended-A (Turkish ğ ş ı İ and the rest), punctuation, arrows and shapes.
-const ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2013, 0x2044, 0x20AC, 0x20AC, 0x20BA, 0x20BA,
-                                0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
+const ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2013, 0x2044, 0x20AC, 0x20AC,
+                                0x20BA, 0x20BA, 0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
 
 const char* const IMGUI_VS = R"(
 layout(location = 0) in vec2 aPos;
@@ -126,7 +126,8 @@ bool GuiOverlay::Impl::Init() {
         if (!fonts.regular.empty()) io.FontDefault = fonts.regular.front();
     }
     if (fonts.regular.empty()) {
-        Log::Warning(std::string("GuiOverlay: ") + FONT_REGULAR + " not found (package fonts-dejavu-core); Turkish letters will not show");
+        Log::Warning(std::string("GuiOverlay: ") + FONT_REGULAR +
+                     " not found (package fonts-dejavu-core); Turkish letters will not show");
         fonts.regular.push_back(atlas.AddFontDefault());
     }
     unsigned char* pixels = nullptr;
@@ -146,11 +147,14 @@ bool GuiOverlay::Impl::Init() {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
     glBindVertexArray(0);
     state.fonts = &fonts;
     // The overlay calls find their state through the context, so nothing of it is global.
@@ -161,9 +165,11 @@ bool GuiOverlay::Impl::Init() {
 void GuiOverlay::Impl::FeedInput() {
     ImGuiIO& io = ImGui::GetIO();
     const Screen& s = engine.screen;
-    io.DisplaySize = ImVec2(static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1)));
-    io.DisplayFramebufferScale = ImVec2(static_cast<float>(drawableW) / io.DisplaySize.x, static_cast<float>(drawableH) / io.DisplaySize.y);
-    float dt = engine.time.unscaledDeltaTime;
+    io.DisplaySize =
+        ImVec2(static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1)));
+    io.DisplayFramebufferScale = ImVec2(static_cast<float>(drawableW) / io.DisplaySize.x,
+                                        static_cast<float>(drawableH) / io.DisplaySize.y);
+    float dt = engine.time.unscaledFrameTime;
     io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
     Input* in = engine.FindModule<Input>();
     if (!in) return;
@@ -196,8 +202,11 @@ void GuiOverlay::Impl::RenderDrawData(ImDrawData* data) {
     glDisable(GL_STENCIL_TEST);
     glEnable(GL_SCISSOR_TEST);
     glUseProgram(program.id());
-    float l = data->DisplayPos.x, r = l + data->DisplaySize.x, t = data->DisplayPos.y, b = t + data->DisplaySize.y;
-    const float proj[16] = {2.0f / (r - l), 0, 0, 0, 0, 2.0f / (t - b), 0, 0, 0, 0, -1, 0, (r + l) / (l - r), (t + b) / (b - t), 0, 1};
+    float l = data->DisplayPos.x, r = l + data->DisplaySize.x, t = data->DisplayPos.y,
+          b = t + data->DisplaySize.y;
+    const float proj[16] = {
+        2.0f / (r - l),    0, 0, 0, 0, 2.0f / (t - b), 0, 0, 0, 0, -1, 0, (r + l) / (l - r),
+        (t + b) / (b - t), 0, 1};
     glUniformMatrix4fv(program.Uniform("uProj"), 1, GL_FALSE, proj);
     glUniform1i(program.Uniform("uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
@@ -206,25 +215,33 @@ void GuiOverlay::Impl::RenderDrawData(ImDrawData* data) {
     for (int n = 0; n < data->CmdListsCount; ++n) {
         const ImDrawList* list = data->CmdLists[n];
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->VtxBuffer.Size * sizeof(ImDrawVert)), list->VtxBuffer.Data, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->VtxBuffer.Size * sizeof(ImDrawVert)),
+                     list->VtxBuffer.Data, GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->IdxBuffer.Size * sizeof(ImDrawIdx)), list->IdxBuffer.Data, GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(list->IdxBuffer.Size * sizeof(ImDrawIdx)), list->IdxBuffer.Data,
+                     GL_STREAM_DRAW);
         for (int c = 0; c < list->CmdBuffer.Size; ++c) {
             const ImDrawCmd& cmd = list->CmdBuffer[c];
             if (cmd.UserCallback) {
                 if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(list, &cmd);
                 continue;
             }
-            float x0 = (cmd.ClipRect.x - clipOff.x) * clipScale.x, y0 = (cmd.ClipRect.y - clipOff.y) * clipScale.y;
-            float x1 = (cmd.ClipRect.z - clipOff.x) * clipScale.x, y1 = (cmd.ClipRect.w - clipOff.y) * clipScale.y;
+            float x0 = (cmd.ClipRect.x - clipOff.x) * clipScale.x,
+                  y0 = (cmd.ClipRect.y - clipOff.y) * clipScale.y;
+            float x1 = (cmd.ClipRect.z - clipOff.x) * clipScale.x,
+                  y1 = (cmd.ClipRect.w - clipOff.y) * clipScale.y;
             if (x1 <= x0 || y1 <= y0) continue;
-            glScissor(static_cast<int>(x0), static_cast<int>(fbH - y1), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd.TextureId)));
+            glScissor(static_cast<int>(x0), static_cast<int>(fbH - y1), static_cast<int>(x1 - x0),
+                      static_cast<int>(y1 - y0));
+            glBindTexture(GL_TEXTURE_2D,
+                          static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd.TextureId)));
             // 32-bit indices would need a build option; the package uses 16-bit with vertex offsets.
             GLenum type = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), type,
-                                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))),
-                                     static_cast<GLint>(cmd.VtxOffset));
+            glDrawElementsBaseVertex(
+                GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), type,
+                reinterpret_cast<void*>(static_cast<std::uintptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))),
+                static_cast<GLint>(cmd.VtxOffset));
             ++drawCalls;
         }
     }
@@ -239,11 +256,17 @@ GuiOverlay::GuiOverlay(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
     if (!impl_->ok) Log::Error("GuiOverlay: could not start; the interface will not show");
 }
 
-GuiOverlay::~GuiOverlay() { Shutdown(); }
+GuiOverlay::~GuiOverlay() {
+    Shutdown();
+}
 
-void GuiOverlay::Shutdown() { impl_.reset(); }
+void GuiOverlay::Shutdown() {
+    impl_.reset();
+}
 
-bool GuiOverlay::ok() const { return impl_ && impl_->ok; }
+bool GuiOverlay::ok() const {
+    return impl_ && impl_->ok;
+}
 
 void GuiOverlay::SetDrawableSize(int width, int height) {
     if (!impl_) return;
@@ -251,8 +274,12 @@ void GuiOverlay::SetDrawableSize(int width, int height) {
     impl_->drawableH = std::max(height, 1);
 }
 
-int GuiOverlay::drawCalls() const { return impl_ ? impl_->drawCalls : 0; }
-bool GuiOverlay::overlayHovered() const { return impl_ && impl_->hovered; }
+int GuiOverlay::drawCalls() const {
+    return impl_ ? impl_->drawCalls : 0;
+}
+bool GuiOverlay::overlayHovered() const {
+    return impl_ && impl_->hovered;
+}
 
 void GuiOverlay::Gui() {
     if (!impl_ || !impl_->ok) return;

@@ -10,7 +10,7 @@ namespace eng {
 // overlays of the components' OnGui hooks. Only the window host creates it (it needs the
 // OpenGL context); it sets engine.guiEnabled.
 class GuiOverlay : public EngineModule {
-public:
+  public:
     explicit GuiOverlay(Engine& engine);
     ~GuiOverlay() override;
     int Order() const override { return 100; }
@@ -27,7 +27,7 @@ public:
     // from the game then).
     bool overlayHovered() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -8,7 +8,7 @@ namespace eng {
 // screen (lamps, headlights, the sun). Hidden while behind something solid or off screen;
 // callers fade it through brightness.
 class LensFlare : public Component {
-public:
+  public:
     float brightness = 1.0f;  // 0 hides it; 1 is a glow a tenth of the screen height across
     Color color = Color::White();
     float fadeSpeed = 3.0f;  // per second, how fast occlusion changes fade it in and out
@@ -22,7 +22,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     float visibility_ = 0.0f;
 };
 

@@ -12,7 +12,7 @@ enum class LightShadows { None, Hard, Soft };
 // directional light (the brightest with shadows, or RenderSettings::sun) casts the shadow map;
 // the renderer uses the nearest few spot and point lights per object (headlights, lamps).
 class Light : public Component {
-public:
+  public:
     LightType type = LightType::Point;
     Color color = Color::White();
     float intensity = 1.0f;   // 0..8

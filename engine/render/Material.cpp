@@ -30,15 +30,25 @@ struct ShaderDefaults {
 
 const ShaderDefaults* DefaultsFor(const std::string& shader) {
     static const std::unordered_map<std::string, ShaderDefaults> table = {
-        {"Standard", {{{"_Metallic", 0.0f}, {"_Glossiness", 0.5f}}, {{"_Color", Color::White()}, {"_EmissionColor", Color::Black()}}}},
+        {"Standard",
+         {{{"_Metallic", 0.0f}, {"_Glossiness", 0.5f}},
+          {{"_Color", Color::White()}, {"_EmissionColor", Color::Black()}}}},
         {"Unlit", {{}, {{"_Color", Color::White()}}}},
         {"Particle", {{}, {{"_TintColor", Color(0.5f, 0.5f, 0.5f, 0.5f)}}}},
         {"Projector/Light", {{{"_Intensity", 1.0f}}, {{"_Color", Color::White()}}}},
         {"Projector/Multiply", {{{"_Strength", 0.6f}}, {{"_Color", Color::Black()}}}},
         {"Mobile/Light", {{{"_Intensity", 1.0f}}, {{"_Color", Color::White()}}}},
         {"Mobile/Multiply", {{{"_Strength", 0.6f}}, {{"_Color", Color::Black()}}}},
-        {"Screen/Color", {{{"_Contrast", 1.0f}, {"_Gamma", 1.0f}, {"_Saturation", 0.0f}}, {{"_Color", Color(0.5f, 0.5f, 0.5f, 1.0f)}}, false}},
-        {"Sky", {{}, {{"_Color", Color(0.1f, 0.18f, 0.42f)}, {"_HorizonColor", Color(0.98f, 0.62f, 0.36f)}, {"_GroundColor", Color(0.22f, 0.2f, 0.22f)}}, false}},
+        {"Screen/Color",
+         {{{"_Contrast", 1.0f}, {"_Gamma", 1.0f}, {"_Saturation", 0.0f}},
+          {{"_Color", Color(0.5f, 0.5f, 0.5f, 1.0f)}},
+          false}},
+        {"Sky",
+         {{},
+          {{"_Color", Color(0.1f, 0.18f, 0.42f)},
+           {"_HorizonColor", Color(0.98f, 0.62f, 0.36f)},
+           {"_GroundColor", Color(0.22f, 0.2f, 0.22f)}},
+          false}},
     };
     auto it = table.find(shader);
     return it == table.end() ? nullptr : &it->second;
@@ -50,7 +60,9 @@ const ShaderDefaults* DefaultsFor(const std::string& shader) {
 void PropertyBlock::SetFloat(int id, float value) {
     SetFloat(Material::PropertyName(id), value);
 }
-void PropertyBlock::SetColor(int id, const Color& value) { SetColor(Material::PropertyName(id), value); }
+void PropertyBlock::SetColor(int id, const Color& value) {
+    SetColor(Material::PropertyName(id), value);
+}
 
 float PropertyBlock::GetFloat(const std::string& name, float fallback) const {
     auto it = floats_.find(name);
@@ -80,7 +92,9 @@ std::uint64_t NextMaterialId() {
 }
 }  // namespace
 
-Material::Material(std::string shader) : id_(NextMaterialId()) { SetShader(std::move(shader)); }
+Material::Material(std::string shader) : id_(NextMaterialId()) {
+    SetShader(std::move(shader));
+}
 
 void Material::SetShader(const std::string& shader) {
     const ShaderDefaults* d = DefaultsFor(shader);
@@ -107,26 +121,37 @@ void Material::SetFloat(const std::string& name, float value) {
     properties_.floats_[name] = value;
     Touch();
 }
-float Material::GetFloat(const std::string& name) const { return properties_.GetFloat(name, 0.0f); }
+float Material::GetFloat(const std::string& name) const {
+    return properties_.GetFloat(name, 0.0f);
+}
 
 void Material::SetColor(const std::string& name, const Color& value) {
-    if (!std::isfinite(value.r) || !std::isfinite(value.g) || !std::isfinite(value.b) || !std::isfinite(value.a)) {
+    if (!std::isfinite(value.r) || !std::isfinite(value.g) || !std::isfinite(value.b) ||
+        !std::isfinite(value.a)) {
         Log::Warning("Material '" + this->name + "': non-finite " + name + " ignored");
         return;
     }
     properties_.colors_[name] = value;
     Touch();
 }
-Color Material::GetColor(const std::string& name) const { return properties_.GetColor(name, Color::White()); }
+Color Material::GetColor(const std::string& name) const {
+    return properties_.GetColor(name, Color::White());
+}
 
 void Material::SetTexture(const std::string& name, TexturePtr texture) {
     properties_.textures_[name] = std::move(texture);
     Touch();
 }
-TexturePtr Material::GetTexture(const std::string& name) const { return properties_.GetTexture(name); }
+TexturePtr Material::GetTexture(const std::string& name) const {
+    return properties_.GetTexture(name);
+}
 
-void Material::SetFloat(int id, float value) { SetFloat(PropertyName(id), value); }
-void Material::SetColor(int id, const Color& value) { SetColor(PropertyName(id), value); }
+void Material::SetFloat(int id, float value) {
+    SetFloat(PropertyName(id), value);
+}
+void Material::SetColor(int id, const Color& value) {
+    SetColor(PropertyName(id), value);
+}
 
 void Material::SetMainTextureScale(const Vec2& s) {
     if (!std::isfinite(s.x) || !std::isfinite(s.y)) return;

@@ -22,7 +22,7 @@ enum class RenderMode {
 // that overrides its materials' values for that renderer only (a glow that fades per car
 // without copying the material).
 class PropertyBlock {
-public:
+  public:
     void SetFloat(const std::string& name, float value) { floats_[name] = value; }
     void SetColor(const std::string& name, const Color& value) { colors_[name] = value; }
     void SetTexture(const std::string& name, TexturePtr value) { textures_[name] = std::move(value); }
@@ -44,7 +44,7 @@ public:
     // Bumped on every write; the renderer re-reads values only when it changes.
     unsigned version() const { return version_; }
 
-private:
+  private:
     friend class Material;
     std::map<std::string, float> floats_;
     std::map<std::string, Color> colors_;
@@ -70,7 +70,7 @@ private:
 // A new material gets its shader's properties with their defaults, so HasProperty tells which
 // properties the shader declares; setting an undeclared name adds it.
 class Material {
-public:
+  public:
     explicit Material(std::string shader = "Standard");
 
     std::string name;
@@ -116,7 +116,7 @@ public:
     static int PropertyToId(const std::string& name);
     static const std::string& PropertyName(int id);
 
-private:
+  private:
     void Touch() { ++version_; }
     std::string shader_;
     PropertyBlock properties_;

@@ -19,8 +19,17 @@ Mesh::Mesh() : id_(NextMeshId()) {}
 Mesh::Mesh(std::string meshName) : name(std::move(meshName)), id_(NextMeshId()) {}
 
 Mesh::Mesh(const Mesh& o)
-    : name(o.name), positions(o.positions), normals(o.normals), uvs(o.uvs), colors(o.colors), indices(o.indices),
-      submeshes(o.submeshes), dynamic(o.dynamic), id_(NextMeshId()), version_(1), bounds_(o.bounds_) {}
+    : name(o.name),
+      positions(o.positions),
+      normals(o.normals),
+      uvs(o.uvs),
+      colors(o.colors),
+      indices(o.indices),
+      submeshes(o.submeshes),
+      dynamic(o.dynamic),
+      id_(NextMeshId()),
+      version_(1),
+      bounds_(o.bounds_) {}
 
 Mesh& Mesh::operator=(const Mesh& o) {
     if (this == &o) return *this;
@@ -120,7 +129,8 @@ bool Mesh::Validate() {
     }
     for (SubMesh& s : submeshes) {
         std::uint32_t total = static_cast<std::uint32_t>(indices.size());
-        if (s.indexStart > total || s.indexCount > total - s.indexStart || s.indexStart % 3 || s.indexCount % 3) {
+        if (s.indexStart > total || s.indexCount > total - s.indexStart || s.indexStart % 3 ||
+            s.indexCount % 3) {
             s.indexStart = std::min(s.indexStart - s.indexStart % 3, total);
             s.indexCount = std::min(s.indexCount - s.indexCount % 3, total - s.indexStart);
             ok = false;
@@ -133,6 +143,8 @@ bool Mesh::Validate() {
     return ok;
 }
 
-std::shared_ptr<Mesh> Mesh::Clone() const { return std::make_shared<Mesh>(*this); }
+std::shared_ptr<Mesh> Mesh::Clone() const {
+    return std::make_shared<Mesh>(*this);
+}
 
 }  // namespace eng

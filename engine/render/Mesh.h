@@ -23,7 +23,7 @@ struct SubMesh {
 // Attribute arrays other than positions may be empty (normals are then computed, uvs read 0,
 // colours read white); when filled they have one entry per position.
 class Mesh {
-public:
+  public:
     Mesh();
     explicit Mesh(std::string name);
     Mesh(const Mesh& other);
@@ -64,7 +64,7 @@ public:
     // Process-unique identity used by the renderer's buffer cache.
     std::uint64_t id() const { return id_; }
 
-private:
+  private:
     std::uint64_t id_;
     unsigned version_ = 1;
     BoundingBox bounds_;

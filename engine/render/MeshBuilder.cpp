@@ -8,10 +8,12 @@
 namespace eng {
 
 namespace {
-constexpr float TAU = 2.0f * Mathf::PI;
+constexpr float TAU = 2.0f * math::PI;
 
 // The normal a counter-clockwise (seen from the front) triangle faces in our left-handed frame.
-Vec3 FaceNormal(const Vec3& a, const Vec3& b, const Vec3& c) { return -glm::cross(b - a, c - a); }
+Vec3 FaceNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
+    return -glm::cross(b - a, c - a);
+}
 
 float SignedArea(const std::vector<Vec2>& p) {
     float a = 0.0f;
@@ -24,9 +26,11 @@ float SignedArea(const std::vector<Vec2>& p) {
 }
 
 bool PointInTriangle(const Vec2& p, const Vec2& a, const Vec2& b, const Vec2& c) {
-    auto side = [](const Vec2& o, const Vec2& u, const Vec2& v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
+    auto side = [](const Vec2& o, const Vec2& u, const Vec2& v) {
+        return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x);
+    };
     float d1 = side(p, a, b), d2 = side(p, b, c), d3 = side(p, c, a);
-    bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     return !(neg && pos);
 }
 
@@ -43,7 +47,8 @@ std::vector<int> EarClip(const std::vector<Vec2>& p) {
         bool clipped = false;
         for (size_t i = 0; i < idx.size(); ++i) {
             int ia = idx[(i + idx.size() - 1) % idx.size()], ib = idx[i], ic = idx[(i + 1) % idx.size()];
-            const Vec2 &a = p[static_cast<size_t>(ia)], &b = p[static_cast<size_t>(ib)], &c = p[static_cast<size_t>(ic)];
+            const Vec2 &a = p[static_cast<size_t>(ia)], &b = p[static_cast<size_t>(ib)],
+                       &c = p[static_cast<size_t>(ic)];
             float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
             if (cross * orient <= 1e-12f) continue;  // reflex or flat corner
             bool inside = false;
@@ -100,7 +105,8 @@ void MeshBuilder::AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c)
     }
 }
 
-void MeshBuilder::AddFlatQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec2& uvScale) {
+void MeshBuilder::AddFlatQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d,
+                              const Vec2& uvScale) {
     Vec3 n = FaceNormal(a, b, c);
     if (glm::dot(n, n) < 1e-20f) n = FaceNormal(a, c, d);
     n = glm::dot(n, n) > 1e-20f ? glm::normalize(n) : kUp;
@@ -110,10 +116,12 @@ void MeshBuilder::AddFlatQuad(const Vec3& a, const Vec3& b, const Vec3& c, const
     AddTriangle(ia, ic, id);
 }
 
-void MeshBuilder::AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) { AddFlatQuad(a, b, c, d); }
+void MeshBuilder::AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
+    AddFlatQuad(a, b, c, d);
+}
 
-void MeshBuilder::AddSmoothQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& na, const Vec3& nb,
-                                const Vec3& nc, const Vec3& nd) {
+void MeshBuilder::AddSmoothQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& na,
+                                const Vec3& nb, const Vec3& nc, const Vec3& nd) {
     std::uint32_t ia = AddVertex(a, na, {0, 0}), ib = AddVertex(b, nb, {1, 0});
     std::uint32_t ic = AddVertex(c, nc, {1, 1}), id = AddVertex(d, nd, {0, 1});
     AddTriangle(ia, ib, ic);
@@ -127,9 +135,9 @@ void MeshBuilder::AddBox(const Vec3& center, const Vec3& size) {
         float hr, hu, hn;
     };
     const Face faces[6] = {
-        {{0, 1, 0}, {0, 0, 1}, h.x, h.z, h.y},  {{0, -1, 0}, {0, 0, 1}, h.x, h.z, h.y},
-        {{1, 0, 0}, {0, 1, 0}, h.z, h.y, h.x},  {{-1, 0, 0}, {0, 1, 0}, h.z, h.y, h.x},
-        {{0, 0, 1}, {0, 1, 0}, h.x, h.y, h.z},  {{0, 0, -1}, {0, 1, 0}, h.x, h.y, h.z},
+        {{0, 1, 0}, {0, 0, 1}, h.x, h.z, h.y}, {{0, -1, 0}, {0, 0, 1}, h.x, h.z, h.y},
+        {{1, 0, 0}, {0, 1, 0}, h.z, h.y, h.x}, {{-1, 0, 0}, {0, 1, 0}, h.z, h.y, h.x},
+        {{0, 0, 1}, {0, 1, 0}, h.x, h.y, h.z}, {{0, 0, -1}, {0, 1, 0}, h.x, h.y, h.z},
     };
     for (const Face& f : faces) {
         // Seen from outside (looking along -n) right x up = -n in a left-handed frame.
@@ -159,13 +167,13 @@ void MeshBuilder::AddRoundedBox(const Vec3& center, const Vec3& size, float radi
     for (int half2 = 0; half2 < 2; ++half2) {
         for (int i = 0; i <= segments; ++i) {
             float t = static_cast<float>(i) / segments;
-            lat.push_back({(half2 == 0 ? -0.5f + 0.5f * t : 0.5f * t) * Mathf::PI, half2 == 0 ? -1.0f : 1.0f});
+            lat.push_back({(half2 == 0 ? -0.5f + 0.5f * t : 0.5f * t) * math::PI, half2 == 0 ? -1.0f : 1.0f});
         }
     }
     const float sx[4] = {1, -1, -1, 1}, sz[4] = {1, 1, -1, -1};
     for (int q = 0; q < 4; ++q) {
         for (int i = 0; i <= segments; ++i) {
-            lon.push_back({(q + static_cast<float>(i) / segments) * 0.5f * Mathf::PI, static_cast<float>(q)});
+            lon.push_back({(q + static_cast<float>(i) / segments) * 0.5f * math::PI, static_cast<float>(q)});
         }
     }
     size_t cols = lon.size();
@@ -174,17 +182,19 @@ void MeshBuilder::AddRoundedBox(const Vec3& center, const Vec3& size, float radi
     for (const Row& la : lat) {
         for (const Row& lo : lon) {
             int q = static_cast<int>(lo.side);
-            Vec3 dir(std::cos(la.angle) * std::cos(lo.angle), std::sin(la.angle), std::cos(la.angle) * std::sin(lo.angle));
+            Vec3 dir(std::cos(la.angle) * std::cos(lo.angle), std::sin(la.angle),
+                     std::cos(la.angle) * std::sin(lo.angle));
             Vec3 corner(sx[q] * inner.x, la.side * inner.y, sz[q] * inner.z);
             Vec3 p = center + corner + dir * r;
-            Vec2 uv(lo.angle / TAU, la.angle / Mathf::PI + 0.5f);
+            Vec2 uv(lo.angle / TAU, la.angle / math::PI + 0.5f);
             grid.push_back(AddVertex(p, dir, uv));
         }
     }
     for (size_t i = 0; i + 1 < lat.size(); ++i) {
         for (size_t j = 0; j < cols; ++j) {
             size_t k = (j + 1) % cols;
-            std::uint32_t a = grid[i * cols + j], b = grid[i * cols + k], c = grid[(i + 1) * cols + k], d = grid[(i + 1) * cols + j];
+            std::uint32_t a = grid[i * cols + j], b = grid[i * cols + k], c = grid[(i + 1) * cols + k],
+                          d = grid[(i + 1) * cols + j];
             AddTriangle(a, b, c);
             AddTriangle(a, c, d);
         }
@@ -195,7 +205,8 @@ void MeshBuilder::AddRoundedBox(const Vec3& center, const Vec3& size, float radi
         float y = center.y + s * half.y;
         Vec3 a(center.x + inner.x, y, center.z + inner.z), b(center.x - inner.x, y, center.z + inner.z);
         Vec3 c(center.x - inner.x, y, center.z - inner.z), d(center.x + inner.x, y, center.z - inner.z);
-        std::uint32_t ia = AddVertex(a, n, {1, 1}), ib = AddVertex(b, n, {0, 1}), ic = AddVertex(c, n, {0, 0}), id = AddVertex(d, n, {1, 0});
+        std::uint32_t ia = AddVertex(a, n, {1, 1}), ib = AddVertex(b, n, {0, 1}),
+                      ic = AddVertex(c, n, {0, 0}), id = AddVertex(d, n, {1, 0});
         AddTriangle(ia, ib, ic);
         AddTriangle(ia, ic, id);
     }
@@ -237,7 +248,8 @@ void MeshBuilder::AddCylinderX(const Vec3& center, float radius, float width, in
 void MeshBuilder::AddCylinderY(const Vec3& center, float radius, float height, int segments, bool caps) {
     Mat4 saved = placement;
     // A cylinder around x turned onto y: rotate x onto y about z.
-    placement = placement * glm::translate(Mat4(1.0f), center) * glm::mat4_cast(AngleAxis(-90.0f, Vec3(0, 0, 1)));
+    placement =
+        placement * glm::translate(Mat4(1.0f), center) * glm::mat4_cast(AngleAxis(-90.0f, Vec3(0, 0, 1)));
     AddCylinderX(Vec3(0.0f), radius, height, segments, caps);
     placement = saved;
 }
@@ -256,7 +268,8 @@ void MeshBuilder::AddPlane(const Vec3& center, const Vec2& size, int subdivision
     }
     for (int j = 0; j < subdivisions; ++j) {
         for (int i = 0; i < subdivisions; ++i) {
-            std::uint32_t a = v[j * n + i], b = v[j * n + i + 1], c = v[(j + 1) * n + i + 1], d = v[(j + 1) * n + i];
+            std::uint32_t a = v[j * n + i], b = v[j * n + i + 1], c = v[(j + 1) * n + i + 1],
+                          d = v[(j + 1) * n + i];
             AddTriangle(a, b, c);
             AddTriangle(a, c, d);
         }
@@ -298,7 +311,8 @@ void MeshBuilder::AddLoft(const std::vector<Vec2>& profileZY, const std::vector<
         }
         float len = glm::length(profileZY[k] - profileZY[i]);
         std::uint32_t a = AddVertex(at(i, -1), n0, {0, along}), b = AddVertex(at(i, 1), n0, {1, along});
-        std::uint32_t c = AddVertex(at(k, 1), n1, {1, along + len}), d = AddVertex(at(k, -1), n1, {0, along + len});
+        std::uint32_t c = AddVertex(at(k, 1), n1, {1, along + len}),
+                      d = AddVertex(at(k, -1), n1, {0, along + len});
         along += len;
         AddTriangle(a, b, c);
         AddTriangle(a, c, d);
@@ -308,9 +322,11 @@ void MeshBuilder::AddLoft(const std::vector<Vec2>& profileZY, const std::vector<
     for (float s : {-1.0f, 1.0f}) {
         Vec3 nrm(s, 0, 0);
         std::vector<std::uint32_t> ids;
-        for (size_t i = 0; i < n; ++i) ids.push_back(AddVertex(at(i, s), nrm, {profileZY[i].x, profileZY[i].y}));
+        for (size_t i = 0; i < n; ++i)
+            ids.push_back(AddVertex(at(i, s), nrm, {profileZY[i].x, profileZY[i].y}));
         for (size_t t = 0; t + 2 < tris.size(); t += 3) {
-            AddTriangle(ids[static_cast<size_t>(tris[t])], ids[static_cast<size_t>(tris[t + 1])], ids[static_cast<size_t>(tris[t + 2])]);
+            AddTriangle(ids[static_cast<size_t>(tris[t])], ids[static_cast<size_t>(tris[t + 1])],
+                        ids[static_cast<size_t>(tris[t + 2])]);
         }
     }
 }
@@ -324,7 +340,8 @@ void MeshBuilder::AddRibbon(const std::vector<Vec3>& line, float width, float uv
         if (i > 0 && i + 1 < line.size()) d = line[i + 1] - line[i - 1];
         Vec3 side = Normalized(glm::cross(kUp, Vec3(d.x, 0.0f, d.z)));
         if (i > 0) v += glm::length(line[i] - line[i - 1]) * uvPerMetre;
-        std::uint32_t l = AddVertex(line[i] - side * hw, kUp, {0, v}), r = AddVertex(line[i] + side * hw, kUp, {1, v});
+        std::uint32_t l = AddVertex(line[i] - side * hw, kUp, {0, v}),
+                      r = AddVertex(line[i] + side * hw, kUp, {1, v});
         if (i > 0) {
             AddTriangle(prevL, prevR, r);
             AddTriangle(prevL, r, l);
@@ -415,11 +432,11 @@ MeshPtr MeshBuilder::Wheel(float radius, float width, RimDesign design, int segm
         float sr = std::min(width * 0.25f, radius * 0.12f);
         tyre.push_back({rimR, -hw * 0.92f});
         for (int i = 0; i <= shoulder; ++i) {
-            float a = Mathf::PI - 0.5f * Mathf::PI * i / shoulder;
+            float a = math::PI - 0.5f * math::PI * i / shoulder;
             tyre.push_back({radius - sr + std::sin(a) * sr, -hw + sr + std::cos(a) * sr});
         }
         for (int i = 0; i <= shoulder; ++i) {
-            float a = 0.5f * Mathf::PI - 0.5f * Mathf::PI * i / shoulder;
+            float a = 0.5f * math::PI - 0.5f * math::PI * i / shoulder;
             tyre.push_back({radius - sr + std::sin(a) * sr, hw - sr + std::cos(a) * sr});
         }
         tyre.push_back({rimR, hw * 0.92f});
@@ -428,7 +445,8 @@ MeshPtr MeshBuilder::Wheel(float radius, float width, RimDesign design, int segm
     // Rim: barrel, face disc, hub and the design's spokes.
     b.BeginSubMesh();
     b.color = Color(0.78f, 0.79f, 0.82f);
-    float face = hw * 0.7f;  // outer face of the rim, on +x (the outside of a left-side wheel is flipped by scale)
+    float face =
+        hw * 0.7f;  // outer face of the rim, on +x (the outside of a left-side wheel is flipped by scale)
     b.AddCylinderX(Vec3(0.0f), rimR, width * 0.9f, segments, false);
     // Lip ring at the face.
     Revolve(b, {{rimR * 1.02f, face}, {rimR, face + hw * 0.08f}, {rimR * 0.86f, face}}, segments);
@@ -438,14 +456,16 @@ MeshPtr MeshBuilder::Wheel(float radius, float width, RimDesign design, int segm
     b.color = Color(0.78f, 0.79f, 0.82f);
     auto spoke = [&](float angleDeg, float inner, float outer, float thick, float depth, float twistDeg) {
         Mat4 saved = b.placement;
-        b.placement = saved * glm::mat4_cast(AngleAxis(angleDeg, kRight)) * glm::translate(Mat4(1.0f), Vec3(face - depth * 0.5f, (inner + outer) * 0.5f, 0.0f)) *
+        b.placement = saved * glm::mat4_cast(AngleAxis(angleDeg, kRight)) *
+                      glm::translate(Mat4(1.0f), Vec3(face - depth * 0.5f, (inner + outer) * 0.5f, 0.0f)) *
                       glm::mat4_cast(AngleAxis(twistDeg, kUp));
         b.AddBox(Vec3(0.0f), Vec3(depth, outer - inner, thick));
         b.placement = saved;
     };
     switch (design) {
         case RimDesign::Spokes:
-            for (int i = 0; i < 5; ++i) spoke(72.0f * i, rimR * 0.2f, rimR * 0.95f, rimR * 0.16f, hw * 0.3f, 0.0f);
+            for (int i = 0; i < 5; ++i)
+                spoke(72.0f * i, rimR * 0.2f, rimR * 0.95f, rimR * 0.16f, hw * 0.3f, 0.0f);
             break;
         case RimDesign::Mesh:
             for (int i = 0; i < 10; ++i) {
@@ -458,11 +478,13 @@ MeshPtr MeshBuilder::Wheel(float radius, float width, RimDesign design, int segm
             b.color = Color(0.35f, 0.35f, 0.38f);
             for (int i = 0; i < 5; ++i) {
                 float a = TAU * i / 5.0f;
-                b.AddCylinderX(Vec3(face + 0.002f, std::cos(a) * rimR * 0.6f, std::sin(a) * rimR * 0.6f), rimR * 0.1f, 0.004f, 10, true);
+                b.AddCylinderX(Vec3(face + 0.002f, std::cos(a) * rimR * 0.6f, std::sin(a) * rimR * 0.6f),
+                               rimR * 0.1f, 0.004f, 10, true);
             }
             break;
         case RimDesign::Turbine:
-            for (int i = 0; i < 12; ++i) spoke(30.0f * i, rimR * 0.25f, rimR * 0.95f, rimR * 0.12f, hw * 0.12f, 35.0f);
+            for (int i = 0; i < 12; ++i)
+                spoke(30.0f * i, rimR * 0.25f, rimR * 0.95f, rimR * 0.12f, hw * 0.12f, 35.0f);
             break;
         case RimDesign::Star:
             for (int i = 0; i < 5; ++i) {

@@ -16,7 +16,7 @@ inline constexpr int RIM_DESIGN_COUNT = 6;
 // one mesh with a few submeshes (one draw call each). Faces are flat-shaded unless a shape
 // says otherwise (rounded shapes and wheels are smooth). Sizes in metres.
 class MeshBuilder {
-public:
+  public:
     MeshBuilder() = default;
 
     // Shapes are placed by this matrix (identity by default) and coloured with this colour.
@@ -37,12 +37,13 @@ public:
     void AddCylinderY(const Vec3& center, float radius, float height, int segments = 16, bool caps = true);
     void AddSphere(const Vec3& center, float radius, int segments = 16);
     // Flat rectangle in the xz plane facing up, with uvs repeating uvTiles times.
-    void AddPlane(const Vec3& center, const Vec2& size, int subdivisions = 1, const Vec2& uvTiles = Vec2(1.0f));
+    void AddPlane(const Vec3& center, const Vec2& size, int subdivisions = 1,
+                  const Vec2& uvTiles = Vec2(1.0f));
     // A single quad from four corners (counter-clockwise seen from the front).
     void AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d);
     // A quad with a normal per corner; it faces where the normals point.
-    void AddSmoothQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& na, const Vec3& nb,
-                       const Vec3& nc, const Vec3& nd);
+    void AddSmoothQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& na,
+                       const Vec3& nb, const Vec3& nc, const Vec3& nd);
     // A closed side profile in the zy plane (z forward, y up; counter-clockwise seen from +x)
     // extruded across x by width, centred on x = 0; smooth makes the side walls smooth shaded.
     // Non-convex profiles are capped by ear clipping.
@@ -66,10 +67,11 @@ public:
     // Returns the mesh built so far (bounds computed) and starts over.
     MeshPtr Build(bool dynamic = false);
 
-private:
+  private:
     std::uint32_t AddVertex(const Vec3& p, const Vec3& n, const Vec2& uv);
     void AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
-    void AddFlatQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec2& uvScale = Vec2(1.0f));
+    void AddFlatQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d,
+                     const Vec2& uvScale = Vec2(1.0f));
 
     Mesh mesh_;
     std::vector<std::vector<std::uint32_t>> subIndices_;

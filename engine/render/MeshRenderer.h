@@ -11,7 +11,7 @@ namespace eng {
 // Draws a mesh with one material per submesh (the last material repeats when there are more
 // submeshes than materials). Hidden while the component is disabled or its object inactive.
 class MeshRenderer : public Component {
-public:
+  public:
     MeshRenderer() = default;
     MeshRenderer(MeshPtr mesh, MaterialPtr material);
 
@@ -50,7 +50,7 @@ public:
     void MarkVisible(int frame) { visibleFrame_ = frame; }
     void MarkRendered(int frame) { lastRenderedFrame_ = frame; }
 
-private:
+  private:
     std::vector<const Material*> instances_;  // materials this renderer created for itself
     int visibleFrame_ = -1;
     int lastRenderedFrame_ = 0;

@@ -18,7 +18,9 @@ gl::OverlayState* State() {
     return (s && s->inFrame) ? s : nullptr;
 }
 
-ImU32 ToU32(const Color& c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
+ImU32 ToU32(const Color& c) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
+}
 
 Color Lighter(const Color& c, float amount) {
     return {std::min(1.0f, c.r + amount), std::min(1.0f, c.g + amount), std::min(1.0f, c.b + amount), c.a};
@@ -34,7 +36,8 @@ ImVec2 TextSize(ImFont* font, float size, const std::string& text, float wrap) {
 
 // Draws text inside a rectangle with the style's alignment and padding; the text is never
 // interpreted (no format codes, no markup).
-void DrawText(ImDrawList& dl, const gl::OverlayState& s, const ImVec2& min, const ImVec2& max, const std::string& text, const Style& st) {
+void DrawText(ImDrawList& dl, const gl::OverlayState& s, const ImVec2& min, const ImVec2& max,
+              const std::string& text, const Style& st) {
     if (text.empty()) return;
     ImFont* font = FontFor(s, st);
     float size = st.fontSize;
@@ -52,7 +55,8 @@ void DrawText(ImDrawList& dl, const gl::OverlayState& s, const ImVec2& min, cons
     if (!st.wordWrap || col == 0) {
         if (col == 1) x += (innerW - ts.x) * 0.5f;
         if (col == 2) x += innerW - ts.x;
-        dl.AddText(font, size, ImVec2(std::floor(x), std::floor(y)), c, text.data(), text.data() + text.size(), wrap, &clip);
+        dl.AddText(font, size, ImVec2(std::floor(x), std::floor(y)), c, text.data(),
+                   text.data() + text.size(), wrap, &clip);
         return;
     }
     // Wrapped and centred or right-aligned: place each line on its own.
@@ -82,7 +86,9 @@ void NextInRow(gl::OverlayState& s) {
     r.skipSameLine = false;
 }
 
-bool InHorizontal(const gl::OverlayState& s) { return !s.rows.empty() && s.rows.back().horizontal; }
+bool InHorizontal(const gl::OverlayState& s) {
+    return !s.rows.empty() && s.rows.back().horizontal;
+}
 
 // One undecorated, unmoving window at a rectangle.
 void BeginPlacedWindow(gl::OverlayState& s, const Rect& r, const Color& bg, float padding, bool inputs) {
@@ -92,8 +98,9 @@ void BeginPlacedWindow(gl::OverlayState& s, const Rect& r, const Color& bg, floa
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(padding, padding));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGuiWindowFlags f = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
-                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus;
+                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoFocusOnAppearing |
+                         ImGuiWindowFlags_NoBringToFrontOnFocus;
     if (!inputs) f |= ImGuiWindowFlags_NoInputs;
     std::string id = "##overlay" + std::to_string(s.nextId++);
     ImGui::Begin(id.c_str(), nullptr, f);
@@ -133,7 +140,9 @@ bool ItemButton(gl::OverlayState& s, const ImVec2& size, const std::string& text
 
 }  // namespace
 
-bool Active() { return State() != nullptr; }
+bool Active() {
+    return State() != nullptr;
+}
 
 Vec2 ScreenSize() {
     if (!ImGui::GetCurrentContext()) return Vec2(0.0f);
@@ -161,7 +170,8 @@ void Label(const Rect& r, const std::string& text, const Style& style) {
 
 void Box(const Rect& r, const Color& background) {
     if (!State()) return;
-    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), ToU32(background));
+    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height),
+                                                  ToU32(background));
 }
 
 void BeginArea(const Rect& r, const Style& panel) {
@@ -221,7 +231,8 @@ bool LayoutButton(const std::string& text, const Style& style, float height, flo
     ImFont* font = FontFor(*s, style);
     float avail = ImGui::GetContentRegionAvail().x;
     float w = width > 0.0f ? width : avail;
-    if (width <= 0.0f && InHorizontal(*s)) w = TextSize(font, style.fontSize, text, 0.0f).x + 2.0f * style.padding;
+    if (width <= 0.0f && InHorizontal(*s))
+        w = TextSize(font, style.fontSize, text, 0.0f).x + 2.0f * style.padding;
     float h = height;
     if (h <= 0.0f) {
         float wrap = style.wordWrap ? std::max(1.0f, w - 2.0f * style.padding) : 0.0f;
@@ -236,7 +247,8 @@ void LayoutLabel(const std::string& text, const Style& style, float width) {
     NextInRow(*s);
     ImFont* font = FontFor(*s, style);
     float w = width > 0.0f ? width : ImGui::GetContentRegionAvail().x;
-    if (width <= 0.0f && InHorizontal(*s)) w = TextSize(font, style.fontSize, text, 0.0f).x + 2.0f * style.padding;
+    if (width <= 0.0f && InHorizontal(*s))
+        w = TextSize(font, style.fontSize, text, 0.0f).x + 2.0f * style.padding;
     float wrap = style.wordWrap ? std::max(1.0f, w - 2.0f * style.padding) : 0.0f;
     float h = TextSize(font, style.fontSize, text, wrap).y + 2.0f * style.padding;
     ImGui::Dummy(ImVec2(std::max(w, 1.0f), h));
@@ -292,7 +304,8 @@ void BeginScrollView(float height, Vec2& scroll) {
     NextInRow(*s);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
     std::string id = "##scroll" + std::to_string(s->nextId++);
-    ImGui::BeginChild(id.c_str(), ImVec2(0.0f, std::max(height, 1.0f)), false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+    ImGui::BeginChild(id.c_str(), ImVec2(0.0f, std::max(height, 1.0f)), false,
+                      ImGuiWindowFlags_AlwaysVerticalScrollbar);
     if (std::abs(ImGui::GetScrollY() - scroll.y) > 0.5f) ImGui::SetScrollY(scroll.y);
     s->rows.push_back({});
 }

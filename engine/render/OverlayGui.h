@@ -13,7 +13,17 @@ namespace eng {
 // overlay frame (headless runs) every call does nothing and buttons report no click.
 namespace OverlayGui {
 
-enum class Align { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class Align {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 struct Style {
     float fontSize = 16.0f;  // pixels

@@ -12,7 +12,9 @@ namespace {
 constexpr float GRAVITY = 9.81f;
 constexpr int MAX_SPAWN_PER_STEP = 4096;
 
-float Pick(Random& r, const FloatRange& range) { return r.Range(range.min, range.max); }
+float Pick(Random& r, const FloatRange& range) {
+    return r.Range(range.min, range.max);
+}
 }  // namespace
 
 void ParticleEmitter::OnCreate() {
@@ -30,7 +32,9 @@ void ParticleEmitter::OnDisable() {
     if (auto* w = engine().FindModule<RenderWorld>()) w->Remove(w->emitters, this);
 }
 
-void ParticleEmitter::OnFrame() { Simulate(engine().time.deltaTime); }
+void ParticleEmitter::OnFrame() {
+    Simulate(engine().time.frameTime);
+}
 
 void ParticleEmitter::Play() {
     if (paused_) {
@@ -74,25 +78,28 @@ Vec3 ParticleEmitter::RandomDirection(Vec3& localPos) {
     Random& r = random_;
     auto unit = [&]() {
         // Uniform on the sphere from a uniform height and angle.
-        float z = r.Range(-1.0f, 1.0f), a = r.Range(0.0f, 2.0f * Mathf::PI);
+        float z = r.Range(-1.0f, 1.0f), a = r.Range(0.0f, 2.0f * math::PI);
         float s = std::sqrt(std::max(0.0f, 1.0f - z * z));
         return Vec3(s * std::cos(a), s * std::sin(a), z);
     };
     switch (shape) {
-        case EmitterShape::Point: localPos = Vec3(0.0f); return unit();
+        case EmitterShape::Point:
+            localPos = Vec3(0.0f);
+            return unit();
         case EmitterShape::Sphere: {
             Vec3 d = unit();
             localPos = d * (radius * std::cbrt(r.Range(0.0f, 1.0f)));
             return d;
         }
         case EmitterShape::Box:
-            localPos = Vec3(r.Range(-0.5f, 0.5f) * boxSize.x, r.Range(-0.5f, 0.5f) * boxSize.y, r.Range(-0.5f, 0.5f) * boxSize.z);
+            localPos = Vec3(r.Range(-0.5f, 0.5f) * boxSize.x, r.Range(-0.5f, 0.5f) * boxSize.y,
+                            r.Range(-0.5f, 0.5f) * boxSize.z);
             return kForward;
         case EmitterShape::Cone:
         default: {
-            float a = r.Range(0.0f, 2.0f * Mathf::PI), d = radius * std::sqrt(r.Range(0.0f, 1.0f));
+            float a = r.Range(0.0f, 2.0f * math::PI), d = radius * std::sqrt(r.Range(0.0f, 1.0f));
             localPos = Vec3(std::cos(a) * d, std::sin(a) * d, 0.0f);
-            float tilt = std::clamp(angle, 0.0f, 90.0f) * Mathf::DEG2RAD * std::sqrt(r.Range(0.0f, 1.0f));
+            float tilt = std::clamp(angle, 0.0f, 90.0f) * math::DEG2RAD * std::sqrt(r.Range(0.0f, 1.0f));
             return Vec3(std::sin(tilt) * std::cos(a), std::sin(tilt) * std::sin(a), std::cos(tilt));
         }
     }

@@ -36,7 +36,7 @@ struct FloatRange {
 // particleCount and the stop and clear calls behave alike); the renderer draws the particles
 // as billboards in one batch per material.
 class ParticleEmitter : public Component {
-public:
+  public:
     struct Burst {
         float time = 0.0f;  // seconds into the cycle
         int count = 10;
@@ -64,8 +64,8 @@ public:
     FloatRange angularVelocity{0.0f};  // degrees per second
     Color startColor = Color::White();
     Color startColorMax = Color::White();  // random blend between the two colours
-    float gravityModifier = 0.0f;  // times 9.81 m/s^2 downward
-    float drag = 0.0f;  // per second
+    float gravityModifier = 0.0f;          // times 9.81 m/s^2 downward
+    float drag = 0.0f;                     // per second
     ParticleSpace simulationSpace = ParticleSpace::World;
     int maxParticles = 1000;
     // Emission ----------------------------------------------------------------------------
@@ -75,13 +75,13 @@ public:
     std::vector<Burst> bursts;
     // Shape -------------------------------------------------------------------------------
     EmitterShape shape = EmitterShape::Cone;
-    float radius = 0.1f;   // metres
-    float angle = 25.0f;   // cone half angle, degrees
+    float radius = 0.1f;  // metres
+    float angle = 25.0f;  // cone half angle, degrees
     Vec3 boxSize{1.0f};
     // Over lifetime -----------------------------------------------------------------------
     // The colour and alpha are multiplied by the lerp from 1 to endColor over the lifetime.
     Color endColor{1.0f, 1.0f, 1.0f, 0.0f};
-    float endSize = 1.0f;  // size multiplier reached at the end of life
+    float endSize = 1.0f;         // size multiplier reached at the end of life
     Vec3 constantVelocity{0.0f};  // added every step (wind), world metres per second
     // Drawing -----------------------------------------------------------------------------
     MaterialPtr material;  // "Particle" shader; a default soft dot when empty
@@ -115,7 +115,7 @@ public:
     void OnDisable() override;
     void OnFrame() override;
 
-private:
+  private:
     void Spawn(int count, const Mat4& world);
     Vec3 RandomDirection(Vec3& localPos);
 

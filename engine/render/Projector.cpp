@@ -1,7 +1,6 @@
 #include "engine/render/Projector.h"
 
 #include <algorithm>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"

@@ -8,7 +8,7 @@ namespace eng {
 // the underglow ("Projector/Light": added light) and blob shadows ("Projector/Multiply":
 // darkening). Without a main texture a soft round spot is projected.
 class Projector : public Component {
-public:
+  public:
     float nearClipPlane = 0.1f;  // metres
     float farClipPlane = 100.0f;
     float fieldOfView = 60.0f;  // vertical, degrees

@@ -2,6 +2,8 @@
 
 namespace eng {
 
-void RenderSettings::Reset() { *this = RenderSettings(); }
+void RenderSettings::Reset() {
+    *this = RenderSettings();
+}
 
 }  // namespace eng

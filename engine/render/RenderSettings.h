@@ -12,7 +12,7 @@ enum class FogMode { Off, Linear, Exponential };
 // Scene-wide look: sky, ambient light, fog and the sun. A plain engine module, so scene
 // builders set it the same way in headless runs (where nothing reads it).
 class RenderSettings : public EngineModule {
-public:
+  public:
     explicit RenderSettings(Engine&) {}
 
     Color skyTop{0.10f, 0.18f, 0.42f, 1.0f};
@@ -32,7 +32,7 @@ public:
     // Back to the defaults above (scene builders call it before setting their own look).
     void Reset();
 
-private:
+  private:
     RenderSettings() = default;
 };
 

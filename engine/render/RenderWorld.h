@@ -17,7 +17,7 @@ class SkidMarks;
 // Every drawable component that is active and enabled, kept by the components themselves
 // (they join in OnEnable and leave in OnDisable), so the renderer never searches the scene.
 class RenderWorld : public EngineModule {
-public:
+  public:
     explicit RenderWorld(Engine&) {}
 
     std::vector<MeshRenderer*> renderers;

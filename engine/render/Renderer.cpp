@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <unordered_map>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -162,7 +161,8 @@ struct Frustum {
     Plane planes[6];
     bool Visible(const BoundingBox& b) const {
         for (const Plane& p : planes) {
-            float r = b.extents.x * std::abs(p.n.x) + b.extents.y * std::abs(p.n.y) + b.extents.z * std::abs(p.n.z);
+            float r =
+                b.extents.x * std::abs(p.n.x) + b.extents.y * std::abs(p.n.y) + b.extents.z * std::abs(p.n.z);
             if (glm::dot(p.n, b.center) + p.d < -r) return false;
         }
         return true;
@@ -183,7 +183,9 @@ Frustum FrustumFrom(const Mat4& m) {
     return f;
 }
 
-void PutMatrix(float* out, const Mat4& m) { std::memcpy(out, glm::value_ptr(m), sizeof(float) * 16); }
+void PutMatrix(float* out, const Mat4& m) {
+    std::memcpy(out, glm::value_ptr(m), sizeof(float) * 16);
+}
 void PutColor(float* out, const Color& c) {
     out[0] = c.r;
     out[1] = c.g;
@@ -227,7 +229,8 @@ struct Renderer::Impl {
     ~Impl() {
         GLuint vaos[] = {emptyVao, spriteVao, cubeVao, soupVao, shadowSoupVao};
         glDeleteVertexArrays(5, vaos);
-        GLuint bufs[] = {instanceVbo, spriteVbo, spriteEbo, cubeVbo, cubeEbo, projectorVbo, soupVbo, soupEbo, shadowSoupVbo, shadowSoupEbo};
+        GLuint bufs[] = {instanceVbo,  spriteVbo, spriteEbo, cubeVbo,       cubeEbo,
+                         projectorVbo, soupVbo,   soupEbo,   shadowSoupVbo, shadowSoupEbo};
         glDeleteBuffers(10, bufs);
         glDeleteFramebuffers(1, &shadowFbo);
         glDeleteTextures(1, &shadowTex);
@@ -306,19 +309,25 @@ struct Renderer::Impl {
     void SetShading(GLuint program, const Camera& cam, const RenderSettings& rs, const Mat4& viewProj);
     void SetLights(GLuint program, RenderWorld& world, const Camera& cam);
     void DrawSky(const Camera& cam, const RenderSettings& rs, const Mat4& viewProj);
-    void DrawProjectors(RenderWorld& world, const Camera& cam, const RenderSettings& rs, const Mat4& viewProj, const int vp[4]);
-    void DrawParticlesAndFlares(RenderWorld& world, const Camera& cam, const RenderSettings& rs, const Mat4& viewProj);
-    void DrawSprites(std::size_t firstQuad, std::size_t quadCount, const TexturePtr& texture, RenderMode mode, float useTexture);
+    void DrawProjectors(RenderWorld& world, const Camera& cam, const RenderSettings& rs, const Mat4& viewProj,
+                        const int vp[4]);
+    void DrawParticlesAndFlares(RenderWorld& world, const Camera& cam, const RenderSettings& rs,
+                                const Mat4& viewProj);
+    void DrawSprites(std::size_t firstQuad, std::size_t quadCount, const TexturePtr& texture, RenderMode mode,
+                     float useTexture);
     void Composite(const std::vector<Camera*>& cams);
     void SetBlend(RenderMode mode);
 };
 
 bool Renderer::Impl::Init() {
     namespace s = gl::shaders;
-    bool built = standard.Build("Standard", s::SURFACE_VS, s::StandardFs()) && unlit.Build("Unlit", s::SURFACE_VS, s::UnlitFs()) &&
+    bool built = standard.Build("Standard", s::SURFACE_VS, s::StandardFs()) &&
+                 unlit.Build("Unlit", s::SURFACE_VS, s::UnlitFs()) &&
                  depth.Build("Depth", s::DEPTH_VS, s::DEPTH_FS) && sky.Build("Sky", s::SKY_VS, s::SkyFs()) &&
-                 sprite.Build("Sprite", s::SPRITE_VS, s::SpriteFs()) && projector.Build("Projector", s::PROJECTOR_VS, s::PROJECTOR_FS) &&
-                 copy.Build("Copy", s::SCREEN_VS, s::COPY_FS) && color.Build("Screen/Color", s::SCREEN_VS, s::COLOR_FS);
+                 sprite.Build("Sprite", s::SPRITE_VS, s::SpriteFs()) &&
+                 projector.Build("Projector", s::PROJECTOR_VS, s::PROJECTOR_FS) &&
+                 copy.Build("Copy", s::SCREEN_VS, s::COPY_FS) &&
+                 color.Build("Screen/Color", s::SCREEN_VS, s::COLOR_FS);
     if (!built) return false;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     glGenVertexArrays(1, &emptyVao);
@@ -331,17 +340,21 @@ bool Renderer::Impl::Init() {
     glBindVertexArray(spriteVao);
     glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, spriteEbo);
     glBindVertexArray(0);
 
     // Projector volumes: the unit cube, instanced.
     const float cube[] = {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1, -1, -1, 1, 1, -1, 1, 1, 1, 1, -1, 1, 1};
-    const std::uint32_t cubeIdx[] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+    const std::uint32_t cubeIdx[] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                     3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
     glGenVertexArrays(1, &cubeVao);
     glGenBuffers(1, &cubeVbo);
     glGenBuffers(1, &cubeEbo);
@@ -356,7 +369,8 @@ bool Renderer::Impl::Init() {
     glBindBuffer(GL_ARRAY_BUFFER, projectorVbo);
     for (GLuint a = 4; a <= 12; ++a) {
         glEnableVertexAttribArray(a);
-        glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(ProjectorInstance), reinterpret_cast<void*>(static_cast<std::uintptr_t>((a - 4) * 16)));
+        glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(ProjectorInstance),
+                              reinterpret_cast<void*>(static_cast<std::uintptr_t>((a - 4) * 16)));
         glVertexAttribDivisor(a, 1);
     }
     glBindVertexArray(0);
@@ -370,17 +384,21 @@ bool Renderer::Impl::Init() {
     glBindBuffer(GL_ARRAY_BUFFER, soupVbo);
     const GLsizei ss = sizeof(SoupVertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SoupVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, ss,
+                          reinterpret_cast<void*>(offsetof(SoupVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SoupVertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, ss,
+                          reinterpret_cast<void*>(offsetof(SoupVertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SoupVertex, uv)));
     glEnableVertexAttribArray(8);
     glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SoupVertex, color)));
     glEnableVertexAttribArray(9);
-    glVertexAttribPointer(9, 4, GL_UNSIGNED_BYTE, GL_TRUE, ss, reinterpret_cast<void*>(offsetof(SoupVertex, params)));
+    glVertexAttribPointer(9, 4, GL_UNSIGNED_BYTE, GL_TRUE, ss,
+                          reinterpret_cast<void*>(offsetof(SoupVertex, params)));
     glEnableVertexAttribArray(10);
-    glVertexAttribPointer(10, 3, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SoupVertex, emission)));
+    glVertexAttribPointer(10, 3, GL_FLOAT, GL_FALSE, ss,
+                          reinterpret_cast<void*>(offsetof(SoupVertex, emission)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, soupEbo);
     glGenVertexArrays(1, &shadowSoupVao);
     glGenBuffers(1, &shadowSoupVbo);
@@ -446,7 +464,8 @@ void Renderer::Impl::EnsureTargets() {
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Log::Error("Renderer: scene target incomplete");
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Log::Error("Renderer: scene target incomplete");
 
     resolveColor = gl::CreateClampedTexture(GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, GL_LINEAR);
     glGenFramebuffers(1, &resolveFbo);
@@ -499,7 +518,8 @@ const MaterialValues& Renderer::Impl::Values(const Material& m) {
     return v;
 }
 
-void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, const Frustum& frustum, const Mat4& view) {
+void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, const Frustum& frustum,
+                                     const Mat4& view) {
     opaqueItems.clear();
     transparentItems.clear();
     skidItems.clear();
@@ -543,13 +563,17 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
                     !block.HasColor("_Color") && !block.HasColor("_TintColor")) {
                     c = Color(c.r / mv.intensity, c.g / mv.intensity, c.b / mv.intensity, c.a);
                 }
-                if (mv.shader == ShaderKind::Unlit && (block.HasFloat("_Intensity") || block.HasColor("_Color") || block.HasColor("_TintColor"))) {
+                if (mv.shader == ShaderKind::Unlit &&
+                    (block.HasFloat("_Intensity") || block.HasColor("_Color") ||
+                     block.HasColor("_TintColor"))) {
                     c = Color(c.r * k, c.g * k, c.b * k, c.a);
                 }
                 metallic = block.GetFloat("_Metallic", metallic);
                 gloss = block.GetFloat("_Glossiness", gloss);
                 if (block.HasColor("_EmissionColor") || block.HasFloat("_Intensity")) {
-                    emission = block.GetColor("_EmissionColor", mat.properties().GetColor("_EmissionColor", Color::Black())) * k;
+                    emission = block.GetColor("_EmissionColor",
+                                              mat.properties().GetColor("_EmissionColor", Color::Black())) *
+                               k;
                 }
                 if (TexturePtr t = block.GetTexture("_MainTex")) tex = t;
             }
@@ -563,7 +587,9 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
             bool opaque = mat.renderMode == RenderMode::Opaque;
             if (small) {
                 // Mirroring is undone on the CPU, so it does not split the call.
-                SoupItem item{key, mesh.get(), s, model, c, metallic, gloss, r->receiveShadows ? 1.0f : 0.0f, emission, mv.uvST, tex, depth};
+                SoupItem item{key,      mesh.get(), s,     model,
+                              c,        metallic,   gloss, r->receiveShadows ? 1.0f : 0.0f,
+                              emission, mv.uvST,    tex,   depth};
                 (opaque ? opaqueSoup : transparentSoup).push_back(std::move(item));
                 continue;
             }
@@ -634,7 +660,8 @@ void Renderer::Impl::CollectShadowCasters(RenderWorld& world, const Frustum& fru
         for (int s = 0; s < count; ++s) {
             const MaterialPtr& mp = r->MaterialForSubMesh(s);
             const Material& mat = mp ? *mp : *defaultMaterial;
-            if (mat.renderMode == RenderMode::Opaque && !Values(mat).skip && mesh->subMesh(s).indexCount > 0) subs.push_back(s);
+            if (mat.renderMode == RenderMode::Opaque && !Values(mat).skip && mesh->subMesh(s).indexCount > 0)
+                subs.push_back(s);
         }
         if (subs.empty()) continue;
         if (mesh->vertexCount() <= SOUP_MAX_VERTICES) {
@@ -685,9 +712,10 @@ void Renderer::Impl::AppendSoup(const SoupItem& it) {
     float det = glm::dot(m3[0], glm::cross(m3[1], m3[2]));
     float sign = det < 0.0f ? -1.0f : 1.0f;
     bool hasN = m.normals.size() == n, hasUv = m.uvs.size() == n, hasC = m.colors.size() == n;
-    std::uint8_t params[4] = {static_cast<std::uint8_t>(std::lround(std::clamp(it.metallic, 0.0f, 1.0f) * 255.0f)),
-                              static_cast<std::uint8_t>(std::lround(std::clamp(it.gloss, 0.0f, 1.0f) * 255.0f)),
-                              static_cast<std::uint8_t>(it.receive > 0.5f ? 255 : 0), 0};
+    std::uint8_t params[4] = {
+        static_cast<std::uint8_t>(std::lround(std::clamp(it.metallic, 0.0f, 1.0f) * 255.0f)),
+        static_cast<std::uint8_t>(std::lround(std::clamp(it.gloss, 0.0f, 1.0f) * 255.0f)),
+        static_cast<std::uint8_t>(it.receive > 0.5f ? 255 : 0), 0};
     std::uint32_t tri[3];
     if (static_cast<std::size_t>(sm.indexStart) + sm.indexCount > m.indices.size()) return;
     for (std::uint32_t i = 0; i + 2 < sm.indexCount; i += 3) {
@@ -702,7 +730,8 @@ void Renderer::Impl::AppendSoup(const SoupItem& it) {
                 remap[src] = static_cast<int>(soupVerts.size());
                 SoupVertex v;
                 const Vec3& q = m.positions[src];
-                Vec3 p = Vec3(it.model[0]) * q.x + Vec3(it.model[1]) * q.y + Vec3(it.model[2]) * q.z + Vec3(it.model[3]);
+                Vec3 p = Vec3(it.model[0]) * q.x + Vec3(it.model[1]) * q.y + Vec3(it.model[2]) * q.z +
+                         Vec3(it.model[3]);
                 // Left unnormalised: the vertex shader normalises it.
                 Vec3 nn = hasN ? (cof * m.normals[src]) * sign : kUp;
                 Vec2 uv = hasUv ? m.uvs[src] : Vec2(0.0f);
@@ -735,16 +764,19 @@ void Renderer::Impl::AppendSoup(const SoupItem& it) {
 void Renderer::Impl::BuildSoup(std::vector<SoupItem>& items, std::vector<SoupBatch>& out, bool sortByKey) {
     out.clear();
     if (sortByKey) {
-        std::stable_sort(items.begin(), items.end(), [](const SoupItem& a, const SoupItem& b) { return a.key < b.key; });
+        std::stable_sort(items.begin(), items.end(),
+                         [](const SoupItem& a, const SoupItem& b) { return a.key < b.key; });
     } else {
-        std::stable_sort(items.begin(), items.end(), [](const SoupItem& a, const SoupItem& b) { return a.depth > b.depth; });
+        std::stable_sort(items.begin(), items.end(),
+                         [](const SoupItem& a, const SoupItem& b) { return a.depth > b.depth; });
     }
     for (const SoupItem& it : items) {
         std::uint32_t first = static_cast<std::uint32_t>(soupIdx.size());
         AppendSoup(it);
         std::uint32_t count = static_cast<std::uint32_t>(soupIdx.size()) - first;
         if (count == 0) continue;
-        if (!out.empty() && out.back().key == it.key && out.back().firstIndex + out.back().indexCount == first) {
+        if (!out.empty() && out.back().key == it.key &&
+            out.back().firstIndex + out.back().indexCount == first) {
             out.back().indexCount += count;
             continue;
         }
@@ -755,10 +787,12 @@ void Renderer::Impl::BuildSoup(std::vector<SoupItem>& items, std::vector<SoupBat
 void Renderer::Impl::UploadSoup() {
     DriverScope d(driver);
     glBindBuffer(GL_ARRAY_BUFFER, soupVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(soupVerts.size() * sizeof(SoupVertex)), soupVerts.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(soupVerts.size() * sizeof(SoupVertex)),
+                 soupVerts.data(), GL_STREAM_DRAW);
     glBindVertexArray(soupVao);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, soupEbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(soupIdx.size() * 4), soupIdx.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(soupIdx.size() * 4), soupIdx.data(),
+                 GL_STREAM_DRAW);
     glBindVertexArray(0);
 }
 
@@ -785,7 +819,8 @@ void Renderer::Impl::DrawSoup(const std::vector<SoupBatch>& batches, bool transp
         RenderMode mode = static_cast<RenderMode>(b.key.mode);
         SetBlend(mode);
         glUniform1f(glGetUniformLocation(prog, "uAlphaOut"), transparent ? 1.0f : 0.0f);
-        if (prog == unlit.id()) glUniform1f(glGetUniformLocation(prog, "uFogAmount"), mode == RenderMode::Additive ? 0.0f : 1.0f);
+        if (prog == unlit.id())
+            glUniform1f(glGetUniformLocation(prog, "uFogAmount"), mode == RenderMode::Additive ? 0.0f : 1.0f);
         if (b.key.doubleSided) {
             glDisable(GL_CULL_FACE);
         } else {
@@ -809,10 +844,12 @@ void Renderer::Impl::DrawSoup(const std::vector<SoupBatch>& batches, bool transp
 void Renderer::Impl::BuildBatches(std::vector<DrawItem>& items, std::vector<Batch>& out, bool sortByKey) {
     out.clear();
     if (sortByKey) {
-        std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+        std::sort(items.begin(), items.end(),
+                  [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
     } else {
         // Back to front; neighbours with the same key still share a call.
-        std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+        std::stable_sort(items.begin(), items.end(),
+                         [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
     }
     for (const DrawItem& it : items) {
         std::uint32_t slot = static_cast<std::uint32_t>(uploadInstances.size());
@@ -909,11 +946,13 @@ void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, bool transpa
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         std::uintptr_t base = static_cast<std::uintptr_t>(b.first) * sizeof(Instance);
         for (GLuint a = 0; a < 8; ++a) {
-            glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + a * 16));
+            glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(base + a * 16));
         }
         SubMesh sm = mesh->subMesh(b.key.submesh);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.indexStart) * 4), static_cast<GLsizei>(b.count));
+                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.indexStart) * 4),
+                                static_cast<GLsizei>(b.count));
         if (transparent && b.key.doubleSided) glDisable(GL_POLYGON_OFFSET_FILL);
         ++stats.drawCalls;
         stats.instances += static_cast<int>(b.count);
@@ -994,7 +1033,7 @@ void Renderer::Impl::DrawShadowMap(RenderWorld& world, const Camera& cam, const 
     sunDir = Vec3(0.3f, -1.0f, 0.4f);
     sunColor = Vec3(0.0f);
     Light* sun = rs.sun.Get();
-    if (sun && !sun->isActiveAndEnabled()) sun = nullptr;
+    if (sun && !sun->IsLive()) sun = nullptr;
     if (!sun) {
         for (Light* l : world.lights) {
             if (l->type != LightType::Directional) continue;
@@ -1021,7 +1060,8 @@ void Renderer::Impl::DrawShadowMap(RenderWorld& world, const Camera& cam, const 
     lc.x = std::floor(lc.x / texel) * texel;
     lc.y = std::floor(lc.y / texel) * texel;
     float depthRange = 400.0f;
-    Mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, lc.z - depthRange, lc.z + depthRange);
+    Mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, lc.z - depthRange,
+                                lc.z + depthRange);
     Mat4 viewProj = proj * lightView;
     const Mat4 bias(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f);
     shadowMatrix = bias * viewProj;
@@ -1053,11 +1093,14 @@ void Renderer::Impl::DrawShadowMap(RenderWorld& world, const Camera& cam, const 
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         std::uintptr_t base = static_cast<std::uintptr_t>(b.first) * sizeof(Instance);
         for (GLuint a = 0; a < 8; ++a) {
-            glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + a * 16));
+            glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(base + a * 16));
         }
-        SubMesh sm = b.key.submesh < 0 ? SubMesh{0, static_cast<std::uint32_t>(mesh->indices.size())} : mesh->subMesh(b.key.submesh);
+        SubMesh sm = b.key.submesh < 0 ? SubMesh{0, static_cast<std::uint32_t>(mesh->indices.size())}
+                                       : mesh->subMesh(b.key.submesh);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.indexStart) * 4), static_cast<GLsizei>(b.count));
+                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.indexStart) * 4),
+                                static_cast<GLsizei>(b.count));
         ++stats.drawCalls;
         ++stats.shadowDrawCalls;
     }
@@ -1065,9 +1108,11 @@ void Renderer::Impl::DrawShadowMap(RenderWorld& world, const Camera& cam, const 
         // Every small caster in one call, already in world space.
         glBindVertexArray(shadowSoupVao);
         glBindBuffer(GL_ARRAY_BUFFER, shadowSoupVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowSoupVerts.size() * sizeof(Vec3)), shadowSoupVerts.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowSoupVerts.size() * sizeof(Vec3)),
+                     shadowSoupVerts.data(), GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shadowSoupEbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowSoupIdx.size() * 4), shadowSoupIdx.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowSoupIdx.size() * 4),
+                     shadowSoupIdx.data(), GL_STREAM_DRAW);
         glVertexAttrib4f(4, 1.0f, 0.0f, 0.0f, 0.0f);
         glVertexAttrib4f(5, 0.0f, 1.0f, 0.0f, 0.0f);
         glVertexAttrib4f(6, 0.0f, 0.0f, 1.0f, 0.0f);
@@ -1097,7 +1142,8 @@ void Renderer::Impl::DrawSky(const Camera& cam, const RenderSettings& rs, const 
     ++stats.drawCalls;
 }
 
-void Renderer::Impl::DrawProjectors(RenderWorld& world, const Camera& cam, const RenderSettings& rs, const Mat4& viewProj, const int vp[4]) {
+void Renderer::Impl::DrawProjectors(RenderWorld& world, const Camera& cam, const RenderSettings& rs,
+                                    const Mat4& viewProj, const int vp[4]) {
     if (world.projectors.empty()) return;
     // Groups that share one instanced call: multiply or light, texture, ignored layers.
     struct Group {
@@ -1112,7 +1158,8 @@ void Renderer::Impl::DrawProjectors(RenderWorld& world, const Camera& cam, const
         const Material* m = p->material.get();
         if (!m) continue;
         const std::string& sh = m->shader();
-        bool multiply = sh == "Projector/Multiply" || sh == "Mobile/Multiply" || m->renderMode == RenderMode::Multiply;
+        bool multiply =
+            sh == "Projector/Multiply" || sh == "Mobile/Multiply" || m->renderMode == RenderMode::Multiply;
         Mat4 pvp = p->viewProjectionMatrix();
         Mat4 inv = glm::inverse(pvp);
         // Cull by the box around the projector's frustum corners.
@@ -1170,8 +1217,8 @@ void Renderer::Impl::DrawProjectors(RenderWorld& world, const Camera& cam, const
     glUniformMatrix4fv(projector.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     Mat4 invVp = glm::inverse(viewProj);
     glUniformMatrix4fv(projector.Uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(invVp));
-    glUniform4f(projector.Uniform("uViewport"), static_cast<float>(vp[0]), static_cast<float>(vp[1]), static_cast<float>(vp[2]),
-                static_cast<float>(vp[3]));
+    glUniform4f(projector.Uniform("uViewport"), static_cast<float>(vp[0]), static_cast<float>(vp[1]),
+                static_cast<float>(vp[2]), static_cast<float>(vp[3]));
     glUniform1i(projector.Uniform("uDepth"), 2);
     glUniform1i(projector.Uniform("uMainTex"), 0);
     glActiveTexture(GL_TEXTURE2);
@@ -1198,8 +1245,10 @@ void Renderer::Impl::DrawProjectors(RenderWorld& world, const Camera& cam, const
         glUniform1f(projector.Uniform("uUseTexture"), g.texture ? 1.0f : 0.0f);
         glBindTexture(GL_TEXTURE_2D, cache.Texture(g.texture));
         glBindBuffer(GL_ARRAY_BUFFER, projectorVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.items.size() * sizeof(ProjectorInstance)), g.items.data(), GL_STREAM_DRAW);
-        glDrawElementsInstanced(GL_TRIANGLES, 36, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(g.items.size()));
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.items.size() * sizeof(ProjectorInstance)),
+                     g.items.data(), GL_STREAM_DRAW);
+        glDrawElementsInstanced(GL_TRIANGLES, 36, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(g.items.size()));
         ++stats.drawCalls;
     }
     glBindVertexArray(0);
@@ -1211,7 +1260,8 @@ void Renderer::Impl::DrawProjectors(RenderWorld& world, const Camera& cam, const
     (void)rs;
 }
 
-void Renderer::Impl::DrawSprites(std::size_t firstQuad, std::size_t quadCount, const TexturePtr& texture, RenderMode mode, float useTexture) {
+void Renderer::Impl::DrawSprites(std::size_t firstQuad, std::size_t quadCount, const TexturePtr& texture,
+                                 RenderMode mode, float useTexture) {
     if (quadCount == 0) return;
     SetBlend(mode);
     glUniform1f(sprite.Uniform("uUseTexture"), useTexture);
@@ -1223,7 +1273,8 @@ void Renderer::Impl::DrawSprites(std::size_t firstQuad, std::size_t quadCount, c
     ++stats.drawCalls;
 }
 
-void Renderer::Impl::DrawParticlesAndFlares(RenderWorld& world, const Camera& cam, const RenderSettings& rs, const Mat4& viewProj) {
+void Renderer::Impl::DrawParticlesAndFlares(RenderWorld& world, const Camera& cam, const RenderSettings& rs,
+                                            const Mat4& viewProj) {
     const Transform& ct = cam.transform();
     Vec3 camPos = ct.position(), right = ct.right(), up = ct.up(), fwd = ct.forward();
     struct Run {
@@ -1262,7 +1313,8 @@ void Renderer::Impl::DrawParticlesAndFlares(RenderWorld& world, const Camera& ca
         RenderMode mode = m ? m->renderMode : RenderMode::Transparent;
         if (mode == RenderMode::Opaque) mode = RenderMode::Transparent;
         TexturePtr tex = m ? m->mainTexture() : nullptr;
-        Color tint = m ? m->properties().GetColor("_TintColor", Color(0.5f, 0.5f, 0.5f, 0.5f)) : Color(0.5f, 0.5f, 0.5f, 0.5f);
+        Color tint = m ? m->properties().GetColor("_TintColor", Color(0.5f, 0.5f, 0.5f, 0.5f))
+                       : Color(0.5f, 0.5f, 0.5f, 0.5f);
         tint = Color(tint.r * 2.0f, tint.g * 2.0f, tint.b * 2.0f, std::min(tint.a * 2.0f, 1.0f));
         std::size_t first = spriteVerts.size() / 4;
         const Mat4& em = e->emitterMatrix();
@@ -1286,7 +1338,9 @@ void Renderer::Impl::DrawParticlesAndFlares(RenderWorld& world, const Camera& ca
                     quad(pos, side * size, along * len, col);
                     break;
                 }
-                case ParticleBillboard::Horizontal: quad(pos, kRight * size, kForward * size, col); break;
+                case ParticleBillboard::Horizontal:
+                    quad(pos, kRight * size, kForward * size, col);
+                    break;
                 case ParticleBillboard::Facing:
                 default: {
                     float a = glm::radians(p.rotation), c = std::cos(a), s = std::sin(a);
@@ -1299,7 +1353,8 @@ void Renderer::Impl::DrawParticlesAndFlares(RenderWorld& world, const Camera& ca
         std::size_t count = spriteVerts.size() / 4 - first;
         stats.particles += static_cast<int>(count);
         if (count == 0) continue;
-        if (!runs.empty() && runs.back().texture == tex && runs.back().mode == mode && runs.back().first + runs.back().count == first) {
+        if (!runs.empty() && runs.back().texture == tex && runs.back().mode == mode &&
+            runs.back().first + runs.back().count == first) {
             runs.back().count += count;
         } else {
             runs.push_back({tex, mode, first, count, tex ? 1.0f : 0.0f});
@@ -1308,12 +1363,15 @@ void Renderer::Impl::DrawParticlesAndFlares(RenderWorld& world, const Camera& ca
 
     // Lens flares: a glow at the light, hidden by whatever is in front through the depth test.
     std::size_t flareFirst = spriteVerts.size() / 4;
-    float viewHeightPerMetre = 2.0f * std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
-    float dt = engine.time.unscaledDeltaTime;
+    float viewHeightPerMetre =
+        2.0f * std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+    float dt = engine.time.unscaledFrameTime;
     for (LensFlare* f : world.flares) {
-        Vec3 pos = f->directional ? camPos - f->transform().forward() * (cam.farClipPlane * 0.9f) : f->transform().position();
+        Vec3 pos = f->directional ? camPos - f->transform().forward() * (cam.farClipPlane * 0.9f)
+                                  : f->transform().position();
         Vec3 vpPoint = cam.WorldToViewportPoint(pos);
-        bool onScreen = vpPoint.z > cam.nearClipPlane && vpPoint.x > -0.1f && vpPoint.x < 1.1f && vpPoint.y > -0.1f && vpPoint.y < 1.1f;
+        bool onScreen = vpPoint.z > cam.nearClipPlane && vpPoint.x > -0.1f && vpPoint.x < 1.1f &&
+                        vpPoint.y > -0.1f && vpPoint.y < 1.1f;
         float target = (onScreen && f->brightness > 0.0f) ? 1.0f : 0.0f;
         float v = f->visibility();
         v = target > v ? std::min(target, v + f->fadeSpeed * dt) : std::max(target, v - f->fadeSpeed * dt);
@@ -1348,10 +1406,12 @@ void Renderer::Impl::DrawParticlesAndFlares(RenderWorld& world, const Camera& ca
             t[5] = b + 3;
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, spriteEbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(),
+                     GL_STATIC_DRAW);
     }
     glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(spriteVerts.size() * sizeof(SpriteVertex)), spriteVerts.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(spriteVerts.size() * sizeof(SpriteVertex)),
+                 spriteVerts.data(), GL_STREAM_DRAW);
     SetShading(sprite.id(), cam, rs, viewProj);
     glDisable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
@@ -1368,7 +1428,8 @@ void Renderer::Impl::RenderCamera(Camera& cam, const RenderSettings& rs, RenderW
     int vp[4] = {static_cast<int>(std::floor(std::clamp(r.x, 0.0f, 1.0f) * targetW)),
                  static_cast<int>(std::floor(std::clamp(r.y, 0.0f, 1.0f) * targetH)), 0, 0};
     vp[2] = std::max(1, static_cast<int>(std::ceil(std::clamp(r.x + r.width, 0.0f, 1.0f) * targetW)) - vp[0]);
-    vp[3] = std::max(1, static_cast<int>(std::ceil(std::clamp(r.y + r.height, 0.0f, 1.0f) * targetH)) - vp[1]);
+    vp[3] =
+        std::max(1, static_cast<int>(std::ceil(std::clamp(r.y + r.height, 0.0f, 1.0f) * targetH)) - vp[1]);
 
     Mat4 view = cam.worldToCameraMatrix();
     Mat4 proj = cam.projectionMatrix();
@@ -1407,8 +1468,11 @@ void Renderer::Impl::RenderCamera(Camera& cam, const RenderSettings& rs, RenderW
                 glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1.0f);
                 clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
                 break;
-            case CameraClear::DepthOnly: clear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT; break;
-            case CameraClear::Nothing: break;
+            case CameraClear::DepthOnly:
+                clear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+                break;
+            case CameraClear::Nothing:
+                break;
         }
         glClearStencil(0);
         if (clear) glClear(clear);
@@ -1496,7 +1560,9 @@ Renderer::Renderer(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
     if (!impl_->ok) Log::Error("Renderer: could not start; the 3D view stays black");
 }
 
-Renderer::~Renderer() { Shutdown(); }
+Renderer::~Renderer() {
+    Shutdown();
+}
 
 void Renderer::Shutdown() {
     if (!impl_) return;
@@ -1504,7 +1570,9 @@ void Renderer::Shutdown() {
     impl_.reset();
 }
 
-bool Renderer::ok() const { return impl_ && impl_->ok; }
+bool Renderer::ok() const {
+    return impl_ && impl_->ok;
+}
 
 void Renderer::SetDrawableSize(int width, int height) {
     if (!impl_) return;
@@ -1516,8 +1584,12 @@ const RenderStats& Renderer::stats() const {
     static const RenderStats none;
     return impl_ ? impl_->stats : none;
 }
-int Renderer::maxSamples() const { return impl_ ? impl_->maxSamples : 0; }
-int Renderer::samples() const { return impl_ ? std::max(impl_->targetSamples, 0) : 0; }
+int Renderer::maxSamples() const {
+    return impl_ ? impl_->maxSamples : 0;
+}
+int Renderer::samples() const {
+    return impl_ ? std::max(impl_->targetSamples, 0) : 0;
+}
 
 void Renderer::Render() {
     if (!impl_) return;
@@ -1576,7 +1648,8 @@ bool Renderer::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& heig
     rgba.resize(raw.size());
     size_t row = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
-        std::memcpy(&rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(height - 1 - y) * row], row);
+        std::memcpy(&rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(height - 1 - y) * row],
+                    row);
     }
     return true;
 }

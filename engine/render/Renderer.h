@@ -32,7 +32,7 @@ struct RenderStats {
 // submesh, shader and texture are drawn in one instanced call whatever their colours.
 // Needs a current OpenGL 3.3 context; only the window host creates it.
 class Renderer : public EngineModule {
-public:
+  public:
     explicit Renderer(Engine& engine);
     ~Renderer() override;
     int Order() const override { return 100; }
@@ -52,7 +52,7 @@ public:
     // The window's current image (after the overlays have drawn), rows top to bottom, RGBA8.
     bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -14,7 +14,9 @@ constexpr float FADE_REFRESH_SECONDS = 0.5f;
 constexpr int MAX_SECTIONS = 1 << 16;
 }  // namespace
 
-void SkidMarks::OnCreate() { EnsureCapacity(); }
+void SkidMarks::OnCreate() {
+    EnsureCapacity();
+}
 
 void SkidMarks::OnEnable() {
     auto& w = engine().Module<RenderWorld>();
@@ -26,7 +28,7 @@ void SkidMarks::OnDisable() {
 }
 
 void SkidMarks::OnFrame() {
-    clock_ += engine().time.deltaTime;
+    clock_ += engine().time.frameTime;
     if (clock_ - lastFadeRebuild_ < FADE_REFRESH_SECONDS) return;
     lastFadeRebuild_ = clock_;
     // Only sections old enough to fade change their colour.

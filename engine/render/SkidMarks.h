@@ -13,12 +13,12 @@ namespace eng {
 // ring of sections is reused, so the oldest marks vanish when it wraps; every mark also fades
 // out after fadeDelay seconds.
 class SkidMarks : public Component {
-public:
-    int maxMarks = 2048;        // sections kept; set before the first mark
-    float markWidth = 0.28f;    // metres across the strip
-    float groundOffset = 0.02f; // metres above the ground point, against z-fighting
-    float fadeDelay = 30.0f;    // seconds until a section starts to fade
-    float fadeDuration = 10.0f; // seconds from starting to fade to gone
+  public:
+    int maxMarks = 2048;                     // sections kept; set before the first mark
+    float markWidth = 0.28f;                 // metres across the strip
+    float groundOffset = 0.02f;              // metres above the ground point, against z-fighting
+    float fadeDelay = 30.0f;                 // seconds until a section starts to fade
+    float fadeDuration = 10.0f;              // seconds from starting to fade to gone
     Color color{0.06f, 0.06f, 0.06f, 1.0f};  // alpha is scaled by each section's intensity
     // Multiplies the intensity callers pass before it is held to 0..1, for callers whose
     // intensities run on a smaller scale (a slip of 0.4 laid as 0.016).
@@ -44,7 +44,7 @@ public:
     void OnDisable() override;
     void OnFrame() override;
 
-private:
+  private:
     struct Section {
         Vec3 position{0.0f};
         Vec3 normal{0.0f, 1.0f, 0.0f};

@@ -29,7 +29,10 @@ void DressTestGround(Engine& engine, SceneObject& root) {
     for (const TestGround::Piece& p : TestGround::Pieces()) {
         SceneObject* o = root.Find(p.name);
         if (!o) continue;
-        MaterialPtr m = p.name == "Asphalt" ? asphalt : p.name == "Grass" ? grass : (p.name == "Slope" || p.name == "Ramp") ? incline : wall;
+        MaterialPtr m = p.name == "Asphalt"                       ? asphalt
+                        : p.name == "Grass"                       ? grass
+                        : (p.name == "Slope" || p.name == "Ramp") ? incline
+                                                                  : wall;
         auto* r = o->AddComponent<MeshRenderer>(MeshBuilder::Box(p.size), m);
         // The ground is too big to cast a useful shadow of its own.
         r->castShadows = p.name != "Asphalt" && p.name != "Grass";
@@ -43,7 +46,8 @@ void DressTestGround(Engine& engine, SceneObject& root) {
     lines.color = Color(0.95f, 0.78f, 0.15f);
     for (float z = -100.0f; z <= 100.0f; z += 25.0f) lines.AddBox({80.0f, 0.004f, z}, {120.0f, 0.008f, 0.2f});
     SceneObject* marks = engine.CreateObject("Lane Lines", &root);
-    auto* lr = marks->AddComponent<MeshRenderer>(lines.Build(), Surface(Color::White(), nullptr, {1, 1}, 0.3f));
+    auto* lr =
+        marks->AddComponent<MeshRenderer>(lines.Build(), Surface(Color::White(), nullptr, {1, 1}, 0.3f));
     lr->castShadows = false;
     engine.EndBatch();
 }

@@ -15,7 +15,7 @@ enum class TextureFilter { Point, Bilinear, Trilinear };
 // The renderer uploads it on first use and again whenever version() changes. Row 0 is the
 // bottom row, so uv (0, 0) is the bottom-left pixel.
 class Texture {
-public:
+  public:
     Texture(int width, int height, Color fill = Color::White());
 
     std::string name;
@@ -39,7 +39,7 @@ public:
     unsigned version() const { return version_; }
     std::uint64_t id() const { return id_; }
 
-private:
+  private:
     int width_, height_;
     std::vector<std::uint8_t> pixels_;
     unsigned version_ = 1;

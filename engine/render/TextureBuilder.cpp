@@ -9,7 +9,9 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 
-int ClampSize(int s) { return std::clamp(s, 8, 2048); }
+int ClampSize(int s) {
+    return std::clamp(s, 8, 2048);
+}
 
 std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
     std::uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
@@ -17,7 +19,9 @@ std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
     return h ^ (h >> 16);
 }
 
-float Rand(std::uint32_t x, std::uint32_t y, std::uint32_t seed) { return (Hash(x, y, seed) & 0xffffff) / 16777215.0f; }
+float Rand(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+    return (Hash(x, y, seed) & 0xffffff) / 16777215.0f;
+}
 
 // Smooth value noise on a lattice that wraps every period cells, so tiles join.
 float ValueNoise(float x, float y, int period, std::uint32_t seed) {
@@ -77,7 +81,8 @@ TexturePtr Noise(int size, float scale, const Color& dark, const Color& light, s
     int n = t->width();
     int cells = std::max(1, static_cast<int>(scale));
     for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) t->SetPixel(x, y, Color::Lerp(dark, light, Fbm(x / float(n), y / float(n), cells, seed)));
+        for (int x = 0; x < n; ++x)
+            t->SetPixel(x, y, Color::Lerp(dark, light, Fbm(x / float(n), y / float(n), cells, seed)));
     t->MarkChanged();
     return t;
 }
@@ -123,7 +128,8 @@ TexturePtr RoadMarkings(int size, const Color& lineColor, bool dashedCentre) {
             float u = (x + 0.5f) / float(n);
             float edge = std::min(Smooth(0.03f, 0.04f, u) - Smooth(0.06f, 0.07f, u), 1.0f) +
                          std::min(Smooth(0.93f, 0.94f, u) - Smooth(0.96f, 0.97f, u), 1.0f);
-            float centre = (Smooth(0.485f, 0.495f, u) - Smooth(0.505f, 0.515f, u)) * ((!dashedCentre || v < 0.5f) ? 1.0f : 0.0f);
+            float centre = (Smooth(0.485f, 0.495f, u) - Smooth(0.505f, 0.515f, u)) *
+                           ((!dashedCentre || v < 0.5f) ? 1.0f : 0.0f);
             Color c = t->GetPixel(x, y);
             c = Color::Lerp(c, white, std::clamp(edge, 0.0f, 1.0f) * 0.9f);
             c = Color::Lerp(c, lineColor, std::clamp(centre, 0.0f, 1.0f) * 0.9f);
@@ -138,7 +144,8 @@ TexturePtr Kerb(int size) {
     TexturePtr t = Make(size, "Kerb");
     int n = t->width();
     for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) t->SetPixel(x, y, (y * 4 / n) % 2 ? Color(0.92f, 0.92f, 0.9f) : Color(0.8f, 0.1f, 0.1f));
+        for (int x = 0; x < n; ++x)
+            t->SetPixel(x, y, (y * 4 / n) % 2 ? Color(0.92f, 0.92f, 0.9f) : Color(0.8f, 0.1f, 0.1f));
     t->MarkChanged();
     return t;
 }
@@ -152,13 +159,20 @@ TexturePtr Paint(PaintPattern pattern, const Color& accent, int size) {
             float u = (x + 0.5f) / n, v = (y + 0.5f) / n;
             float a = 0.0f;
             switch (pattern) {
-                case PaintPattern::Plain: break;
-                case PaintPattern::Stripes: a = std::fmod(u * 8.0f, 1.0f) < 0.35f ? 1.0f : 0.0f; break;
-                case PaintPattern::RacingStripes: a = (std::abs(u - 0.42f) < 0.05f || std::abs(u - 0.58f) < 0.05f) ? 1.0f : 0.0f; break;
+                case PaintPattern::Plain:
+                    break;
+                case PaintPattern::Stripes:
+                    a = std::fmod(u * 8.0f, 1.0f) < 0.35f ? 1.0f : 0.0f;
+                    break;
+                case PaintPattern::RacingStripes:
+                    a = (std::abs(u - 0.42f) < 0.05f || std::abs(u - 0.58f) < 0.05f) ? 1.0f : 0.0f;
+                    break;
                 case PaintPattern::Flames: {
                     // Tongues licking from the bottom edge.
-                    float tongue = 0.35f + 0.25f * std::sin(u * 2.0f * PI * 5.0f) * std::sin(u * 2.0f * PI * 2.0f + 1.0f) +
-                                   0.08f * std::sin(u * 2.0f * PI * 13.0f);
+                    float tongue =
+                        0.35f +
+                        0.25f * std::sin(u * 2.0f * PI * 5.0f) * std::sin(u * 2.0f * PI * 2.0f + 1.0f) +
+                        0.08f * std::sin(u * 2.0f * PI * 13.0f);
                     a = Smooth(tongue + 0.02f, tongue - 0.02f, v);
                     break;
                 }
@@ -169,7 +183,8 @@ TexturePtr Paint(PaintPattern pattern, const Color& accent, int size) {
                 }
                 case PaintPattern::Carbon: {
                     int cx = x * 32 / n, cy = y * 32 / n;
-                    float weave = ((cx + cy) % 2 == 0) ? std::fmod(u * 32.0f, 1.0f) : std::fmod(v * 32.0f, 1.0f);
+                    float weave =
+                        ((cx + cy) % 2 == 0) ? std::fmod(u * 32.0f, 1.0f) : std::fmod(v * 32.0f, 1.0f);
                     a = 0.7f + 0.3f * std::sin(weave * PI);
                     break;
                 }
@@ -178,8 +193,12 @@ TexturePtr Paint(PaintPattern pattern, const Color& accent, int size) {
                     a = Smooth(0.3f, 0.27f, std::sqrt(gu * gu + gv * gv));
                     break;
                 }
-                case PaintPattern::Fade: a = Smooth(0.2f, 0.8f, u); break;
-                case PaintPattern::Checker: a = ((x * 12 / n + y * 12 / n) % 2) ? 1.0f : 0.0f; break;
+                case PaintPattern::Fade:
+                    a = Smooth(0.2f, 0.8f, u);
+                    break;
+                case PaintPattern::Checker:
+                    a = ((x * 12 / n + y * 12 / n) % 2) ? 1.0f : 0.0f;
+                    break;
             }
             t->SetPixel(x, y, Color::Lerp(base, accent, std::clamp(a, 0.0f, 1.0f)));
         }
@@ -208,16 +227,26 @@ TexturePtr RimFace(RimDesign design, int size) {
                     return std::abs(s - 0.5f) > width;
                 };
                 switch (design) {
-                    case RimDesign::Spokes: open = spokes(5, 0.12f); break;
-                    case RimDesign::Mesh: open = spokes(20, 0.22f) && std::fmod(r * 12.0f, 1.0f) > 0.3f; break;
-                    case RimDesign::Dish: open = r > 0.55f && r < 0.65f && spokes(10, 0.3f); break;
+                    case RimDesign::Spokes:
+                        open = spokes(5, 0.12f);
+                        break;
+                    case RimDesign::Mesh:
+                        open = spokes(20, 0.22f) && std::fmod(r * 12.0f, 1.0f) > 0.3f;
+                        break;
+                    case RimDesign::Dish:
+                        open = r > 0.55f && r < 0.65f && spokes(10, 0.3f);
+                        break;
                     case RimDesign::Turbine: {
                         float s = std::fmod((ang + r * 1.5f) / (2.0f * PI) * 12.0f + 100.0f, 1.0f);
                         open = s > 0.55f;
                         break;
                     }
-                    case RimDesign::Star: open = spokes(10, 0.18f); break;
-                    case RimDesign::Split: open = spokes(12, 0.2f); break;
+                    case RimDesign::Star:
+                        open = spokes(10, 0.18f);
+                        break;
+                    case RimDesign::Split:
+                        open = spokes(12, 0.2f);
+                        break;
                 }
             }
             Color c = open ? hole : metal;
@@ -254,10 +283,13 @@ TexturePtr Windows(int size, const Color& wall, const Color& lit, const Color& d
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             int cx = x * cols / n, cy = y * rows / n;
-            float fx = std::fmod(static_cast<float>(x) * cols / n, 1.0f), fy = std::fmod(static_cast<float>(y) * rows / n, 1.0f);
+            float fx = std::fmod(static_cast<float>(x) * cols / n, 1.0f),
+                  fy = std::fmod(static_cast<float>(y) * rows / n, 1.0f);
             bool pane = fx > 0.2f && fx < 0.8f && fy > 0.25f && fy < 0.8f;
             Color c = wall;
-            if (pane) c = Rand(static_cast<std::uint32_t>(cx), static_cast<std::uint32_t>(cy), seed) > 0.55f ? lit : dark;
+            if (pane)
+                c = Rand(static_cast<std::uint32_t>(cx), static_cast<std::uint32_t>(cy), seed) > 0.55f ? lit
+                                                                                                       : dark;
             t->SetPixel(x, y, c);
         }
     t->MarkChanged();

@@ -24,7 +24,8 @@ TexturePtr Asphalt(int size = 256, std::uint32_t seed = 7);
 TexturePtr Grass(int size = 256, std::uint32_t seed = 11);
 // A road tile (v runs along the road): asphalt, white edge lines, a dashed centre line in
 // lineColor (white or yellow).
-TexturePtr RoadMarkings(int size = 256, const Color& lineColor = Color(0.95f, 0.95f, 0.92f), bool dashedCentre = true);
+TexturePtr RoadMarkings(int size = 256, const Color& lineColor = Color(0.95f, 0.95f, 0.92f),
+                        bool dashedCentre = true);
 // Red and white kerb blocks.
 TexturePtr Kerb(int size = 128);
 // Livery: white where the base paint shows, the accent where the pattern is (the material

@@ -2,6 +2,8 @@
 // overlay's draw list. Shapes are built as convex polygons in the widget's own space, cut by the
 // fill amount there, and only then mapped to the screen, so rotated and scaled widgets (the
 // steering wheel, needles) keep their shape.
+#include "engine/render/gl/UiDrawing.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/UiShapes.h"
-#include "engine/render/gl/UiDrawing.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
@@ -34,7 +35,7 @@ struct Part {
     Poly poly;
     float alpha = 1.0f;
     enum Kind { Convex, Stroke, Fan } kind = Convex;
-    float width = 0.0f;  // strokes, unit space
+    float width = 0.0f;   // strokes, unit space
     bool closed = false;  // strokes
     Vec2 centre{0.0f};    // fans
 };
@@ -42,7 +43,9 @@ using Shape = std::vector<Part>;
 
 // Building blocks -------------------------------------------------------------------------------
 
-Poly RectPoly(Vec2 a, Vec2 b) { return {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}}; }
+Poly RectPoly(Vec2 a, Vec2 b) {
+    return {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}};
+}
 
 Poly Disc(Vec2 c, float r, int segments = 32) {
     Poly p;
@@ -74,7 +77,8 @@ void AddLine(Shape& s, Vec2 a, Vec2 b, float width, float alpha = 1.0f, bool rou
 }
 
 // An arc band from angle a0 to a1 (degrees, counter-clockwise from +x).
-void AddArc(Shape& s, Vec2 c, float r, float width, float a0, float a1, float alpha = 1.0f, int segments = 32) {
+void AddArc(Shape& s, Vec2 c, float r, float width, float a0, float a1, float alpha = 1.0f,
+            int segments = 32) {
     bool full = std::abs(a1 - a0) >= 359.99f;
     int n = std::max(2, static_cast<int>(segments * std::abs(a1 - a0) / 360.0f) + 1);
     Poly pts;
@@ -103,8 +107,10 @@ Poly RoundedRectPoly(const Rect& r, float radius, int segmentsPerCorner) {
     radius = std::clamp(radius, 0.0f, std::min(std::abs(r.width), std::abs(r.height)) * 0.5f);
     if (radius <= 1e-4f) return RectPoly({r.x, r.y}, {r.x + r.width, r.y + r.height});
     Poly p;
-    const Vec2 centres[4] = {{r.x + r.width - radius, r.y + radius}, {r.x + r.width - radius, r.y + r.height - radius},
-                             {r.x + radius, r.y + r.height - radius}, {r.x + radius, r.y + radius}};
+    const Vec2 centres[4] = {{r.x + r.width - radius, r.y + radius},
+                             {r.x + r.width - radius, r.y + r.height - radius},
+                             {r.x + radius, r.y + r.height - radius},
+                             {r.x + radius, r.y + radius}};
     const float starts[4] = {-90.0f, 0.0f, 90.0f, 180.0f};
     for (int c = 0; c < 4; ++c) {
         for (int i = 0; i <= segmentsPerCorner; ++i) {
@@ -117,7 +123,9 @@ Poly RoundedRectPoly(const Rect& r, float radius, int segmentsPerCorner) {
 
 // Clipping ----------------------------------------------------------------------------------
 
-float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+float Cross(Vec2 a, Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
 
 float Area(const Poly& p) {
     float a = 0.0f;
@@ -173,9 +181,12 @@ const std::unordered_map<std::string, IconBuilder>& Icons() {
         auto arrow = [](float deg) {
             return [deg](Shape& s) {
                 float a = glm::radians(deg);
-                auto rot = [&](Vec2 p) { return Vec2(p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a)); };
+                auto rot = [&](Vec2 p) {
+                    return Vec2(p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a));
+                };
                 s.push_back({{rot({0.85f, 0.0f}), rot({-0.2f, 0.75f}), rot({-0.2f, -0.75f})}});
-                s.push_back({{rot({-0.2f, 0.3f}), rot({-0.2f, -0.3f}), rot({-0.85f, -0.3f}), rot({-0.85f, 0.3f})}});
+                s.push_back(
+                    {{rot({-0.2f, 0.3f}), rot({-0.2f, -0.3f}), rot({-0.85f, -0.3f}), rot({-0.85f, 0.3f})}});
             };
         };
         m["arrow right"] = arrow(0.0f);
@@ -185,7 +196,9 @@ const std::unordered_map<std::string, IconBuilder>& Icons() {
         auto chevron = [](float deg) {
             return [deg](Shape& s) {
                 float a = glm::radians(deg);
-                auto rot = [&](Vec2 p) { return Vec2(p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a)); };
+                auto rot = [&](Vec2 p) {
+                    return Vec2(p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a));
+                };
                 AddPolyline(s, {rot({-0.3f, 0.7f}), rot({0.4f, 0.0f}), rot({-0.3f, -0.7f})}, 0.26f);
             };
         };
@@ -212,12 +225,14 @@ const std::unordered_map<std::string, IconBuilder>& Icons() {
         };
         m["gas pedal"] = [](Shape& s) {
             s.push_back({RoundedRectPoly({-0.45f, -0.9f, 0.9f, 1.8f}, 0.18f, 4)});
-            for (float y : {-0.5f, -0.15f, 0.2f, 0.55f}) s.push_back({RectPoly({-0.3f, y - 0.06f}, {0.3f, y + 0.06f}), 0.35f});
+            for (float y : {-0.5f, -0.15f, 0.2f, 0.55f})
+                s.push_back({RectPoly({-0.3f, y - 0.06f}, {0.3f, y + 0.06f}), 0.35f});
         };
         m["pedal"] = m["gas pedal"];
         m["brake pedal"] = [](Shape& s) {
             s.push_back({RoundedRectPoly({-0.85f, -0.5f, 1.7f, 1.0f}, 0.2f, 4)});
-            for (float x : {-0.5f, -0.17f, 0.17f, 0.5f}) s.push_back({RectPoly({x - 0.06f, -0.3f}, {x + 0.06f, 0.3f}), 0.35f});
+            for (float x : {-0.5f, -0.17f, 0.17f, 0.5f})
+                s.push_back({RectPoly({x - 0.06f, -0.3f}, {x + 0.06f, 0.3f}), 0.35f});
         };
         m["camera"] = [](Shape& s) {
             s.push_back({RoundedRectPoly({-0.9f, -0.55f, 1.8f, 1.15f}, 0.15f, 3)});
@@ -234,7 +249,8 @@ const std::unordered_map<std::string, IconBuilder>& Icons() {
         auto indicator = [](float dir) {
             return [dir](Shape& s) {
                 s.push_back({{{dir * 0.9f, 0.0f}, {dir * 0.05f, 0.8f}, {dir * 0.05f, -0.8f}}});
-                s.push_back({RectPoly({std::min(dir * 0.05f, dir * -0.8f), -0.3f}, {std::max(dir * 0.05f, dir * -0.8f), 0.3f})});
+                s.push_back({RectPoly({std::min(dir * 0.05f, dir * -0.8f), -0.3f},
+                                      {std::max(dir * 0.05f, dir * -0.8f), 0.3f})});
             };
         };
         m["indicator right"] = indicator(1.0f);
@@ -244,8 +260,9 @@ const std::unordered_map<std::string, IconBuilder>& Icons() {
             AddPolyline(s, {{0.0f, 0.35f}, {-0.38f, -0.35f}, {0.38f, -0.35f}, {0.0f, 0.35f}}, 0.12f);
         };
         m["flame"] = [](Shape& s) {
-            std::vector<Vec2> outer = {{0.0f, 0.95f},  {0.25f, 0.55f}, {0.55f, 0.2f},  {0.6f, -0.3f}, {0.35f, -0.75f},
-                                       {0.0f, -0.9f}, {-0.35f, -0.75f}, {-0.6f, -0.3f}, {-0.5f, 0.15f}, {-0.25f, 0.35f}};
+            std::vector<Vec2> outer = {{0.0f, 0.95f},   {0.25f, 0.55f}, {0.55f, 0.2f},    {0.6f, -0.3f},
+                                       {0.35f, -0.75f}, {0.0f, -0.9f},  {-0.35f, -0.75f}, {-0.6f, -0.3f},
+                                       {-0.5f, 0.15f},  {-0.25f, 0.35f}};
             AddFan(s, {0.0f, -0.2f}, outer);
             s.push_back({Disc({0.0f, -0.45f}, 0.28f, 20), 0.35f});
         };
@@ -260,7 +277,8 @@ const std::unordered_map<std::string, IconBuilder>& Icons() {
             for (int i = 0; i < 8; ++i) {
                 float a = 2.0f * PI * i / 8.0f;
                 Vec2 d(std::cos(a), std::sin(a)), n(-d.y, d.x);
-                s.push_back({{d * 0.6f - n * 0.16f, d * 0.95f - n * 0.12f, d * 0.95f + n * 0.12f, d * 0.6f + n * 0.16f}});
+                s.push_back({{d * 0.6f - n * 0.16f, d * 0.95f - n * 0.12f, d * 0.95f + n * 0.12f,
+                              d * 0.6f + n * 0.16f}});
             }
         };
         m["settings"] = m["cog"];
@@ -389,7 +407,9 @@ void FillPoly(ImDrawList& dl, const Mapper& map, const Poly& poly, ImU32 color) 
     dl.AddConvexPolyFilled(out, static_cast<int>(poly.size()), color);
 }
 
-ImU32 ToU32(const Vec4& c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
+ImU32 ToU32(const Vec4& c) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
+}
 
 // The part of the rectangle that the fill amount shows: a cut rectangle, or pie triangles.
 std::vector<Poly> FillRegions(const Image& img, const Rect& r) {
@@ -399,13 +419,15 @@ std::vector<Poly> FillRegions(const Image& img, const Rect& r) {
     switch (img.fillMethod) {
         case FillMethod::Horizontal: {
             float w = r.width * f;
-            return {img.fillOrigin == 1 ? RectPoly({r.x + r.width - w, r.y - 1e4f}, {r.x + r.width, r.y + r.height + 1e4f})
-                                        : RectPoly({r.x, r.y - 1e4f}, {r.x + w, r.y + r.height + 1e4f})};
+            return {img.fillOrigin == 1
+                        ? RectPoly({r.x + r.width - w, r.y - 1e4f}, {r.x + r.width, r.y + r.height + 1e4f})
+                        : RectPoly({r.x, r.y - 1e4f}, {r.x + w, r.y + r.height + 1e4f})};
         }
         case FillMethod::Vertical: {
             float h = r.height * f;
-            return {img.fillOrigin == 1 ? RectPoly({r.x - 1e4f, r.y + r.height - h}, {r.x + r.width + 1e4f, r.y + r.height})
-                                        : RectPoly({r.x - 1e4f, r.y}, {r.x + r.width + 1e4f, r.y + h})};
+            return {img.fillOrigin == 1
+                        ? RectPoly({r.x - 1e4f, r.y + r.height - h}, {r.x + r.width + 1e4f, r.y + r.height})
+                        : RectPoly({r.x - 1e4f, r.y}, {r.x + r.width + 1e4f, r.y + h})};
         }
         case FillMethod::Radial360:
         default: {
@@ -433,12 +455,15 @@ std::vector<Poly> FillRegions(const Image& img, const Rect& r) {
     }
 }
 
-void DrawImage(ImDrawList& dl, const Mapper& map, const Image& img, const Rect& r, const Vec4& color, float scale) {
+void DrawImage(ImDrawList& dl, const Mapper& map, const Image& img, const Rect& r, const Vec4& color,
+               float scale) {
     ImU32 col = ToU32(color);
     std::vector<Poly> regions = FillRegions(img, r);
     if (regions.empty()) return;
     // Corner segments follow the size on screen, so big panels stay round and small ones cheap.
-    auto segmentsFor = [&](float radius) { return std::clamp(static_cast<int>(radius * scale / 3.0f), 2, 12); };
+    auto segmentsFor = [&](float radius) {
+        return std::clamp(static_cast<int>(radius * scale / 3.0f), 2, 12);
+    };
     if (img.shape.empty() || img.shape == "rect" || img.shape == "rounded rect") {
         Poly body = RoundedRectPoly(r, img.cornerRadius, segmentsFor(img.cornerRadius));
         for (const Poly& region : regions) FillPoly(dl, map, ClipConvex(body, region), col);
@@ -477,7 +502,8 @@ void DrawImage(ImDrawList& dl, const Mapper& map, const Image& img, const Rect& 
             if (whole) {
                 std::vector<ImVec2> pts;
                 for (Vec2 q : p) pts.push_back(map(q));
-                dl.AddPolyline(pts.data(), static_cast<int>(pts.size()), pcol, part.closed ? ImDrawFlags_Closed : ImDrawFlags_None,
+                dl.AddPolyline(pts.data(), static_cast<int>(pts.size()), pcol,
+                               part.closed ? ImDrawFlags_Closed : ImDrawFlags_None,
                                std::max(1.0f, width * screenScale));
                 continue;
             }
@@ -512,7 +538,8 @@ void DrawImage(ImDrawList& dl, const Mapper& map, const Image& img, const Rect& 
     }
 }
 
-void DrawText(ImDrawList& dl, const Mapper& map, const Text& t, const Rect& r, const Vec4& color, const gl::UiFonts& fonts) {
+void DrawText(ImDrawList& dl, const Mapper& map, const Text& t, const Rect& r, const Vec4& color,
+              const gl::UiFonts& fonts) {
     if (t.text.empty()) return;
     // Lay the text out in a frame with the widget's scale but no rotation, y down, then map its
     // vertices onto the screen.
@@ -603,7 +630,7 @@ void DrawCanvases(Engine& engine, ImDrawList& list, const UiFonts& fonts, float 
         canvas->CollectGraphics(graphics);
         for (const GraphicLayout& gl : graphics) {
             const Graphic* g = gl.graphic;
-            if (!g || !gl.layout.valid || !g->isActiveAndEnabled()) continue;
+            if (!g || !gl.layout.valid || !g->IsLive()) continue;
             Vec4 color = g->color * StateTint(*g);
             if (!(color.a > 0.0f)) continue;
             Mapper map{gl.layout.toScreen, windowHeight};

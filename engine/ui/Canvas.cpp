@@ -34,7 +34,7 @@ void Collect(const SceneObject& object, const RectLayout& parentLayout, bool isR
     }
     for (const Transform* child : object.transform().children()) {
         const SceneObject& o = child->object();
-        if (o.activeInHierarchy()) Collect(o, layout, false, out);
+        if (o.IsActiveInTree()) Collect(o, layout, false, out);
     }
 }
 
@@ -49,7 +49,7 @@ float Canvas::ScaleFactorFor(const Vec2& screenSize, const Vec2& reference, floa
         !std::isfinite(screenSize.y)) {
         return 1.0f;
     }
-    const float m = std::isfinite(match) ? Mathf::Clamp01(match) : 0.5f;
+    const float m = std::isfinite(match) ? math::Clamp01(match) : 0.5f;
     // Blending the logarithms keeps the layout's proportions on any aspect ratio.
     const float logW = std::log2(screenSize.x / ref.x);
     const float logH = std::log2(screenSize.y / ref.y);
@@ -96,7 +96,7 @@ RectLayout Canvas::Layout() const {
 }
 
 void Canvas::CollectGraphics(std::vector<GraphicLayout>& out) const {
-    if (!object().activeInHierarchy()) return;
+    if (!object().IsActiveInTree()) return;
     Collect(object(), Layout(), true, out);
 }
 

@@ -19,7 +19,7 @@ Canvas* Graphic::canvas() const {
 }
 
 bool Graphic::IsRaycastable() const {
-    return raycastTarget && isActiveAndEnabled() && rectTransform() != nullptr;
+    return raycastTarget && IsLive() && rectTransform() != nullptr;
 }
 
 }  // namespace eng

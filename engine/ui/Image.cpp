@@ -15,7 +15,7 @@ float Image::fill() const {
         }
         return 0.0f;
     }
-    return Mathf::Clamp01(fillAmount);
+    return math::Clamp01(fillAmount);
 }
 
 }  // namespace eng

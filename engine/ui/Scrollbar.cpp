@@ -21,15 +21,15 @@ void Scrollbar::SetSize(float s) {
                      std::to_string(size_));
         return;
     }
-    size_ = Mathf::Clamp01(s);
+    size_ = math::Clamp01(s);
     UpdateVisuals();
 }
 
 float Scrollbar::Constrain(float v) const {
-    v = Mathf::Clamp01(v);
+    v = math::Clamp01(v);
     if (numberOfSteps > 1) {
         const float steps = static_cast<float>(numberOfSteps - 1);
-        v = Mathf::Round(v * steps) / steps;
+        v = math::Round(v * steps) / steps;
     }
     return v;
 }

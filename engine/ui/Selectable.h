@@ -30,7 +30,7 @@ class Selectable : public Component,
     Vec4 pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
     Vec4 disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
-    bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
+    bool IsInteractable() const { return interactable && IsLive(); }
     // A pointer that went down on this control is still held.
     bool pressed() const { return !pressedBy_.empty(); }
     bool hovered() const { return !hoveredBy_.empty(); }

@@ -24,7 +24,7 @@ bool TrackFraction(const RectTransform& track, SlideDirection d, const Vec2& scr
     Vec2 local;
     if (!layout.ToLocal(screen, local)) return false;
     const int axis = SlideAxis(d);
-    const float f = Mathf::InverseLerp(layout.rect.min()[axis], layout.rect.max()[axis], local[axis]);
+    const float f = math::InverseLerp(layout.rect.min()[axis], layout.rect.max()[axis], local[axis]);
     t = SlideReversed(d) ? 1.0f - f : f;
     return true;
 }

@@ -40,17 +40,17 @@ void Slider::SetValueWithoutNotify(float v) {
 }
 
 float Slider::normalizedValue() const {
-    return min_ == max_ ? 0.0f : Mathf::InverseLerp(min_, max_, value_);
+    return min_ == max_ ? 0.0f : math::InverseLerp(min_, max_, value_);
 }
 
 void Slider::SetNormalizedValue(float t) {
     if (!std::isfinite(t)) return;
-    Set(min_ + (max_ - min_) * Mathf::Clamp01(t), true);
+    Set(min_ + (max_ - min_) * math::Clamp01(t), true);
 }
 
 float Slider::Constrain(float v) const {
     v = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
-    return wholeNumbers_ ? Mathf::Round(v) : v;
+    return wholeNumbers_ ? math::Round(v) : v;
 }
 
 void Slider::Set(float v, bool notify) {

@@ -26,7 +26,7 @@ class Text : public Graphic {
 
     // Shown on screen: active and enabled (a transparent colour still counts, as the button
     // under it still works).
-    bool visible() const { return isActiveAndEnabled(); }
+    bool visible() const { return IsLive(); }
 };
 
 }  // namespace eng

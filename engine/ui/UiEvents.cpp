@@ -19,7 +19,7 @@ namespace {
 template <class H>
 std::vector<H*> HandlersOn(SceneObject& object) {
     std::vector<H*> out;
-    if (!object.activeInHierarchy()) return out;
+    if (!object.IsActiveInTree()) return out;
     for (const auto& c : object.components()) {
         if (c->destroyed() || !c->enabled()) continue;
         if (auto* h = dynamic_cast<H*>(c.get())) out.push_back(h);
@@ -94,7 +94,7 @@ void CollectControls(SceneObject& o, int owner, std::vector<ControlEntry>& out) 
         }
     }
     for (Transform* child : o.transform().children()) {
-        if (child->object().activeInHierarchy()) CollectControls(child->object(), owner, out);
+        if (child->object().IsActiveInTree()) CollectControls(child->object(), owner, out);
     }
 }
 
@@ -134,7 +134,7 @@ std::vector<Canvas*> UiEvents::SortedCanvases() const {
     std::vector<Canvas*> out;
     for (const Ref<Canvas>& c : canvases_) {
         Canvas* canvas = c.Get();
-        if (canvas->isActiveAndEnabled() && canvas->isRootCanvas()) out.push_back(canvas);
+        if (canvas->IsLive() && canvas->isRootCanvas()) out.push_back(canvas);
     }
     std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
         if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;

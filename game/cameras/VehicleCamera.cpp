@@ -24,16 +24,16 @@ constexpr float PINCH_PIXELS_PER_METRE = 30.0f;
 constexpr float SCROLL_METRES_PER_UNIT = 10.0f;
 
 float Yaw(const eng::Transform& t) {
-    return t.eulerAngles().y;
+    return t.eulerDegrees().y;
 }
 float Pitch(const eng::Transform& t) {
-    return t.eulerAngles().x;
+    return t.eulerDegrees().x;
 }
 
 }  // namespace
 
 float VehicleCamera::ShortArcDelta(float current, float target) {
-    float delta = eng::Mathf::Repeat(target - current, 360.0f);
+    float delta = eng::math::Repeat(target - current, 360.0f);
     if (delta > 180.0f) delta -= 360.0f;
     return delta;
 }
@@ -45,10 +45,10 @@ eng::Camera* VehicleCamera::ViewCamera() const {
 
 void VehicleCamera::UpdateFraming(float carSpeed, float maxSpeed, float carBaseDistance, bool boostKey,
                                   float dt) {
-    const float s = maxSpeed != 0.0f ? eng::Mathf::Finite(carSpeed / maxSpeed) : 0.0f;
-    const float a = eng::Mathf::Clamp01(s);
-    boostFieldOfView = eng::Mathf::Clamp(
-        boostFieldOfView + (boostKey ? BOOST_FOV_RATE : -BOOST_FOV_RATE) * dt, 0.0f, BOOST_FOV_MAX);
+    const float s = maxSpeed != 0.0f ? eng::math::Finite(carSpeed / maxSpeed) : 0.0f;
+    const float a = eng::math::Clamp01(s);
+    boostFieldOfView = eng::math::Clamp(boostFieldOfView + (boostKey ? BOOST_FOV_RATE : -BOOST_FOV_RATE) * dt,
+                                        0.0f, BOOST_FOV_MAX);
     eng::Camera* view = ViewCamera();
     if (enableSpeedBasedDistance && view) {
         view->fieldOfView = FOV_STILL + a * (FOV_FULL_SPEED + boostFieldOfView - FOV_STILL);
@@ -70,9 +70,9 @@ void VehicleCamera::UpdateTilt(float localSidewaysVelocity, float dt) {
         currentTiltAngle = 0.0f;
         return;
     }
-    const float goal = eng::Mathf::Clamp(TILT_GAIN * eng::Mathf::Finite(localSidewaysVelocity),
-                                         -TILT_GOAL_LIMIT, TILT_GOAL_LIMIT);
-    currentTiltAngle += (goal - currentTiltAngle) * eng::Mathf::Clamp01(2.0f * dt);
+    const float goal = eng::math::Clamp(TILT_GAIN * eng::math::Finite(localSidewaysVelocity),
+                                        -TILT_GOAL_LIMIT, TILT_GOAL_LIMIT);
+    currentTiltAngle += (goal - currentTiltAngle) * eng::math::Clamp01(2.0f * dt);
 }
 
 bool VehicleCamera::ApplyPinch(const eng::Vec2& p0, const eng::Vec2& d0, const eng::Vec2& p1,
@@ -87,20 +87,20 @@ bool VehicleCamera::ApplyPinch(const eng::Vec2& p0, const eng::Vec2& d0, const e
     const float previous = glm::length((p0 - d0) - (p1 - d1));
     const float now = glm::length(p0 - p1);
     zoomOffset =
-        eng::Mathf::Clamp(zoomOffset + (previous - now) / -PINCH_PIXELS_PER_METRE, ZOOM_MIN, ZOOM_MAX);
+        eng::math::Clamp(zoomOffset + (previous - now) / -PINCH_PIXELS_PER_METRE, ZOOM_MIN, ZOOM_MAX);
     return true;
 }
 
 void VehicleCamera::ApplyScroll(float wheel) {
     if (!(std::fabs(wheel) > 0.01f)) return;
     isZooming = true;
-    zoomOffset = eng::Mathf::Clamp(zoomOffset - SCROLL_METRES_PER_UNIT * wheel, ZOOM_MIN, ZOOM_MAX);
+    zoomOffset = eng::math::Clamp(zoomOffset - SCROLL_METRES_PER_UNIT * wheel, ZOOM_MIN, ZOOM_MAX);
 }
 
 void VehicleCamera::LinkUp() {
     MainManager* manager = mainManager.Get();
     if (!manager) {
-        if (eng::SceneObject* o = engine().FindWithTag("Manager")) {
+        if (eng::SceneObject* o = engine().FindByTag("Manager")) {
             manager = o->GetComponent<MainManager>();
             mainManager = manager;
         }
@@ -125,7 +125,7 @@ void VehicleCamera::OnPhysicsStep() {
     VehicleController* car = vehicleController.Get();
     eng::SceneObject* target = targetTransform.Get();
     if (!car || !target) return;
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     UpdateFraming(car->carSpeed, car->maxSpeed, car->baseDistance, car->boostKey, dt);
     float sideways = 0.0f;
     if (eng::RigidBody* body = target->GetComponent<eng::RigidBody>()) {
@@ -174,9 +174,9 @@ void VehicleCamera::LookKeys(float followYaw) {
 }
 
 void VehicleCamera::ApplyRoll() {
-    eng::Vec3 euler = transform().eulerAngles();
-    euler.z = eng::Mathf::Clamp(currentTiltAngle, -ROLL_LIMIT, ROLL_LIMIT);
-    transform().SetEulerAngles(euler);
+    eng::Vec3 euler = transform().eulerDegrees();
+    euler.z = eng::math::Clamp(currentTiltAngle, -ROLL_LIMIT, ROLL_LIMIT);
+    transform().SetEulerDegrees(euler);
 }
 
 void VehicleCamera::FixedAxisUpdate(float dt) {
@@ -200,9 +200,9 @@ void VehicleCamera::FixedAxisUpdate(float dt) {
         }
         t = timeDeltaTime * (r + (0.2f * r - r) * std::min(std::fabs(beta) / 30.0f, 1.0f));
     }
-    currentRotationY += ShortArcDelta(currentRotationY, targetRotationY) * eng::Mathf::Clamp01(t);
+    currentRotationY += ShortArcDelta(currentRotationY, targetRotationY) * eng::math::Clamp01(t);
     currentCameraHeight +=
-        (targetCameraHeight - currentCameraHeight) * eng::Mathf::Clamp01(heightSmoothingSpeed * dt);
+        (targetCameraHeight - currentCameraHeight) * eng::math::Clamp01(heightSmoothingSpeed * dt);
 
     const eng::Vec3 back = eng::QuatFromEuler({0.0f, currentRotationY, 0.0f}) * eng::kForward;
     eng::Vec3 position = follow.position() - back * baseDistance;
@@ -224,7 +224,7 @@ void VehicleCamera::FreeAxisUpdate(float dt) {
     LookKeys(Yaw(follow));
 
     // Look input is scaled by the physics step, not the frame time.
-    const float step = engine().time.fixedDeltaTime;
+    const float step = engine().time.physicsStep;
     MainManager* manager = mainManager.Get();
     if (Mobile()) {
         TouchInputController* touch = manager->touchManager.Get();
@@ -238,14 +238,14 @@ void VehicleCamera::FreeAxisUpdate(float dt) {
             mouseYRotation += input->GetAxis("Mouse X") * rotationAxisSpeed * step;
         }
     }
-    mouseXRotation = eng::Mathf::Clamp(mouseXRotation, PITCH_MIN, PITCH_MAX);
+    mouseXRotation = eng::math::Clamp(mouseXRotation, PITCH_MIN, PITCH_MAX);
 
     const float pitchGoal = mouseXRotation + targetRotationX + cameraElevation;
     const float pitch = currentRotationX + ShortArcDelta(currentRotationX, pitchGoal) *
-                                               eng::Mathf::Clamp01(timeDeltaTime * rotationSmoothingSpeed);
+                                               eng::math::Clamp01(timeDeltaTime * rotationSmoothingSpeed);
     const float yawGoal = targetRotationY + mouseYRotation;
     const float yaw = currentRotationY + ShortArcDelta(currentRotationY, yawGoal) *
-                                             eng::Mathf::Clamp01(heightSmoothingSpeed * timeDeltaTime);
+                                             eng::math::Clamp01(heightSmoothingSpeed * timeDeltaTime);
     const eng::Quat rotation = eng::QuatFromEuler({pitch, yaw, 0.0f});
     self.SetRotation(rotation);
     self.SetPosition(follow.position() - (rotation * eng::kForward) * baseDistance +
@@ -257,7 +257,7 @@ void VehicleCamera::OnLateFrame() {
     // The car is optional here (the look keys and the slide lag skip it); the follow point is not.
     if (!followTarget.Get()) return;
     ZoomInput();
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     if (enableFreeAxis) {
         FreeAxisUpdate(dt);
     } else {

@@ -17,7 +17,7 @@ float SteeringWheel::FingerAngle(const eng::Vec2& point, const eng::Vec2& center
     const double length = std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y);
     if (!(length >= 1e-15)) return 0.0f;
     const double cosine = std::clamp(static_cast<double>(d.y) / length, -1.0, 1.0);
-    const float unsignedAngle = static_cast<float>(std::acos(cosine)) * eng::Mathf::RAD2DEG;
+    const float unsignedAngle = static_cast<float>(std::acos(cosine)) * eng::math::RAD2DEG;
     return d.x > 0.0f ? -unsignedAngle : unsignedAngle;
 }
 
@@ -29,7 +29,7 @@ void SteeringWheel::AddEventTrigger(eng::EventTrigger& trigger, eng::PointerEven
 float SteeringWheel::GetNormalizedSteeringValue() const {
     if (!(std::fabs(maxSteeringAngle) > 0.0f)) return 0.0f;
     float v = wheelAngle * valueMultiplier / maxSteeringAngle;
-    return eng::Mathf::Clamp(eng::Mathf::Finite(v), -1.0f, 1.0f);
+    return eng::math::Clamp(eng::math::Finite(v), -1.0f, 1.0f);
 }
 
 void SteeringWheel::ResetWheelAngle() {
@@ -99,7 +99,7 @@ void SteeringWheel::DragTo(const eng::Vec2& screenPoint) {
         }
         wheelAngle += delta;
     }
-    wheelAngle = eng::Mathf::Clamp(wheelAngle, -maxSteeringAngle, maxSteeringAngle);
+    wheelAngle = eng::math::Clamp(wheelAngle, -maxSteeringAngle, maxSteeringAngle);
     // Also inside the dead zone, so a finger crossing the centre does not make the wheel leap.
     wheelPrevAngle = a;
 }
@@ -110,7 +110,7 @@ void SteeringWheel::Release() {
 
 void SteeringWheel::OnFrame() {
     if (!wheelBeingHeld && wheelAngle != 0.0f) {
-        wheelAngle = eng::Mathf::MoveTowards(wheelAngle, 0.0f, returnToZeroSpeed * engine().time.deltaTime);
+        wheelAngle = eng::math::MoveTowards(wheelAngle, 0.0f, returnToZeroSpeed * engine().time.frameTime);
     }
     ApplyPictureRotation();
     horizontal = GetNormalizedSteeringValue();

@@ -21,7 +21,7 @@ void ConsoleGUIDisplay::OnStart() {
 void ConsoleGUIDisplay::OnFrame() {
     const eng::Time& t = engine().time;
     // Real frame time: the display keeps counting when the game is paused or slowed down.
-    float dt = t.unscaledDeltaTime;
+    float dt = t.unscaledFrameTime;
     timeleft -= dt;
     if (dt > 0.0f) accum += t.timeScale / dt;
     ++frames;

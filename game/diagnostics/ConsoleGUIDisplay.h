@@ -9,8 +9,8 @@ namespace game {
 // Frame rate and frame time of development runs, averaged over updateInterval, as large red
 // text across the screen.
 class ConsoleGUIDisplay : public eng::Component {
-public:
-    float ms = 0.0f;   // frame time, milliseconds
+  public:
+    float ms = 0.0f;  // frame time, milliseconds
     float fps = 0.0f;
     float timeleft = 0.0f;  // seconds until the next average
     int frames = 0;

@@ -10,7 +10,7 @@ namespace game {
 namespace {
 // F1 toggles the console panel.
 class ConsoleKey : public eng::Component {
-public:
+  public:
     void OnFrame() override {
         eng::Input* in = engine().FindModule<eng::Input>();
         if (!in || !in->GetKeyDown("f1")) return;
@@ -22,7 +22,7 @@ public:
 void AddDeveloperOverlays(eng::Engine& engine, bool openConsole) {
     engine.BeginBatch();
     eng::SceneObject* o = engine.CreateObject("Developer Overlays");
-    engine.DontDestroyOnLoad(o);
+    engine.KeepAcrossScenes(o);
     auto* console = o->AddComponent<ErrorConsoleToGUI>();
     console->showLogsPanel = openConsole;
     o->AddComponent<ConsoleGUIDisplay>();

@@ -11,41 +11,57 @@ using eng::OverlayGui::Style;
 namespace Gui = eng::OverlayGui;
 
 ErrorConsoleToGUI::CollapsedLog::CollapsedLog(std::string msg, std::string stack, LogType kind)
-    : message(std::move(msg)), stackTrace(std::move(stack)), type(kind), formattedMessage(FormatMessage(kind, message)) {}
+    : message(std::move(msg)),
+      stackTrace(std::move(stack)),
+      type(kind),
+      formattedMessage(FormatMessage(kind, message)) {}
 
 ErrorConsoleToGUI::ErrorConsoleToGUI() : book_(std::make_shared<Book>()) {}
 
 const char* ErrorConsoleToGUI::TypeName(LogType type) {
     switch (type) {
-        case LogType::Error: return "Error";
-        case LogType::Assert: return "Assert";
-        case LogType::Warning: return "Warning";
-        case LogType::Log: return "Log";
-        case LogType::Exception: return "Exception";
+        case LogType::Error:
+            return "Error";
+        case LogType::Assert:
+            return "Assert";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Log:
+            return "Log";
+        case LogType::Exception:
+            return "Exception";
     }
     return "Log";
 }
 
-std::string ErrorConsoleToGUI::Key(LogType type, const std::string& message) { return std::string(TypeName(type)) + ":" + message; }
+std::string ErrorConsoleToGUI::Key(LogType type, const std::string& message) {
+    return std::string(TypeName(type)) + ":" + message;
+}
 
 std::string ErrorConsoleToGUI::Prefix(LogType type) {
     switch (type) {
-        case LogType::Warning: return "[W] WARNING: ";
-        case LogType::Log: return "[L] LOG: ";
+        case LogType::Warning:
+            return "[W] WARNING: ";
+        case LogType::Log:
+            return "[L] LOG: ";
         case LogType::Error:
         case LogType::Assert:
-        case LogType::Exception: return "[E] ERROR: ";
+        case LogType::Exception:
+            return "[E] ERROR: ";
     }
     return "";
 }
 
 eng::Color ErrorConsoleToGUI::TypeColor(LogType type) {
     switch (type) {
-        case LogType::Warning: return eng::Color::FromHex(0xFFC74C);
+        case LogType::Warning:
+            return eng::Color::FromHex(0xFFC74C);
         case LogType::Error:
         case LogType::Assert:
-        case LogType::Exception: return eng::Color::FromHex(0xFF4C4C);
-        case LogType::Log: return eng::Color::FromHex(0xFFFFFF);
+        case LogType::Exception:
+            return eng::Color::FromHex(0xFF4C4C);
+        case LogType::Log:
+            return eng::Color::FromHex(0xFFFFFF);
     }
     return eng::Color::FromHex(0xFFFFFF);
 }
@@ -59,15 +75,19 @@ std::string ErrorConsoleToGUI::FormatMessage(LogType type, const std::string& me
 
 bool ErrorConsoleToGUI::PassesFilter(LogType type, std::optional<LogType> filter) {
     if (!filter) return true;
-    if (*filter == LogType::Error) return type == LogType::Error || type == LogType::Assert || type == LogType::Exception;
+    if (*filter == LogType::Error)
+        return type == LogType::Error || type == LogType::Assert || type == LogType::Exception;
     return type == *filter;
 }
 
 ErrorConsoleToGUI::LogType ErrorConsoleToGUI::FromLevel(eng::LogLevel level) {
     switch (level) {
-        case eng::LogLevel::Error: return LogType::Error;
-        case eng::LogLevel::Warning: return LogType::Warning;
-        case eng::LogLevel::Info: return LogType::Log;
+        case eng::LogLevel::Error:
+            return LogType::Error;
+        case eng::LogLevel::Warning:
+            return LogType::Warning;
+        case eng::LogLevel::Info:
+            return LogType::Log;
     }
     return LogType::Log;
 }
@@ -89,7 +109,9 @@ void ErrorConsoleToGUI::Record(Book& b, const std::string& msg, const std::strin
     }
 }
 
-void ErrorConsoleToGUI::HandleLog(const std::string& msg, const std::string& stack, LogType type) { Record(*book_, msg, stack, type); }
+void ErrorConsoleToGUI::HandleLog(const std::string& msg, const std::string& stack, LogType type) {
+    Record(*book_, msg, stack, type);
+}
 
 void ErrorConsoleToGUI::ClearLogs() {
     std::lock_guard guard(book_->lock);
@@ -121,9 +143,10 @@ void ErrorConsoleToGUI::OnEnable() {
     // The listener keeps the book alive, not the component: a call racing with OnDisable on
     // another thread lands in the book and is simply never shown.
     std::shared_ptr<Book> book = book_;
-    listenerId_ = eng::Log::AddListener([book](eng::LogLevel level, const std::string& msg, const std::string& stack) {
-        Record(*book, msg, stack, FromLevel(level));
-    });
+    listenerId_ =
+        eng::Log::AddListener([book](eng::LogLevel level, const std::string& msg, const std::string& stack) {
+            Record(*book, msg, stack, FromLevel(level));
+        });
 }
 
 void ErrorConsoleToGUI::OnDisable() {
@@ -162,7 +185,8 @@ void ErrorConsoleToGUI::OnGui() {
 
     Style toggle = filterStyle;
     toggle.background = FilterBG;
-    if (Gui::Button({std::floor((W - 150.0f) / 2.0f), 10.0f, 150.0f, 30.0f}, showLogsPanel ? "HIDE CONSOLE" : "SHOW CONSOLE", toggle)) {
+    if (Gui::Button({std::floor((W - 150.0f) / 2.0f), 10.0f, 150.0f, 30.0f},
+                    showLogsPanel ? "HIDE CONSOLE" : "SHOW CONSOLE", toggle)) {
         showLogsPanel = !showLogsPanel;
     }
     if (!showLogsPanel) return;
@@ -180,7 +204,10 @@ void ErrorConsoleToGUI::OnGui() {
         const char* label;
         std::optional<LogType> kind;
     };
-    const Filter filters[] = {{"ALL", std::nullopt}, {"ERRORS", LogType::Error}, {"WARNINGS", LogType::Warning}, {"LOGS", LogType::Log}};
+    const Filter filters[] = {{"ALL", std::nullopt},
+                              {"ERRORS", LogType::Error},
+                              {"WARNINGS", LogType::Warning},
+                              {"LOGS", LogType::Log}};
     Gui::BeginHorizontal();
     float buttonWidth = (0.9f * W - 2.0f * panel.padding - 3.0f * 8.0f) / 4.0f;
     for (const Filter& f : filters) {
@@ -206,7 +233,8 @@ void ErrorConsoleToGUI::OnGui() {
         entryStyle.textColor = TypeColor(e->type);
         float textWidth = std::max(50.0f, 0.9f * W - 2.0f * panel.padding - 50.0f - 40.0f);
         // Prefix and message as plain text: nothing inside the message is read as markup.
-        if (Gui::LayoutButton(Prefix(e->type) + e->message, entryStyle, 0.0f, textWidth)) e->isExpanded = !e->isExpanded;
+        if (Gui::LayoutButton(Prefix(e->type) + e->message, entryStyle, 0.0f, textWidth))
+            e->isExpanded = !e->isExpanded;
         Gui::FlexibleSpace(50.0f);
         Gui::LayoutLabel(std::to_string(e->count), countStyle, 50.0f);
         Gui::EndHorizontal();

@@ -18,7 +18,7 @@ namespace game {
 // thread, folded by kind and text into entries with a counter, the newest MAX_LOGS kept, shown
 // in a panel that a button at the top of the screen opens and closes.
 class ErrorConsoleToGUI : public eng::Component {
-public:
+  public:
     // The platform's log kinds, in this order.
     enum class LogType { Error = 0, Assert = 1, Warning = 2, Log = 3, Exception = 4 };
 
@@ -71,11 +71,11 @@ public:
     void OnDisable() override;
     void OnGui() override;
 
-private:
+  private:
     // The entries live in a shared book so a log call still in flight on another thread when
     // the console goes away writes into memory that is still there.
     struct Book {
-        mutable std::mutex lock;  // guards both collections, as logDict's lock does
+        mutable std::mutex lock;                         // guards both collections, as logDict's lock does
         std::deque<std::shared_ptr<CollapsedLog>> list;  // newest first
         std::unordered_map<std::string, std::shared_ptr<CollapsedLog>> dict;
     };

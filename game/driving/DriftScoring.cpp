@@ -67,7 +67,7 @@ std::string DriftScoring::FormatTotalScore(float total) {
 }
 
 float DriftScoring::PanelPulse(float time) {
-    const float x = eng::Mathf::Clamp01(eng::Mathf::PingPong(time * 2.0f, 1.0f));
+    const float x = eng::math::Clamp01(eng::math::PingPong(time * 2.0f, 1.0f));
     return 1.0f + 0.1f * (3.0f * x * x - 2.0f * x * x * x);
 }
 

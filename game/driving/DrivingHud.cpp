@@ -9,10 +9,10 @@ namespace game {
 
 DrivingHud::SpeedReadout DrivingHud::Speed(float carSpeed) {
     SpeedReadout r;
-    r.shown = eng::Mathf::Finite(carSpeed) * DASHBOARD_FACTOR;
+    r.shown = eng::math::Finite(carSpeed) * DASHBOARD_FACTOR;
     // Far beyond any car's top speed; keeps the integer conversion defined.
-    const float bounded = eng::Mathf::Clamp(r.shown, -1.0e6f, 1.0e6f);
-    r.whole = eng::Mathf::RoundToInt(bounded);
+    const float bounded = eng::math::Clamp(r.shown, -1.0e6f, 1.0e6f);
+    r.whole = eng::math::RoundToInt(bounded);
     r.hundreds = r.whole / 100;
     r.tens = (r.whole / 10) % 10;
     r.units = r.whole % 10;
@@ -20,12 +20,12 @@ DrivingHud::SpeedReadout DrivingHud::Speed(float carSpeed) {
 }
 
 float DrivingHud::SpeedNeedleZ(float shownSpeed) {
-    return -eng::Mathf::Clamp(eng::Mathf::Finite(shownSpeed), 0.0f, SPEED_NEEDLE_END);
+    return -eng::math::Clamp(eng::math::Finite(shownSpeed), 0.0f, SPEED_NEEDLE_END);
 }
 
 float DrivingHud::RevNeedleZ(float highEnginePitch, bool tessaroGames) {
-    const float p = eng::Mathf::Finite(highEnginePitch);
-    const float t = eng::Mathf::Clamp01(p >= 0.5f ? (std::min(p, 2.0f) - 0.5f) / 1.5f : 0.0f);
+    const float p = eng::math::Finite(highEnginePitch);
+    const float t = eng::math::Clamp01(p >= 0.5f ? (std::min(p, 2.0f) - 0.5f) / 1.5f : 0.0f);
     return tessaroGames ? -325.0f * t - 25.0f : -235.0f * t - 65.0f;
 }
 
@@ -67,8 +67,8 @@ int DrivingHud::TransmissionFor(int controllerChoise, int previous) {
 }
 
 float DrivingHud::BoostEdgeAlpha(float currentAlpha, bool boostingWhileMoving, float dt) {
-    return eng::Mathf::Lerp(currentAlpha, boostingWhileMoving ? BOOST_EDGE_ALPHA : 0.0f,
-                            eng::Mathf::Clamp01(2.0f * dt));
+    return eng::math::Lerp(currentAlpha, boostingWhileMoving ? BOOST_EDGE_ALPHA : 0.0f,
+                           eng::math::Clamp01(2.0f * dt));
 }
 
 }  // namespace game

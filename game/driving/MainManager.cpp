@@ -137,7 +137,7 @@ void MainManager::ResetControls() {
 void MainManager::WheelSystem(const std::string& key) {
     // The panel-facing keys ("transferData", "callingData") move values between the car and the
     // tuning widgets; without the widgets in the scene there is nothing to move.
-    eng::SceneObject* player = engine().FindWithTag("Player");
+    eng::SceneObject* player = engine().FindByTag("Player");
     VehicleController* car = player ? player->GetComponent<VehicleController>() : nullptr;
     if (!car) return;
     for (const AidSwitch& s : AID_SWITCHES) {
@@ -146,7 +146,7 @@ void MainManager::WheelSystem(const std::string& key) {
 }
 
 void MainManager::OnPhysicsStep() {
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     DriftUpdate(SampleCar(), dt, static_cast<float>(engine().time.time), language, tessaroGames,
                 engine().store());
     BoostEdge(dt);
@@ -156,8 +156,8 @@ void MainManager::OnPhysicsStep() {
 void MainManager::SmoothControlAxes(float dt) {
     float verticalTarget = gas ? 1.0f : (reverse ? -1.0f : 0.0f);
     float horizontalTarget = left ? -1.0f : (right ? 1.0f : 0.0f);
-    vertical = eng::Mathf::MoveTowards(vertical, verticalTarget, AXIS_RATE * dt);
-    horizontal = eng::Mathf::MoveTowards(horizontal, horizontalTarget, AXIS_RATE * dt);
+    vertical = eng::math::MoveTowards(vertical, verticalTarget, AXIS_RATE * dt);
+    horizontal = eng::math::MoveTowards(horizontal, horizontalTarget, AXIS_RATE * dt);
 }
 
 // Scene manager ---------------------------------------------------------------------------------
@@ -170,7 +170,7 @@ T* At(const std::vector<eng::Ref<T>>& list, size_t i) {
 }
 
 void SetActive(eng::SceneObject* o, bool active) {
-    if (o && o->activeSelf() != active) o->SetActive(active);
+    if (o && o->IsActiveSelf() != active) o->SetActive(active);
 }
 
 void SetActiveAt(const std::vector<eng::Ref<eng::SceneObject>>& list, size_t i, bool active) {
@@ -255,7 +255,7 @@ void MainManager::SpawnVehicle() {
 void MainManager::FindReferences() {
     if (!spawnedVehicle.Get()) return;
     eng::Engine& e = engine();
-    auto tagged = [&e](const char* tag) { return e.FindWithTag(tag); };
+    auto tagged = [&e](const char* tag) { return e.FindByTag(tag); };
     if (!vehicle.Get() || !target.Get()) {
         if (eng::SceneObject* player = tagged("Player")) {
             if (!vehicle.Get()) vehicle = player->GetComponent<VehicleController>();
@@ -303,9 +303,9 @@ void MainManager::PerFrameChecks() {
         const bool show = !car->isMoving && !tessaroGames;
         for (auto& b : burnouts) SetActive(b.Get(), show);
         eng::SceneObject* first = At(burnouts, 0);
-        if (first && !first->activeSelf()) burnout = false;
+        if (first && !first->IsActiveSelf()) burnout = false;
     }
-    if (eng::SceneObject* c = canvas.Get(); c && c->activeInHierarchy()) {
+    if (eng::SceneObject* c = canvas.Get(); c && c->IsActiveInTree()) {
         engine().time.timeScale = (slowy || pause) ? 0.5f : 1.0f;
     }
 }
@@ -325,7 +325,7 @@ void MainManager::Weather() {
         // character is not part of this scene yet).
         eng::Vec3 reference = car->transform().position();
         if (eng::Camera* show = At(cameras, static_cast<size_t>(CameraType::Show));
-            show && show->object().activeInHierarchy()) {
+            show && show->object().IsActiveInTree()) {
             reference = show->transform().position();
         }
         effect->transform().SetPosition({reference.x, reference.y + WEATHER_EFFECT_HEIGHT, reference.z});
@@ -361,7 +361,7 @@ void MainManager::Cameras() {
         kamera = false;
     }
     if (cameraTextActive) {
-        cameraTimer -= 2.0f * engine().time.deltaTime;
+        cameraTimer -= 2.0f * engine().time.frameTime;
         if (cameraTimer <= 0.0f) {
             if (eng::Text* label = cameraText.Get()) label->SetEnabled(false);
             cameraTextActive = false;
@@ -405,7 +405,7 @@ void MainManager::Dashboard() {
     eng::Text* units = numberThreeSpeed.Get();
     if (!car || !hundreds || !tens || !units) return;
     const DrivingHud::SpeedReadout speed = DrivingHud::Speed(car->carSpeed);
-    if (eng::Image* gauge = boostShifter.Get()) gauge->fillAmount = eng::Mathf::Clamp01(car->boostTimer);
+    if (eng::Image* gauge = boostShifter.Get()) gauge->fillAmount = eng::math::Clamp01(car->boostTimer);
     if (eng::Text* label = gear.Get()) {
         label->text = DrivingHud::GearLabel(isReverse, car->canControl, car->changingGear, car->currentGear);
     }
@@ -414,8 +414,8 @@ void MainManager::Dashboard() {
     units->text = std::to_string(speed.units);
     auto needle = [](eng::RectTransform* rt, float z) {
         if (!rt) return;
-        eng::Vec3 euler = rt->transform().localEulerAngles();
-        rt->transform().SetLocalEulerAngles({euler.x, euler.y, z});
+        eng::Vec3 euler = rt->transform().localEulerDegrees();
+        rt->transform().SetLocalEulerDegrees({euler.x, euler.y, z});
     };
     needle(KMHNeedle.Get(), DrivingHud::SpeedNeedleZ(speed.shown));
     const eng::AudioSource* high = car->engineSoundHigh.Get();

@@ -52,7 +52,7 @@ void SetText(const eng::Ref<eng::Text>& ref, const std::string& text) {
 }
 
 void SetActive(eng::SceneObject* object, bool active) {
-    if (object && object->activeSelf() != active) object->SetActive(active);
+    if (object && object->IsActiveSelf() != active) object->SetActive(active);
 }
 
 bool ParsePrice(const std::string& text, int& out) {
@@ -74,7 +74,7 @@ const std::vector<std::string>& GarageManager::ItemTypeTexts() {
 
 void GarageManager::OnCreate() {
     eng::Engine& e = engine();
-    adManager = e.FindWithTag("AdManager");
+    adManager = e.FindByTag("AdManager");
     const size_t cars = vehiclePrefabs.size();
     carPrices.assign(cars, 0);
     lockedCarsData.assign(cars, std::string());
@@ -139,7 +139,7 @@ void GarageManager::OnFrame() {
     SetText(unlockPriceText, GarageFormat::CarPrice(CarPrice(selectedCarIndex)));
 
     // The camera sways slowly along the car (and optionally up and down) so the scene lives.
-    const float p = eng::Mathf::PingPong(engine().time.time * 0.25f, 1.0f);
+    const float p = eng::math::PingPong(engine().time.time * 0.25f, 1.0f);
     if (eng::SceneObject* camera = mainCamera.Get()) {
         const eng::Text* name = vehicleNameText.Get();
         if (name && name->text == "Korsvik V8") {
@@ -155,7 +155,7 @@ void GarageManager::OnFrame() {
     if (ModificationController* controller = modificationController.Get()) {
         const eng::SceneObject* first = At(menuPanels, 0);
         const eng::SceneObject* second = At(menuPanels, 1);
-        const bool display = (first && first->activeSelf()) || (second && second->activeSelf());
+        const bool display = (first && first->IsActiveSelf()) || (second && second->IsActiveSelf());
         controller->steerAngle = display ? 20.0f : 0.0f;
     }
 
@@ -635,8 +635,8 @@ void GarageManager::WantingToBuyTheModification(int lockPosition) {
 void GarageManager::WantingToBuyTheModificationCheck() {
     const int p = OpenFeaturePosition();
     const int perType = std::max(modificationCountPerType, 1);
-    const bool lockable =
-        p >= 0 && p < ITEM_TYPE_COUNT && At(modificationPanels, p) && At(modificationPanels, p)->activeSelf();
+    const bool lockable = p >= 0 && p < ITEM_TYPE_COUNT && At(modificationPanels, p) &&
+                          At(modificationPanels, p)->IsActiveSelf();
     // The item bought must be the one previewed, of the open kind: a stray lock position would
     // otherwise charge one item's price for another's choice.
     const bool consistent = lockable && modificationLockCount / perType == p &&

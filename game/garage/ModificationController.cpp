@@ -188,7 +188,7 @@ void ModificationController::MainDatabaseSetup() {
     SetUpModificationParts();
 
     // What the player's car wears on the road, for scripted runs to check.
-    if (telemetryId_ == 0 && object().CompareTag("Player")) {
+    if (telemetryId_ == 0 && object().HasTag("Player")) {
         eng::Ref<ModificationController> self(this);
         telemetryId_ = engine().Module<eng::Telemetry>().AddProvider([self](nlohmann::json& line) {
             ModificationController* m = self.Get();
@@ -207,7 +207,7 @@ void ModificationController::MainDatabaseSetup() {
                 out["glossiness"] = material->GetFloat("_Glossiness");
             }
             if (!m->chassisParts.empty() && m->chassisParts[0]) {
-                out["chassisPitch"] = m->chassisParts[0]->transform().localEulerAngles().x;
+                out["chassisPitch"] = m->chassisParts[0]->transform().localEulerDegrees().x;
             }
             if (auto* vehicle = m->GetComponent<VehicleController>())
                 out["suspensionProfile"] = vehicle->suspensionProfile;
@@ -331,10 +331,10 @@ void ModificationController::AdjustingDatabaseSetup() {
         }
     }
     if (eng::SceneObject* shown = interaction.Get()) {
-        if (shown->activeSelf() == garage) shown->SetActive(!garage);
+        if (shown->IsActiveSelf() == garage) shown->SetActive(!garage);
     }
     if (glassParts.size() > 1) {
-        if (eng::SceneObject* glass = glassParts[1].Get(); glass && glass->activeSelf() == garage) {
+        if (eng::SceneObject* glass = glassParts[1].Get(); glass && glass->IsActiveSelf() == garage) {
             glass->SetActive(!garage);
         }
     }

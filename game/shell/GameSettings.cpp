@@ -179,9 +179,9 @@ void GameSettings::SetResolutionByRatio(int targetWidth, int targetHeight, float
                           : 16.0f / 9.0f;
     }
     int width = targetWidth;
-    int height = eng::Mathf::RoundToInt(static_cast<float>(targetWidth) / screenRatio);
+    int height = eng::math::RoundToInt(static_cast<float>(targetWidth) / screenRatio);
     if (targetHeight < height) {
-        width = eng::Mathf::RoundToInt(static_cast<float>(targetHeight) * screenRatio);
+        width = eng::math::RoundToInt(static_cast<float>(targetHeight) * screenRatio);
         height = targetHeight;
     }
     e.screen.SetResolution(width, height, e.screen.fullScreen);

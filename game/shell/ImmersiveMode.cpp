@@ -16,7 +16,7 @@ void ImmersiveMode::ApplyImmersiveMode() {
 
 void ImmersiveMode::OnStart() {
     ApplyImmersiveMode();
-    InvokeRepeating([this] { ApplyImmersiveMode(); }, repeatSeconds, repeatSeconds);
+    CallRepeating([this] { ApplyImmersiveMode(); }, repeatSeconds, repeatSeconds);
 }
 
 }  // namespace game

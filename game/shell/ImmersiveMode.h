@@ -7,7 +7,7 @@ namespace game {
 // repeatSeconds, since the system shows the bars again after some gestures. A refusal is
 // logged and play goes on.
 class ImmersiveMode : public eng::Component {
-public:
+  public:
     float repeatSeconds = 10.0f;
 
     void ApplyImmersiveMode();

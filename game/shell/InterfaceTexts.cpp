@@ -73,7 +73,7 @@ void TranslateAndRefresh(eng::Dropdown* list, const std::vector<std::string>& tu
 
 // The "000" number format: rounded to a whole number (halves to even), at least three digits.
 std::string ThreeDigits(float value) {
-    int n = eng::Mathf::RoundToInt(eng::Mathf::Finite(value));
+    int n = eng::math::RoundToInt(eng::math::Finite(value));
     std::string digits = std::to_string(std::abs(static_cast<long long>(n)));
     if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
     return n < 0 ? "-" + digits : digits;

@@ -17,11 +17,12 @@ void Loading::LoadScene(const std::string& sceneName) {
     if (!instance) {
         eng::SceneObject* overlay = e->Instantiate(TEMPLATE_NAME);
         if (!overlay) {
-            eng::Log::Error("The loading overlay template is missing; loading \"" + sceneName + "\" without it");
+            eng::Log::Error("The loading overlay template is missing; loading \"" + sceneName +
+                            "\" without it");
         } else {
             loadingInstance = overlay;
             instance = overlay->GetComponent<Loading>();
-            e->DontDestroyOnLoad(overlay);
+            e->KeepAcrossScenes(overlay);
         }
     }
     Loading* self = instance.Get();
@@ -51,13 +52,14 @@ void Loading::OnCreate() {
     }
     instance = this;
     loadingInstance = &object();
-    engine().DontDestroyOnLoad(&object());
+    engine().KeepAcrossScenes(&object());
 }
 
 void Loading::OnStart() {
     language = engine().store().GetInt("Language");
     const std::string clone = "(Clone)";
-    if (auto pos = object().name.find(clone); pos != std::string::npos) object().name.erase(pos, clone.size());
+    if (auto pos = object().name.find(clone); pos != std::string::npos)
+        object().name.erase(pos, clone.size());
 }
 
 void Loading::OnFrame() {
@@ -71,7 +73,7 @@ void Loading::OnFrame() {
     }
     if (eng::Text* t = loadingText.Get()) {
         t->text = std::string(language != 0 ? "YÜKLENİYOR %" : "Loading %") +
-                  std::to_string(eng::Mathf::RoundToInt(op.progress * 100.0f));
+                  std::to_string(eng::math::RoundToInt(op.progress * 100.0f));
     }
 }
 

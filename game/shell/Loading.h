@@ -15,7 +15,7 @@ namespace game {
 // background while the overlay shows the progress in the player's language. The overlay object
 // is created from the "LoadingLevel" template on first use and survives scene changes.
 class Loading : public eng::Component {
-public:
+  public:
     eng::Ref<eng::Text> loadingText;
     eng::Ref<eng::Image> loadingImage;
     int language = 0;  // copy of the store's "Language" taken when the overlay starts

@@ -31,7 +31,7 @@ float StartManager::DpiScaleFactor(float dpi) {
     } else {
         targetDPI = highScreenDPI;
     }
-    return eng::Mathf::Clamp(targetDPI / dpi, 0.2f, 1.0f);
+    return eng::math::Clamp(targetDPI / dpi, 0.2f, 1.0f);
 }
 
 void StartManager::OnStart() {
@@ -66,8 +66,9 @@ void StartManager::ApplyLanguage(const std::string& which) {
 void StartManager::OnFrame() {
     if (!shouldRunLoading) return;
     if (adTimer < 100.0f) {
-        adTimer = std::min(adTimer + 20.0f * engine().time.deltaTime, 100.0f);
-        if (eng::Text* t = loadingText.Get()) t->text = "Loading %" + std::to_string(eng::Mathf::RoundToInt(adTimer));
+        adTimer = std::min(adTimer + 20.0f * engine().time.frameTime, 100.0f);
+        if (eng::Text* t = loadingText.Get())
+            t->text = "Loading %" + std::to_string(eng::math::RoundToInt(adTimer));
     }
     if (adTimer >= 100.0f) {
         if (auto* p = loadingPanel.Get()) p->SetActive(false);
@@ -142,6 +143,8 @@ void StartManager::ChangeLevel() {
     Loading::LoadScene(levelName);
 }
 
-void StartManager::ExitGame() { engine().application.Quit(0); }
+void StartManager::ExitGame() {
+    engine().application.Quit(0);
+}
 
 }  // namespace game

@@ -14,7 +14,7 @@ namespace game {
 // scale, runs the simulated loading bar, lets the player pick a language, writes the first-run
 // defaults into the store exactly once, shows the main menu and hands over to the scene loader.
 class StartManager : public eng::Component {
-public:
+  public:
     eng::Ref<eng::SceneObject> menuPanel;
     eng::Ref<eng::SceneObject> loadingPanel;
     eng::Ref<eng::SceneObject> languagePanel;
@@ -53,7 +53,7 @@ public:
     // to 0.2..1; 1 for a DPI that is zero, negative or not a number.
     float DpiScaleFactor(float dpi);
 
-private:
+  private:
     void ApplyLanguage(const std::string& which);
     void WriteFirstRunDefaults();
 };

@@ -10,7 +10,7 @@
 
 namespace game {
 
-using eng::Mathf::Clamp;
+using eng::math::Clamp;
 
 namespace {
 constexpr float MIN_ASSIST_SPEED_KMH = 1.0f;
@@ -19,7 +19,7 @@ constexpr float MAX_HEADING_STEP = 10.0f;  // degrees per step; bigger jumps are
 
 void SteerHelper::OnCreate() {
     _rb = GetComponent<eng::RigidBody>();
-    _lastRotationY = transform().eulerAngles().y;
+    _lastRotationY = transform().eulerDegrees().y;
     if (showDebugObjects) CreateDebugObjects();
 }
 
@@ -44,20 +44,19 @@ void SteerHelper::OnPhysicsStep() {
     if (eng::Magnitude(rb->velocity()) * 3.6f < MIN_ASSIST_SPEED_KMH) return;
     ApplySteerAlignment();
     ApplyVelocityCorrection();
-    _lastRotationY = transform().eulerAngles().y;
+    _lastRotationY = transform().eulerDegrees().y;
 }
 
 void SteerHelper::ApplySteerAlignment() {
     eng::RigidBody* rb = _rb.Get();
     if (!rb) return;
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     float forward = transform().InverseTransformDirection(rb->velocity()).z;
     float yawRate = rb->angularVelocity().y;
     eng::SceneObject* velocity = _velocityVisualizer.Get();
     eng::SceneObject* steering = _steeringVisualizer.Get();
     if (velocity) {
-        float angle =
-            Clamp(eng::Mathf::Clamp01(forward) * yawRate * eng::Mathf::RAD2DEG / 3.0f, -45.0f, 45.0f);
+        float angle = Clamp(eng::math::Clamp01(forward) * yawRate * eng::math::RAD2DEG / 3.0f, -45.0f, 45.0f);
         velocity->transform().SetLocalRotation(
             eng::Slerp(velocity->transform().localRotation(), eng::AngleAxis(angle, eng::kUp), 20.0f * dt));
     }
@@ -69,7 +68,7 @@ void SteerHelper::ApplySteerAlignment() {
         float d =
             eng::SignedAngle(velocity->transform().forward(), steering->transform().forward(), eng::kUp);
         float change = Clamp(forward, -10.0f, 10.0f) / 600.0f * d * 0.1f;
-        rb->AddRelativeTorque(eng::Vec3(0.0f, eng::Mathf::Finite(change), 0.0f),
+        rb->AddRelativeTorque(eng::Vec3(0.0f, eng::math::Finite(change), 0.0f),
                               eng::ForceMode::VelocityChange);
     }
 }
@@ -77,7 +76,7 @@ void SteerHelper::ApplySteerAlignment() {
 void SteerHelper::ApplyVelocityCorrection() {
     eng::RigidBody* rb = _rb.Get();
     if (!rb) return;
-    float x = eng::Mathf::DeltaAngle(_lastRotationY, transform().eulerAngles().y);
+    float x = eng::math::DeltaAngle(_lastRotationY, transform().eulerDegrees().y);
     if (std::fabs(x) < MAX_HEADING_STEP) {
         rb->SetVelocity(eng::AngleAxis(x * assistStrength * 0.5f, eng::kUp) * rb->velocity());
     }

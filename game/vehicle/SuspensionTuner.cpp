@@ -44,7 +44,7 @@ void SuspensionTuner::OnFrame() {
 }
 
 void SuspensionTuner::SetSuspensionStyle(float t) {
-    suspensionStyle = eng::Mathf::Clamp01(eng::Mathf::Finite(t));
+    suspensionStyle = eng::math::Clamp01(eng::math::Finite(t));
     Apply(suspensionStyle);
 }
 
@@ -65,11 +65,11 @@ void SuspensionTuner::Apply(float t) {
     eng::SixAxisJoint* joint = suspensionJoint.Get();
     if (!joint || !vehicleBody) return;
     _lastAppliedStyle = t;
-    t = eng::Mathf::Clamp01(eng::Mathf::Finite(t));
+    t = eng::math::Clamp01(eng::math::Finite(t));
     const float m = _cornerMass;
     auto lerp = [t](float classic, float sport) { return classic + (sport - classic) * t; };
 
-    const float omega = 2.0f * eng::Mathf::PI * lerp(CLASSIC_FREQ_HZ, SPORT_FREQ_HZ);
+    const float omega = 2.0f * eng::math::PI * lerp(CLASSIC_FREQ_HZ, SPORT_FREQ_HZ);
     const float spring = omega * omega * m;
     const float damper = 2.0f * lerp(CLASSIC_DAMPING_RATIO, SPORT_DAMPING_RATIO) * std::sqrt(m * spring);
     joint->yDrive = BuildDrive(spring, damper);

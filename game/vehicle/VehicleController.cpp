@@ -20,11 +20,11 @@
 
 namespace game {
 
-using eng::Mathf::Clamp;
-using eng::Mathf::Clamp01;
-using eng::Mathf::Lerp;
-using eng::Mathf::MoveTowards;
-using eng::Mathf::RAD2DEG;
+using eng::math::Clamp;
+using eng::math::Clamp01;
+using eng::math::Lerp;
+using eng::math::MoveTowards;
+using eng::math::RAD2DEG;
 
 namespace {
 
@@ -48,12 +48,12 @@ bool GroundHit(eng::PhysicsWheel* wheel, eng::WheelHit& hit) {
 
 float SidewaysSlipOf(eng::PhysicsWheel* wheel) {
     eng::WheelHit hit;
-    return GroundHit(wheel, hit) ? eng::Mathf::Finite(hit.sidewaysSlip) : 0.0f;
+    return GroundHit(wheel, hit) ? eng::math::Finite(hit.sidewaysSlip) : 0.0f;
 }
 
 float ForwardSlipOf(eng::PhysicsWheel* wheel) {
     eng::WheelHit hit;
-    return GroundHit(wheel, hit) ? eng::Mathf::Finite(hit.forwardSlip) : 0.0f;
+    return GroundHit(wheel, hit) ? eng::math::Finite(hit.forwardSlip) : 0.0f;
 }
 
 // The car's heading with pitch and roll removed.
@@ -72,7 +72,7 @@ eng::Vec3 RotateAboutUp(const eng::Vec3& v, float degrees) {
 
 void VehicleController::OnCreate() {
     carRigidbody = GetComponent<eng::RigidBody>();
-    if (eng::SceneObject* m = engine().FindWithTag("Manager")) mainManager = m->GetComponent<MainManager>();
+    if (eng::SceneObject* m = engine().FindByTag("Manager")) mainManager = m->GetComponent<MainManager>();
     if (eng::RigidBody* rb = carRigidbody.Get()) {
         rb->maxAngularVelocity = maxAngularVelocity;
         if (eng::SceneObject* com = centerOfMass.Get()) rb->SetCenterOfMass(com->transform().localPosition());
@@ -80,7 +80,7 @@ void VehicleController::OnCreate() {
     steeringAngleStart = steeringAngle;
     thisTransform = transform().position();
 
-    if (object().CompareTag("Player")) {
+    if (object().HasTag("Player")) {
         eng::Ref<VehicleController> self(this);
         telemetryId_ = engine().Module<eng::Telemetry>().AddProvider([self](nlohmann::json& line) {
             VehicleController* car = self.Get();
@@ -194,7 +194,7 @@ void VehicleController::LoadHandlingData() {
 }
 
 void VehicleController::LoadSuspension() {
-    float p = eng::Mathf::InverseLerp(-1.0f, 1.0f, eng::Mathf::Finite(suspensionProfile));
+    float p = eng::math::InverseLerp(-1.0f, 1.0f, eng::math::Finite(suspensionProfile));
     naturalFrequency = 7.5f + 5.6f * p;
     dampingRatio = 0.1f + 0.22f * p;
     antiRoll = 5000.0f + 10000.0f * p;
@@ -220,7 +220,7 @@ const std::vector<eng::Ref<WheelAlignment>>& VehicleController::DrivenWheels() c
 }
 
 float VehicleController::Yaw() const {
-    return transform().eulerAngles().y;
+    return transform().eulerDegrees().y;
 }
 
 float VehicleController::YawRate() const {
@@ -256,18 +256,18 @@ float VehicleController::SteerFollowRate() const {
 }
 
 float VehicleController::ThrottleFrom(float axis) const {
-    return Clamp(eng::Mathf::Finite(axis), -1.0f, changingGear ? 0.0f : 1.0f);
+    return Clamp(eng::math::Finite(axis), -1.0f, changingGear ? 0.0f : 1.0f);
 }
 
 void VehicleController::EaseSteering(float target, float rate, float dt) {
-    steerInput += (eng::Mathf::Finite(target) - steerInput) * Clamp01(rate * dt);
+    steerInput += (eng::math::Finite(target) - steerInput) * Clamp01(rate * dt);
     steerInput = Clamp(steerInput, -1.0f, 1.0f);
 }
 
 void VehicleController::Controls() {
     MainManager* m = mainManager.Get();
     if (!m) return;
-    float dt = engine().time.deltaTime;
+    float dt = engine().time.frameTime;
     if (!m->mobileController) {
         KeyboardControls(dt);
         return;
@@ -444,12 +444,12 @@ void VehicleController::ShouldTheEngine() {
 void VehicleController::Engine() {
     eng::RigidBody* rb = carRigidbody.Get();
     if (!rb) return;
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     eng::Vec3 v = rb->velocity();
-    carSpeed = eng::Mathf::Finite(2.0f * eng::Magnitude(v));
+    carSpeed = eng::math::Finite(2.0f * eng::Magnitude(v));
     isMoving = carSpeed > MOVING_SPEED;
 
-    float f = eng::Mathf::Finite(transform().InverseTransformDirection(v).z);
+    float f = eng::math::Finite(transform().InverseTransformDirection(v).z);
     acceleration = dt > 0.0f ? (f - lastVelocity) / dt : 0.0f;
     lastVelocity = f;
 
@@ -489,7 +489,7 @@ void VehicleController::Engine() {
         } else {
             motor = Clamp01(motorInput * differentialRatio) * torque / divisor;
         }
-        pw->motorTorque = eng::Mathf::Finite(motor);
+        pw->motorTorque = eng::math::Finite(motor);
     }
     UpdateEngineForce();
 }
@@ -507,8 +507,8 @@ void VehicleController::UpdateEngineRPM() {
     float meanRpm = sum / static_cast<float>(driven.size());
     eng::PhysicsWheel* first = WheelOf(driven.front());
     float r = first ? first->radius : 0.0f;
-    float rim = meanRpm * 2.0f * eng::Mathf::PI * r / 60.0f;
-    wheelSpeed = eng::Mathf::Finite(gearShiftRate * std::fabs(rim));
+    float rim = meanRpm * 2.0f * eng::math::PI * r / 60.0f;
+    wheelSpeed = eng::math::Finite(gearShiftRate * std::fabs(rim));
 }
 
 void VehicleController::UpdateEngineForce() {
@@ -521,7 +521,7 @@ void VehicleController::UpdateEngineForce() {
     if (carSpeed >= maxSpeed || wheelSpeed > limit) m = 0.0f;
     float speedShare = maxSpeed > 0.0f ? Clamp01(carSpeed / maxSpeed) : 1.0f;
     float a =
-        eng::Mathf::Finite(m * ((1.0f - speedShare) * engineTorque / 500.0f + (boostKey ? 10.0f : 0.0f)));
+        eng::math::Finite(m * ((1.0f - speedShare) * engineTorque / 500.0f + (boostKey ? 10.0f : 0.0f)));
     a *= TopSpeedShare(a);
     if (a != 0.0f) rb->AddForce(transform().forward() * a, eng::ForceMode::Acceleration);
 }
@@ -531,7 +531,7 @@ float VehicleController::TopSpeedShare(float push) {
     // speed checks above only look at the speed at the start of the step.
     eng::RigidBody* rb = carRigidbody.Get();
     if (!rb || !(rb->mass() > 0.0f)) return 1.0f;
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     const float direction = lastVelocity >= 0.0f ? 1.0f : -1.0f;
     const float headroom = std::max(0.5f * maxSpeed - eng::Magnitude(rb->velocity()), 0.0f);
     float gain = push * direction > 0.0f ? std::fabs(push) * dt : 0.0f;
@@ -648,7 +648,7 @@ void VehicleController::SetAxleStiffness(const std::vector<eng::Ref<WheelAlignme
 
 void VehicleController::LoadControllerData() {
     if (!isGround) return;
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     switch (controllerType) {
         case ControllerType::Simulator:
         case ControllerType::Arcade:
@@ -677,7 +677,7 @@ void VehicleController::LoadControllerData() {
         case ControllerType::DriftVaro: {
             const eng::RigidBody* rb = carRigidbody.Get();
             float v = rb ? transform().InverseTransformDirection(rb->velocity()).x : 0.0f;
-            float k = eng::Mathf::Finite(v * v / 200.0f, 1e6f);
+            float k = eng::math::Finite(v * v / 200.0f, 1e6f);
             for (const auto& w : frontWheelColliders) {
                 eng::PhysicsWheel* pw = WheelOf(w);
                 if (!pw) continue;
@@ -739,7 +739,7 @@ void VehicleController::RightTheCar() {
 }
 
 void VehicleController::ResetVehicle() {
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     eng::RigidBody* rb = carRigidbody.Get();
     if (resetKey) {
         RightTheCar();
@@ -758,7 +758,7 @@ void VehicleController::ResetVehicle() {
         return;
     }
     if (isMoving || (rb && rb->isKinematic())) return;
-    eng::Vec3 e = transform().eulerAngles();
+    eng::Vec3 e = transform().eulerDegrees();
     auto tilted = [](float a) { return a > 60.0f && a < 300.0f; };
     if (!(tilted(e.z) || tilted(e.x))) return;
     resetTimer = resetTimer + dt > OVERTURNED_WRAP ? 0.0f : resetTimer + dt;
@@ -775,12 +775,12 @@ void VehicleController::Steer() {
     float speed = rb ? eng::Magnitude(rb->velocity()) : 0.0f;
     float share = steeringSensitivity > 0.0f ? Clamp01(speed * 3.0f / steeringSensitivity)
                                              : (speed > 0.0f ? 1.0f : 0.0f);
-    steeringAngle = steeringAngleStart + (steeringLock - steeringAngleStart) * eng::Mathf::Finite(share);
+    steeringAngle = steeringAngleStart + (steeringLock - steeringAngleStart) * eng::math::Finite(share);
     float angle = steeringAngle * (steerInput + driftAngle * driftIntensity);
     float limit = std::fabs(steeringAngle);
     for (size_t i = 0; i < 2; ++i) {
         if (eng::PhysicsWheel* pw = PhysicsWheelOf(frontWheelColliders, i))
-            pw->steerAngle = Clamp(eng::Mathf::Finite(angle), -limit, limit);
+            pw->steerAngle = Clamp(eng::math::Finite(angle), -limit, limit);
     }
     if (eng::SceneObject* wheel = steeringWheel.Get()) {
         eng::Quat q = wheel->transform().localRotation();
@@ -799,12 +799,12 @@ void VehicleController::Brake() {
         torque = brakeTorque / 35.0f * std::max(1.0f - share, 0.1f);
     }
     for (const auto& w : allWheelColliders) {
-        if (eng::PhysicsWheel* pw = WheelOf(w)) pw->brakeTorque = eng::Mathf::Finite(torque);
+        if (eng::PhysicsWheel* pw = WheelOf(w)) pw->brakeTorque = eng::math::Finite(torque);
     }
 }
 
 void VehicleController::SpinBrake() {
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     MainManager* m = mainManager.Get();
     bool automatic = m && m->ControllerChoise == 2;
     spinNeutral =
@@ -817,7 +817,7 @@ void VehicleController::SpinBrake() {
     eng::Vec3 pivot = t.position() + t.forward() * (2.0f + 0.02f * std::fabs(currentSpinSpeed));
     eng::Vec3 axis = t.up();
     float s = std::fabs(steerInput) < 0.1f ? 0.0f : steerInput;
-    float wobble = eng::Mathf::PingPong(1.5f * static_cast<float>(engine().time.time), 10.0f) - 5.0f;
+    float wobble = eng::math::PingPong(1.5f * static_cast<float>(engine().time.time), 10.0f) - 5.0f;
     currentSpinSpeed = Lerp(currentSpinSpeed, 60.0f * s + wobble, 3.0f * dt);
     if (eng::RigidBody* rb = carRigidbody.Get()) rb->AddForce(t.right() * (s * currentSpinSpeed * 0.05f));
     t.RotateAround(pivot, axis, dt * currentSpinSpeed);
@@ -827,7 +827,7 @@ void VehicleController::SpinBrake() {
 
 void VehicleController::Stabilizer() {
     if (!isGround) return;
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     eng::RigidBody* rb = carRigidbody.Get();
 
     if (setDriftHelper) {
@@ -844,7 +844,7 @@ void VehicleController::Stabilizer() {
                             controllerType == ControllerType::Fun;
         float drag = Clamp(driftHelper * x, 0.0f, 0.75f);
         if ((brakeKey || handbrakeKey) && b > 0.25f) drag = k * (driftPresets ? 0.75f : 0.25f);
-        if (rb) rb->drag = eng::Mathf::Finite(drag);
+        if (rb) rb->drag = eng::math::Finite(drag);
 
         switch (controllerType) {
             case ControllerType::Drift: {
@@ -886,7 +886,7 @@ void VehicleController::Stabilizer() {
             if (!pw) continue;
             eng::WheelHit hit;
             if (!pw->GetGroundHit(hit)) continue;
-            bool turning = std::fabs(pw->rpm() * 2.0f * eng::Mathf::PI / 60.0f) > 0.5f;
+            bool turning = std::fabs(pw->rpm() * 2.0f * eng::math::PI / 60.0f) > 0.5f;
             bool fullBrake = pw->brakeTorque >= brakeTorque;
             bool slipping = std::fabs(hit.forwardSlip) > 0.25f || std::fabs(hit.sidewaysSlip) > 0.25f;
             if (turning && fullBrake && slipping) pw->brakeTorque = pw->brakeTorque * antiLockBrake;
@@ -960,7 +960,7 @@ void VehicleController::SteerAid(float dt) {
         float theta = dot > 0.999999f ? 0.0f : 2.0f * std::acos(std::min(dot, 1.0f)) * RAD2DEG;
         float sign = (qs.y - qv.y) >= 0.0f ? 1.0f : -1.0f;
         float change = sign * theta * Clamp(forward, -10.0f, 10.0f) / 600.0f * 0.1f;
-        rb->AddRelativeTorque(eng::Vec3(0.0f, eng::Mathf::Finite(change), 0.0f),
+        rb->AddRelativeTorque(eng::Vec3(0.0f, eng::math::Finite(change), 0.0f),
                               eng::ForceMode::VelocityChange);
     }
     if (std::fabs(vehicleRotation - yaw) < 10.0f) {
@@ -1008,7 +1008,7 @@ void VehicleController::TurnAid() {
 
 void VehicleController::Suspension() {
     eng::RigidBody* rb = carRigidbody.Get();
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     eng::Transform& t = transform();
 
     if (eng::SceneObject* body = chassis.Get(); body && rb) {
@@ -1027,8 +1027,8 @@ void VehicleController::Suspension() {
             rate = 3.0f * dt;
         }
         spinLerp = Lerp(spinLerp, spinNeutral ? 1.0f : 0.0f, 5.0f * dt);
-        verticalLean = Clamp(Lerp(verticalLean, eng::Mathf::Finite(pitchTarget), rate), -limit, limit);
-        horizontalLean = Clamp(Lerp(horizontalLean, eng::Mathf::Finite(rollTarget), rate), -limit, limit);
+        verticalLean = Clamp(Lerp(verticalLean, eng::math::Finite(pitchTarget), rate), -limit, limit);
+        horizontalLean = Clamp(Lerp(horizontalLean, eng::math::Finite(rollTarget), rate), -limit, limit);
         eng::Transform& ct = body->transform();
         eng::Quat current = ct.localRotation();
         eng::Quat target = eng::QuatFromEuler(eng::Vec3(verticalLean, current.y, horizontalLean));
@@ -1072,7 +1072,7 @@ void VehicleController::Suspension() {
         float p = spring.targetPosition;
         if (p > 0.0f && setSuspDistance && spring.spring > 0.0f)
             pw->suspensionDistance =
-                eng::Mathf::Finite(m * gravity / (p * spring.spring), pw->suspensionDistance);
+                eng::math::Finite(m * gravity / (p * spring.spring), pw->suspensionDistance);
     }
 }
 
@@ -1092,7 +1092,7 @@ void VehicleController::AntiRollBars() {
         travel[i] = pw->suspensionDistance > 0.0f ? (-h - pw->radius) / pw->suspensionDistance : 1.0f;
     }
     for (size_t i = 0; i + 1 < n; i += 2) {
-        float force = eng::Mathf::Finite((travel[i] - travel[i + 1]) * antiRoll);
+        float force = eng::math::Finite((travel[i] - travel[i + 1]) * antiRoll);
         WheelAlignment* left = allWheelColliders[i].Get();
         WheelAlignment* right = allWheelColliders[i + 1].Get();
         if (grounded[i] && left)

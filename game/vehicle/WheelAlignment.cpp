@@ -12,7 +12,7 @@
 
 namespace game {
 
-using eng::Mathf::Clamp01;
+using eng::math::Clamp01;
 
 namespace {
 
@@ -72,7 +72,7 @@ void WheelAlignment::UpdateColliderHeight() {
     eng::PhysicsWheel* pw = wheelCollider.Get();
     if (!pw) return;
     eng::Vec3 p = pw->transform().localPosition();
-    float y = eng::Mathf::Finite(originalWheelYPosition * (1.0f + wheelDistance), originalWheelYPosition);
+    float y = eng::math::Finite(originalWheelYPosition * (1.0f + wheelDistance), originalWheelYPosition);
     if (p.y != y) pw->transform().SetLocalPosition(eng::Vec3(p.x, y, p.z));
 }
 
@@ -80,7 +80,7 @@ void WheelAlignment::ApplyScaleAndPosition(const eng::Vec3& worldPosition) {
     eng::PhysicsWheel* pw = wheelCollider.Get();
     eng::SceneObject* visual = wheelTransform.Get();
     if (!pw || !visual) return;
-    float size = eng::Mathf::Finite(wheelSize, 1.0f);
+    float size = eng::math::Finite(wheelSize, 1.0f);
     // A bigger wheel is lifted by its extra radius so that it still stands on the ground.
     visual->transform().SetPosition(worldPosition + pw->transform().up() * (pw->radius * (size - 1.0f)));
     visual->transform().SetLocalScale(eng::Vec3(size));
@@ -90,21 +90,21 @@ void WheelAlignment::ApplyRotation(const eng::Quat& physicsRotation) {
     eng::PhysicsWheel* pw = wheelCollider.Get();
     eng::SceneObject* visual = wheelTransform.Get();
     if (!pw || !visual) return;
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     const VehicleController* car = vehicle.Get();
     eng::Quat rotation = physicsRotation;
     if (car && car->spinNeutral) {
-        rotationValue = eng::Mathf::WrapAngle360(rotationValue + BURNOUT_WHEEL_SPIN * dt);
+        rotationValue = eng::math::WrapAngle360(rotationValue + BURNOUT_WHEEL_SPIN * dt);
         rotation =
             pw->transform().rotation() * eng::QuatFromEuler(eng::Vec3(rotationValue, pw->steerAngle, 0.0f));
     } else if (shouldRPMRotation) {
-        float spin = eng::Mathf::Finite(dt * pw->rpm() / 60.0f * 360.0f);
-        rotationValue = eng::Mathf::WrapAngle360(rotationValue + spin);
-        float steer = eng::Mathf::Clamp(pw->steerAngle, -40.0f, 40.0f);
+        float spin = eng::math::Finite(dt * pw->rpm() / 60.0f * 360.0f);
+        rotationValue = eng::math::WrapAngle360(rotationValue + spin);
+        float steer = eng::math::Clamp(pw->steerAngle, -40.0f, 40.0f);
         rotation = pw->transform().rotation() * eng::QuatFromEuler(eng::Vec3(rotationValue, steer, 0.0f));
     }
     visual->transform().SetRotation(rotation);
-    float camber = eng::Mathf::Finite(isLeftWheel ? wheelCamber : -wheelCamber);
+    float camber = eng::math::Finite(isLeftWheel ? wheelCamber : -wheelCamber);
     visual->transform().SetLocalRotation(eng::QuatFromEuler(eng::Vec3(0.0f, 0.0f, camber)) *
                                          visual->transform().localRotation());
 }
@@ -113,7 +113,7 @@ void WheelAlignment::ApplyLateralOffset() {
     eng::SceneObject* visual = wheelTransform.Get();
     if (!visual) return;
     eng::Vec3 p = visual->transform().localPosition();
-    visual->transform().SetLocalPosition(eng::Vec3(p.x * eng::Mathf::Finite(wheelSide, 1.0f), p.y, p.z));
+    visual->transform().SetLocalPosition(eng::Vec3(p.x * eng::math::Finite(wheelSide, 1.0f), p.y, p.z));
 }
 
 // Dust ---------------------------------------------------------------------------------------
@@ -177,7 +177,7 @@ void WheelAlignment::HandleSkidmarks() {
                 return;
             }
         }
-        intensity = eng::Mathf::Finite(a / 25.0f);
+        intensity = eng::math::Finite(a / 25.0f);
         if (!(intensity > 0.0f)) {
             lastSkidmark = -1;
             return;
@@ -185,7 +185,7 @@ void WheelAlignment::HandleSkidmarks() {
     }
     eng::Vec3 wheel = wheelTransform.Get() ? wheelTransform->transform().position() : transform().position();
     eng::Vec3 velocity = carRigidbody.Get() ? carRigidbody->velocity() : eng::Vec3(0.0f);
-    eng::Vec3 point = eng::Vec3(wheel.x, hit.point.y, wheel.z) + velocity * engine().time.deltaTime;
+    eng::Vec3 point = eng::Vec3(wheel.x, hit.point.y, wheel.z) + velocity * engine().time.frameTime;
     if (eng::Magnitude(point - lastSkidPoint) > SKID_POINT_SPACING) {
         lastSkidmark = marks->AddSkidMark(point, hit.normal, intensity, lastSkidmark);
         lastSkidPoint = point;
@@ -196,12 +196,12 @@ void WheelAlignment::HandleAudio() {
     VehicleController* car = vehicle.Get();
     eng::AudioSource* sound = car ? car->skidSound.Get() : nullptr;
     if (!sound) return;
-    const float dt = engine().time.deltaTime;
+    const float dt = engine().time.frameTime;
     eng::PhysicsWheel* pw = wheelCollider.Get();
     eng::WheelHit hit;
     if (!pw || !pw->GetGroundHit(hit)) {
-        sound->pitch = eng::Mathf::MoveTowards(sound->pitch, 0.0f, 2.0f * dt);
-        sound->volume = eng::Mathf::MoveTowards(sound->volume, 0.0f, 2.0f * dt);
+        sound->pitch = eng::math::MoveTowards(sound->pitch, 0.0f, 2.0f * dt);
+        sound->volume = eng::math::MoveTowards(sound->volume, 0.0f, 2.0f * dt);
         return;
     }
     size_t clipIndex = SoftGround(car->wheelTag) ? 1 : 0;
@@ -218,9 +218,9 @@ void WheelAlignment::HandleAudio() {
     } else if (Braking()) {
         v = car->maxSpeed > 0.0f ? car->carSpeed / car->maxSpeed : 0.0f;
     }
-    targetVolume = eng::Mathf::Finite(v);
+    targetVolume = eng::math::Finite(v);
     sound->pitch = 0.8f + 0.2f * Clamp01(targetVolume);
-    sound->volume = eng::Mathf::Lerp(sound->volume, targetVolume, 10.0f * dt);
+    sound->volume = eng::math::Lerp(sound->volume, targetVolume, 10.0f * dt);
 }
 
 }  // namespace game

@@ -45,8 +45,10 @@ TEST_F(ConsoleOverlayRender, PanelWithLogLinesAndFrameRate) {
     EXPECT_GT(panel, 0.25);
     EXPECT_GT(entries, 0.04);
     // Warnings in amber and errors in red text.
-    double amber = p.ShareWhere([](const eng::Color& c) { return Near(c, eng::Color::FromHex(0xFFC74C), 0.08f); });
-    double red = p.ShareWhere([](const eng::Color& c) { return c.r > 0.85f && c.g < 0.45f && c.b < 0.45f && c.g > 0.15f; });
+    double amber =
+        p.ShareWhere([](const eng::Color& c) { return Near(c, eng::Color::FromHex(0xFFC74C), 0.08f); });
+    double red = p.ShareWhere(
+        [](const eng::Color& c) { return c.r > 0.85f && c.g < 0.45f && c.b < 0.45f && c.g > 0.15f; });
     EXPECT_GT(amber, 0.0002);
     EXPECT_GT(red, 0.0002);
     // The markup of a message is not applied: no green text appears.

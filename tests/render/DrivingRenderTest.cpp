@@ -131,7 +131,7 @@ class DrivingRender : public render_test::RenderFixture {
         ASSERT_EQ(p.width, W);
         ASSERT_EQ(p.height, H);
         EXPECT_GT(manager->driftScore, 0.0f) << "the picture is taken while the car slides";
-        ASSERT_TRUE(manager->driftPanel.Get() && manager->driftPanel.Get()->activeSelf());
+        ASSERT_TRUE(manager->driftPanel.Get() && manager->driftPanel.Get()->IsActiveSelf());
         EXPECT_GT(p.DistinctColors(), 60) << "a world, a car and a HUD, not a flat fill";
         // The drift panel: a dark plate with the white score and the amber rating on it.
         EXPECT_GT(ShareInBox(p, DRIFT_PANEL, DarkPanel), 0.5);

@@ -88,7 +88,8 @@ void ExpectPicture(const Picture& p, const std::string& which) {
     EXPECT_GT(p.DistinctColors(), 60) << which;
     // The showroom around the car is lit: its middle is not black.
     const Box middle = FromCanvas(700, 380, 520, 300);
-    EXPECT_GT(ShareInBox(p, middle, [](const eng::Color& c) { return c.r + c.g + c.b > 0.15f; }), 0.5) << which;
+    EXPECT_GT(ShareInBox(p, middle, [](const eng::Color& c) { return c.r + c.g + c.b > 0.15f; }), 0.5)
+        << which;
 }
 
 void ExpectBrowsing(const Picture& p, const std::string& which) {

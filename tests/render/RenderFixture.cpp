@@ -26,7 +26,8 @@ double Picture::Share(const Color& c, float tol) const {
 
 int Picture::DistinctColors() const {
     std::set<int> seen;
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) seen.insert((rgba[i] >> 4) << 8 | (rgba[i + 1] >> 4) << 4 | (rgba[i + 2] >> 4));
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        seen.insert((rgba[i] >> 4) << 8 | (rgba[i + 1] >> 4) << 4 | (rgba[i + 2] >> 4));
     return static_cast<int>(seen.size());
 }
 
@@ -52,14 +53,15 @@ bool RenderFixture::Open(int width, int height) {
     host = WindowHost::Open(*engine, c, error);
     if (!host) ADD_FAILURE() << "a display exists but no window opened: " << error;
     if (!host) return false;
-    engine->Module<Automation>().RegisterCommand("screenshot", [this](const std::vector<std::string>&, const std::string& rest) {
-        std::string path = ShotPath(rest);
-        std::filesystem::remove(path);
-        host->RequestScreenshot(path);
-        Automation::Result r;
-        r.waitFrames = 1;
-        return r;
-    });
+    engine->Module<Automation>().RegisterCommand(
+        "screenshot", [this](const std::vector<std::string>&, const std::string& rest) {
+            std::string path = ShotPath(rest);
+            std::filesystem::remove(path);
+            host->RequestScreenshot(path);
+            Automation::Result r;
+            r.waitFrames = 1;
+            return r;
+        });
     return true;
 }
 

@@ -59,7 +59,7 @@ double ShareInBox(const Picture& p, const Box& b, F f) {
 // A window on the test display (skipped when there is none), the engine it runs, and a way
 // to take and read back a screenshot.
 class RenderFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     // Opens the window at this size; false (test skipped) without a display.

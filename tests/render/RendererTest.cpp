@@ -23,18 +23,19 @@ MaterialPtr Paint(const Color& c, float metallic = 0.0f, float gloss = 0.3f) {
 }
 
 class RendererTest : public render_test::RenderFixture {
-protected:
+  protected:
     Camera* cam = nullptr;
     Light* sun = nullptr;
     void BuildScene() {
         engine->BeginBatch();
         SceneObject* ground = engine->CreateObject("Ground");
-        ground->AddComponent<MeshRenderer>(MeshBuilder::Plane({200, 200}, 4), Paint(Color(0.2f, 0.55f, 0.2f)));
+        ground->AddComponent<MeshRenderer>(MeshBuilder::Plane({200, 200}, 4),
+                                           Paint(Color(0.2f, 0.55f, 0.2f)));
         SceneObject* box = engine->CreateObject("Box");
         box->transform().SetPosition({0, 1, 6});
         box->AddComponent<MeshRenderer>(MeshBuilder::Box({2, 2, 2}), Paint(Color(0.9f, 0.1f, 0.1f)));
         SceneObject* s = engine->CreateObject("Sun");
-        s->transform().SetEulerAngles({50, 30, 0});
+        s->transform().SetEulerDegrees({50, 30, 0});
         sun = s->AddComponent<Light>();
         sun->type = LightType::Directional;
         sun->intensity = 1.2f;
@@ -42,7 +43,7 @@ protected:
         SceneObject* c = engine->CreateObject("Main Camera");
         c->SetTag("MainCamera");
         c->transform().SetPosition({0, 3, -4});
-        c->transform().SetEulerAngles({12, 0, 0});
+        c->transform().SetEulerDegrees({12, 0, 0});
         cam = c->AddComponent<Camera>();
         engine->EndBatch();
     }
@@ -80,13 +81,18 @@ TEST_F(RendererTest, DrawCallsDoNotGrowWithCopiesOfTheSameParts) {
         engine->BeginBatch();
         // A wheel built anew for each object (same content), in its own colour: instanced.
         SceneObject* w = engine->CreateObject("Wheel " + std::to_string(i));
-        w->transform().SetPosition({-4.0f + static_cast<float>(i % 8), 0.4f, 8.0f + static_cast<float>(i / 8)});
-        auto* wr = w->AddComponent<MeshRenderer>(MeshBuilder::Wheel(0.35f, 0.22f, RimDesign::Spokes), Paint(Color(0.1f, 0.1f, 0.1f)));
-        wr->sharedMaterials.push_back(Paint(Color(0.1f * static_cast<float>(i % 10), 0.8f, 0.8f), 1.0f, 0.8f));
+        w->transform().SetPosition(
+            {-4.0f + static_cast<float>(i % 8), 0.4f, 8.0f + static_cast<float>(i / 8)});
+        auto* wr = w->AddComponent<MeshRenderer>(MeshBuilder::Wheel(0.35f, 0.22f, RimDesign::Spokes),
+                                                 Paint(Color(0.1f, 0.1f, 0.1f)));
+        wr->sharedMaterials.push_back(
+            Paint(Color(0.1f * static_cast<float>(i % 10), 0.8f, 0.8f), 1.0f, 0.8f));
         // A small part of its own shape: gathered with every other small part.
         SceneObject* b = engine->CreateObject("Part " + std::to_string(i));
-        b->transform().SetPosition({-4.0f + static_cast<float>(i % 8), 1.2f, 8.0f + static_cast<float>(i / 8)});
-        b->AddComponent<MeshRenderer>(MeshBuilder::Box({0.3f + 0.01f * static_cast<float>(i), 0.3f, 0.3f}), paint);
+        b->transform().SetPosition(
+            {-4.0f + static_cast<float>(i % 8), 1.2f, 8.0f + static_cast<float>(i / 8)});
+        b->AddComponent<MeshRenderer>(MeshBuilder::Box({0.3f + 0.01f * static_cast<float>(i), 0.3f, 0.3f}),
+                                      paint);
         engine->EndBatch();
     };
     add(0);

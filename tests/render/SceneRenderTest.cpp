@@ -26,7 +26,7 @@ namespace {
 constexpr float START_X = -150.0f, START_Z = -180.0f;
 
 class SceneRender : public render_test::RenderFixture {
-protected:
+  protected:
     Camera* camera = nullptr;
     SceneObject* car = nullptr;
     void BuildTestGround(bool withCar) {
@@ -112,10 +112,12 @@ TEST_F(SceneRender, RenderScaleAndMultisamplingStillDrawTheScene) {
         engine->screen.renderScale = c.scale;
         engine->quality.antiAliasing = c.msaa;
         RunFrames(1);
-        Picture p = Shot("render-scale-" + std::to_string(static_cast<int>(c.scale * 100)) + "-msaa-" + std::to_string(c.msaa));
+        Picture p = Shot("render-scale-" + std::to_string(static_cast<int>(c.scale * 100)) + "-msaa-" +
+                         std::to_string(c.msaa));
         EXPECT_EQ(p.width, 854);  // the window always shows full size
         EXPECT_EQ(r.samples(), std::min(c.msaa, r.maxSamples()));
-        double red = p.ShareWhere([](const Color& x) { return x.r > 0.15f && x.r > 3.0f * x.g && x.r > 3.0f * x.b; });
+        double red =
+            p.ShareWhere([](const Color& x) { return x.r > 0.15f && x.r > 3.0f * x.g && x.r > 3.0f * x.b; });
         EXPECT_GT(red, 0.01);
     }
 }
@@ -127,7 +129,7 @@ TEST_F(SceneRender, ParticlesProjectorsSkidMarksAndFlaresShow) {
     // A blue underglow on the ground ahead, left.
     SceneObject* glow = engine->CreateObject("Underglow");
     glow->transform().SetPosition({START_X - 2.0f, 2.0f, START_Z + 4.0f});
-    glow->transform().SetEulerAngles({90.0f, 0.0f, 0.0f});
+    glow->transform().SetEulerDegrees({90.0f, 0.0f, 0.0f});
     auto* projector = glow->AddComponent<Projector>();
     projector->material = std::make_shared<Material>("Projector/Light");
     projector->material->SetColor(Color(0.1f, 0.3f, 1.0f));
@@ -138,7 +140,7 @@ TEST_F(SceneRender, ParticlesProjectorsSkidMarksAndFlaresShow) {
     // A blob shadow ahead, right.
     SceneObject* blob = engine->CreateObject("Blob Shadow");
     blob->transform().SetPosition({START_X + 2.0f, 2.0f, START_Z + 4.0f});
-    blob->transform().SetEulerAngles({90.0f, 0.0f, 0.0f});
+    blob->transform().SetEulerDegrees({90.0f, 0.0f, 0.0f});
     auto* shadow = blob->AddComponent<Projector>();
     shadow->material = std::make_shared<Material>("Projector/Multiply");
     shadow->material->SetFloat("_Strength", 0.9f);
@@ -148,7 +150,7 @@ TEST_F(SceneRender, ParticlesProjectorsSkidMarksAndFlaresShow) {
     // Sparks-coloured flames and a lamp flare.
     SceneObject* fire = engine->CreateObject("Flames");
     fire->transform().SetPosition({START_X, 0.5f, START_Z + 2.0f});
-    fire->transform().SetEulerAngles({-90.0f, 0.0f, 0.0f});
+    fire->transform().SetEulerDegrees({-90.0f, 0.0f, 0.0f});
     auto* flames = fire->AddComponent<ParticleEmitter>();
     ApplyParticlePreset(*flames, ParticlePreset::Flames);
     flames->startSize = FloatRange(0.5f, 0.7f);
@@ -160,7 +162,9 @@ TEST_F(SceneRender, ParticlesProjectorsSkidMarksAndFlaresShow) {
     auto* marks = engine->CreateObject("Skid Marks")->AddComponent<SkidMarks>();
     engine->EndBatch();
     int last = -1;
-    for (int i = 0; i < 30; ++i) last = marks->AddSkidMark({START_X - 0.5f + i * 0.02f, 0.0f, START_Z + 1.0f + i * 0.15f}, kUp, 1.0f, last);
+    for (int i = 0; i < 30; ++i)
+        last = marks->AddSkidMark({START_X - 0.5f + i * 0.02f, 0.0f, START_Z + 1.0f + i * 0.15f}, kUp, 1.0f,
+                                  last);
     RunFrames(30);
     Picture p = Shot("effects");
     Vec3 g = camera->WorldToScreenPoint({START_X - 2.0f, 0.0f, START_Z + 4.0f});
@@ -189,7 +193,7 @@ TEST_F(SceneRender, ScreenColourPassAndHeadlights) {
     engine->BeginBatch();
     SceneObject* lamp = engine->CreateObject("Headlight");
     lamp->transform().SetPosition({START_X, 1.0f, START_Z});
-    lamp->transform().SetEulerAngles({20.0f, 0.0f, 0.0f});
+    lamp->transform().SetEulerDegrees({20.0f, 0.0f, 0.0f});
     auto* spot = lamp->AddComponent<Light>();
     spot->type = LightType::Spot;
     spot->spotAngle = 50.0f;
@@ -217,7 +221,8 @@ TEST_F(SceneRender, ScreenColourPassAndHeadlights) {
     camera->colorEffectEnabled = true;
     Picture same = Shot("colour-pass-none");
     long differing = 0;
-    for (size_t i = 0; i < same.rgba.size(); ++i) differing += std::abs(same.rgba[i] - lit.rgba[i]) > 3 ? 1 : 0;
+    for (size_t i = 0; i < same.rgba.size(); ++i)
+        differing += std::abs(same.rgba[i] - lit.rgba[i]) > 3 ? 1 : 0;
     EXPECT_LT(differing, static_cast<long>(same.rgba.size() / 200));
     camera->colorEffect = std::make_shared<Material>("Screen/Color");
     camera->colorEffect->SetFloat("_Saturation", -1.0f);
@@ -229,5 +234,6 @@ TEST_F(SceneRender, ScreenColourPassAndHeadlights) {
     // Contrast and tint at their neutral values keep the picture recognisable.
     camera->colorEffect->SetFloat("_Saturation", 0.0f);
     Picture neutral = Shot("colour-pass-neutral");
-    EXPECT_NEAR(neutral.ShareWhere([](const Color& c) { return c.g > c.r + 0.1f && c.g > c.b + 0.1f; }), greenBefore, greenBefore * 0.2);
+    EXPECT_NEAR(neutral.ShareWhere([](const Color& c) { return c.g > c.r + 0.1f && c.g > c.b + 0.1f; }),
+                greenBefore, greenBefore * 0.2);
 }

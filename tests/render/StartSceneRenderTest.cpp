@@ -16,15 +16,20 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 
-bool White(const eng::Color& c) { return c.r > 0.8f && c.g > 0.8f && c.b > 0.8f; }
-bool Amber(const eng::Color& c) { return c.r > 0.8f && c.g > 0.5f && c.g < 0.85f && c.b < 0.3f; }
+bool White(const eng::Color& c) {
+    return c.r > 0.8f && c.g > 0.8f && c.b > 0.8f;
+}
+bool Amber(const eng::Color& c) {
+    return c.r > 0.8f && c.g > 0.5f && c.g < 0.85f && c.b < 0.3f;
+}
 
 // Share of pixels inside a screen rectangle (window pixels, origin bottom left) that match.
 template <class F>
 double ShareIn(const Picture& p, const eng::Rect& r, F f) {
     long n = 0, all = 0;
     int x0 = std::max(0, static_cast<int>(r.x)), x1 = std::min(p.width, static_cast<int>(r.x + r.width));
-    int y0 = std::max(0, static_cast<int>(p.height - (r.y + r.height))), y1 = std::min(p.height, static_cast<int>(p.height - r.y));
+    int y0 = std::max(0, static_cast<int>(p.height - (r.y + r.height))),
+        y1 = std::min(p.height, static_cast<int>(p.height - r.y));
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             n += f(p.At(x, y)) ? 1 : 0;
@@ -34,7 +39,7 @@ double ShareIn(const Picture& p, const eng::Rect& r, F f) {
 }
 
 class StartSceneRender : public render_test::RenderFixture {
-protected:
+  protected:
     bool Launch() {
         if (!Open(W, H)) return false;
         eng::Options options;
@@ -67,7 +72,9 @@ TEST_F(StartSceneRender, LoadingBarLanguagePanelAndTurkishLoadingText) {
     // The bar: an amber fill somewhere in the lower middle of the panel.
     EXPECT_GT(ShareIn(loading, {W * 0.25f, H * 0.2f, W * 0.5f, H * 0.35f}, Amber), 0.01);
 
-    ASSERT_TRUE(RunScript("wait 3.5\nscreenshot start-language-english\nclick Türkçe\nwait 0.3\nscreenshot start-language-turkish\n"));
+    ASSERT_TRUE(
+        RunScript("wait 3.5\nscreenshot start-language-english\nclick Türkçe\nwait 0.3\nscreenshot "
+                  "start-language-turkish\n"));
     Picture turkish = Load("start-language-turkish");
     eng::Text* choose = Label("Dilinizi seçin");
     ASSERT_NE(choose, nullptr) << "the language panel did not switch to Turkish";

@@ -15,10 +15,11 @@ using Finger = WindowHost::FingerAction;
 namespace {
 
 class TouchRender : public render_test::RenderFixture {
-protected:
+  protected:
     // Fractions of the window from the top left for a screen point (origin bottom left).
     Vec2 Fraction(const Vec2& screen) const {
-        return {screen.x / static_cast<float>(engine->screen.width), 1.0f - screen.y / static_cast<float>(engine->screen.height)};
+        return {screen.x / static_cast<float>(engine->screen.width),
+                1.0f - screen.y / static_cast<float>(engine->screen.height)};
     }
     void Push(Finger action, long long finger, const Vec2& screen) {
         Vec2 f = Fraction(screen);
@@ -32,7 +33,8 @@ TEST_F(TouchRender, TwoFingersEachReachTheirOwnWidget) {
     if (!Open(1280, 720)) GTEST_SKIP() << "no display";
     Canvas* canvas = UiFactory::CreateCanvas(*engine, "Canvas");
     Button* hold = UiFactory::CreateButton(canvas->object(), "Hold", "Hold", {-600, 0}, {300, 300});
-    Slider* slider = UiFactory::CreateSlider(canvas->object(), "Throttle", {400, 0}, {800, 120}, 0.0f, 1.0f, 0.0f);
+    Slider* slider =
+        UiFactory::CreateSlider(canvas->object(), "Throttle", {400, 0}, {800, 120}, 0.0f, 1.0f, 0.0f);
     int clicks = 0;
     hold->onClick.AddListener([&] { ++clicks; });
     int sliderChanges = 0;

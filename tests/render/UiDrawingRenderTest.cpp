@@ -27,8 +27,10 @@ struct Ink {
 
 Ink InkIn(const Picture& p, const Rect& screen) {
     Ink ink;
-    int x0 = std::max(0, static_cast<int>(screen.x)), x1 = std::min(p.width, static_cast<int>(screen.x + screen.width));
-    int y0 = std::max(0, static_cast<int>(p.height - (screen.y + screen.height))), y1 = std::min(p.height, static_cast<int>(p.height - screen.y));
+    int x0 = std::max(0, static_cast<int>(screen.x)),
+        x1 = std::min(p.width, static_cast<int>(screen.x + screen.width));
+    int y0 = std::max(0, static_cast<int>(p.height - (screen.y + screen.height))),
+        y1 = std::min(p.height, static_cast<int>(p.height - screen.y));
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             Color c = p.At(x, y);
@@ -43,7 +45,7 @@ Ink InkIn(const Picture& p, const Rect& screen) {
 }
 
 class UiDrawingRender : public render_test::RenderFixture {
-protected:
+  protected:
     Canvas* canvas = nullptr;
     void SetUpCanvas() {
         canvas = UiFactory::CreateCanvas(*engine, "Canvas");
@@ -93,7 +95,7 @@ TEST_F(UiDrawingRender, ShapesFillAmountsRotationAndEveryIcon) {
     // A needle rotated 90 degrees counter-clockwise points left.
     Image* needle = UiFactory::CreateImage(canvas->object(), "Needle", {-500, 0}, {300, 300}, Vec4(1.0f));
     needle->shape = "needle";
-    needle->transform().SetLocalEulerAngles({0, 0, 90});
+    needle->transform().SetLocalEulerDegrees({0, 0, 90});
     // A quarter of a radial fill.
     Image* pie = UiFactory::CreateImage(canvas->object(), "Pie", {0, 0}, {300, 300}, Vec4(1.0f));
     pie->shape = "circle";
@@ -104,9 +106,10 @@ TEST_F(UiDrawingRender, ShapesFillAmountsRotationAndEveryIcon) {
     std::vector<Image*> icons;
     const auto& names = UiShapeNames();
     for (size_t i = 0; i < names.size(); ++i) {
-        Image* icon = UiFactory::CreateImage(canvas->object(), "Icon " + names[i],
-                                             {-900.0f + static_cast<float>(i % 20) * 95.0f, -230.0f - static_cast<float>(i / 20) * 95.0f},
-                                             {80, 80}, Vec4(1.0f));
+        Image* icon = UiFactory::CreateImage(
+            canvas->object(), "Icon " + names[i],
+            {-900.0f + static_cast<float>(i % 20) * 95.0f, -230.0f - static_cast<float>(i / 20) * 95.0f},
+            {80, 80}, Vec4(1.0f));
         icon->shape = names[i];
         icons.push_back(icon);
     }
@@ -125,8 +128,11 @@ TEST_F(UiDrawingRender, ShapesFillAmountsRotationAndEveryIcon) {
     EXPECT_EQ(nr.count, 0);
 
     Rect q = pie->rectTransform()->ScreenBounds();
-    long topRight = InkIn(p, {q.x + q.width * 0.5f + 2, q.y + q.height * 0.5f + 2, q.width * 0.5f - 4, q.height * 0.5f - 4}).count;
-    long topLeft = InkIn(p, {q.x + 2, q.y + q.height * 0.5f + 2, q.width * 0.5f - 4, q.height * 0.5f - 4}).count;
+    long topRight = InkIn(p, {q.x + q.width * 0.5f + 2, q.y + q.height * 0.5f + 2, q.width * 0.5f - 4,
+                              q.height * 0.5f - 4})
+                        .count;
+    long topLeft =
+        InkIn(p, {q.x + 2, q.y + q.height * 0.5f + 2, q.width * 0.5f - 4, q.height * 0.5f - 4}).count;
     long bottom = InkIn(p, {q.x, q.y, q.width, q.height * 0.5f - 2}).count;
     EXPECT_GT(topRight, 1000);
     EXPECT_EQ(topLeft, 0);

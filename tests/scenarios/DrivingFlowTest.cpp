@@ -144,7 +144,7 @@ class DrivingFlow : public GameFixture {
             if (watch.cashedAt < 0.0) {
                 // The grace timer stands still while the car is in the air.
                 const game::VehicleController* car = m->vehicle.Get();
-                if (car && car->isGround) watch.groundedSinceRise += engine->time.deltaTime;
+                if (car && car->isGround) watch.groundedSinceRise += engine->time.frameTime;
                 if (m->driftScore > watch.lastScore) {
                     watch.lastRise = now;
                     watch.groundedSinceRise = 0.0;

@@ -157,8 +157,8 @@ TEST_F(DrivingScene, SettingsChangedOnTheDrivingPanelAreStoredAndInForce) {
     manager->controls.Get()->SetValue(0);
     EXPECT_EQ(store().GetInt("Controls"), 0);
     RunFrames(1);
-    EXPECT_TRUE(manager->buttonUI.Get()->activeSelf());
-    EXPECT_FALSE(manager->steeringUI.Get()->activeSelf());
+    EXPECT_TRUE(manager->buttonUI.Get()->IsActiveSelf());
+    EXPECT_FALSE(manager->steeringUI.Get()->IsActiveSelf());
 }
 
 TEST_F(DrivingScene, TelemetryCarriesTheDriftState) {

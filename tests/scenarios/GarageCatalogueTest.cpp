@@ -139,7 +139,7 @@ TEST_F(GarageCatalogue, EveryCarIsShownSeededResetAndDrivenWithoutErrorsOrNaN) {
         ASSERT_TRUE(engine->scenes().LoadScene("Main")) << spec.name;
         RunSeconds(2.2);
         auto* manager = engine->FindComponent<game::MainManager>();
-        eng::SceneObject* car = engine->FindWithTag("Player");
+        eng::SceneObject* car = engine->FindByTag("Player");
         ASSERT_NE(manager, nullptr);
         ASSERT_NE(car, nullptr) << spec.name;
         auto* mods = car->GetComponent<game::ModificationController>();

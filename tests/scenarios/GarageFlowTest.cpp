@@ -38,7 +38,7 @@ class GarageFlow : public GameFixture {
   protected:
     game::GarageManager* Garage() { return engine->FindComponent<game::GarageManager>(); }
     int Money() { return store().GetInt("CashMoney"); }
-    eng::SceneObject* PlayerCar() { return engine->FindWithTag("Player"); }
+    eng::SceneObject* PlayerCar() { return engine->FindByTag("Player"); }
 };
 
 std::string ReadAsset(const std::string& relative) {
@@ -57,11 +57,11 @@ TEST_F(GarageFlow, FreshStoreBuysACarAndAPaintAndDrivesThemAway) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(Money(), 571);
     EXPECT_EQ(m->selectedCarIndex, 0);
-    EXPECT_FALSE(m->purchaseVehicleButton->activeSelf()) << "car 0 is owned";
+    EXPECT_FALSE(m->purchaseVehicleButton->IsActiveSelf()) << "car 0 is owned";
 
     ASSERT_TRUE(RunScript("click Next\nwait 0.5\n"));
     EXPECT_EQ(m->selectedCarIndex, 1);
-    EXPECT_TRUE(m->purchaseVehicleButton->activeSelf()) << "car 1 is locked";
+    EXPECT_TRUE(m->purchaseVehicleButton->IsActiveSelf()) << "car 1 is locked";
     EXPECT_EQ(m->unlockPriceText->text, "$2,300");
     EXPECT_EQ(m->moneyText->text, "571$");
 
@@ -75,7 +75,7 @@ TEST_F(GarageFlow, FreshStoreBuysACarAndAPaintAndDrivesThemAway) {
     ASSERT_TRUE(RunScript("click Buy\nwait 0.3\n"));
     EXPECT_EQ(Money(), 10000 - 2300);
     EXPECT_EQ(store().GetInt("Lock Vehicle 1"), 1);
-    EXPECT_FALSE(m->purchaseVehicleButton->activeSelf());
+    EXPECT_FALSE(m->purchaseVehicleButton->IsActiveSelf());
 
     ASSERT_TRUE(RunScript("click Customize\nclick Paint\nclick Paint 3\nclick Confirm\nwait 0.3\n"));
     EXPECT_EQ(Money(), 10000 - 2300 - 375);
@@ -113,8 +113,8 @@ TEST_F(GarageFlow, FreshStoreBuysACarAndAPaintAndDrivesThemAway) {
     const eng::Material& body = *car->Find(BODY)->GetComponent<eng::MeshRenderer>()->sharedMaterials.at(0);
     EXPECT_EQ(body.mainTexture(), mods->paintTextures[2]);
     EXPECT_EQ(body.mainTextureScale(), eng::Vec2(4.0f));
-    EXPECT_NEAR(car->Find("ConfigurableJoints/Chassis/Vehicle")->transform().localEulerAngles().x,
-                eng::Mathf::Repeat(angle, 360.0f), 1e-2f);
+    EXPECT_NEAR(car->Find("ConfigurableJoints/Chassis/Vehicle")->transform().localEulerDegrees().x,
+                eng::math::Repeat(angle, 360.0f), 1e-2f);
     for (const auto& wheel : mods->allWheelColliders) EXPECT_FLOAT_EQ(wheel->wheelCamber, camber);
     EXPECT_FLOAT_EQ(car->GetComponent<game::VehicleController>()->suspensionProfile, damper);
 }

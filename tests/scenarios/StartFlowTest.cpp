@@ -36,8 +36,8 @@ TEST_F(StartFlow, FreshStoreToGarageWritesFirstRunValuesOnce) {
     struct IntKey {
         const char* key;
         int value;
-    } ints[] = {{"DrawDistance", 500}, {"AntiAliasing", 2}, {"Graphics", 2},     {"Resolutions", 3},
-                {"Controls", 1},       {"ColorCorrection", 1}, {"FrameRate", 0}, {"Shadows", 1},
+    } ints[] = {{"DrawDistance", 500}, {"AntiAliasing", 2},    {"Graphics", 2},       {"Resolutions", 3},
+                {"Controls", 1},       {"ColorCorrection", 1}, {"FrameRate", 0},      {"Shadows", 1},
                 {"Interactions", 1},   {"ManuelBoost", 1},     {"ScreenWidth", 1280}, {"ScreenHeight", 720}};
     for (const IntKey& k : ints) EXPECT_EQ(s.GetInt(k.key), k.value) << k.key;
     EXPECT_FLOAT_EQ(s.GetFloat("GameMusic"), 1.0f);
@@ -64,12 +64,13 @@ TEST_F(StartFlow, LoadingOverlayShowsRoundedProgressNeverAboveNinety) {
     std::vector<std::string> seen;
     for (int i = 0; i < 60 * 6; ++i) {
         RunFrames(1);
-        if (game::Loading* l = game::Loading::instance.Get(); l && l->object().activeInHierarchy()) {
+        if (game::Loading* l = game::Loading::instance.Get(); l && l->object().IsActiveInTree()) {
             if (eng::Text* t = l->loadingText.Get()) {
                 if (seen.empty() || seen.back() != t->text) seen.push_back(t->text);
             }
         }
-        if (engine->scenes().activeSceneName() == "Main" && !game::Loading::instance->object().activeSelf()) break;
+        if (engine->scenes().activeSceneName() == "Main" && !game::Loading::instance->object().IsActiveSelf())
+            break;
     }
     EXPECT_EQ(engine->scenes().activeSceneName(), "Main");
     ASSERT_FALSE(seen.empty());
@@ -78,7 +79,7 @@ TEST_F(StartFlow, LoadingOverlayShowsRoundedProgressNeverAboveNinety) {
         EXPECT_LE(std::stoi(s.substr(9)), 90) << s;
     }
     EXPECT_EQ(seen.back(), "Loading %90");
-    EXPECT_FALSE(game::Loading::instance->object().activeSelf());  // hidden once the switch is done
+    EXPECT_FALSE(game::Loading::instance->object().IsActiveSelf());  // hidden once the switch is done
 }
 
 TEST_F(StartFlow, TurkishOverlayAndUnknownSceneLeavesNothingStuck) {
@@ -88,7 +89,7 @@ TEST_F(StartFlow, TurkishOverlayAndUnknownSceneLeavesNothingStuck) {
     RunFrames(2);
     EXPECT_EQ(engine->scenes().activeSceneName(), "Start");
     ASSERT_TRUE(game::Loading::instance);
-    EXPECT_FALSE(game::Loading::instance->object().activeSelf());
+    EXPECT_FALSE(game::Loading::instance->object().IsActiveSelf());
     EXPECT_FALSE(engine->audioListener.paused);
     game::Loading::LoadScene("Garage");
     RunFrames(2);

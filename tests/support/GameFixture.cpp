@@ -9,7 +9,9 @@
 
 namespace testing_support {
 
-void GameFixture::SetUp() { eng::Log::SetEcho(std::getenv("SIDESLIP_TEST_LOG") != nullptr); }
+void GameFixture::SetUp() {
+    eng::Log::SetEcho(std::getenv("SIDESLIP_TEST_LOG") != nullptr);
+}
 
 void GameFixture::TearDown() {
     engine.reset();
@@ -47,7 +49,9 @@ void GameFixture::RunFrames(int frames) {
     }
 }
 
-void GameFixture::RunSeconds(double seconds) { RunFrames(static_cast<int>(seconds / dt + 0.5)); }
+void GameFixture::RunSeconds(double seconds) {
+    RunFrames(static_cast<int>(seconds / dt + 0.5));
+}
 
 bool GameFixture::RunScript(const std::string& text, double maxSeconds) {
     auto& automation = engine->Module<eng::Automation>();

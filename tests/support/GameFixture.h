@@ -13,7 +13,7 @@ namespace testing_support {
 // A whole game in one process: the engine, a store (in memory unless a path is given), every
 // scene and template registered. Frames run at a fixed 1/60 s like headless runs.
 class GameFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<eng::Engine> engine;
     float dt = 1.0f / 60.0f;
 
-private:
+  private:
     std::string tempDir_;
 };
 

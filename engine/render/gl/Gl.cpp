@@ -6,7 +6,9 @@
 
 namespace eng::gl {
 
-const char* ShaderPrefix() { return "#version 330 core\n"; }
+const char* ShaderPrefix() {
+    return "#version 330 core\n";
+}
 
 namespace {
 GLuint Compile(const std::string& name, GLenum type, const std::string& body) {
@@ -22,7 +24,8 @@ GLuint Compile(const std::string& name, GLenum type, const std::string& body) {
         glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
         std::vector<char> text(static_cast<size_t>(std::max(len, 1)));
         glGetShaderInfoLog(s, len, nullptr, text.data());
-        Log::Error("Shader '" + name + "' (" + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") + ") failed: " + text.data());
+        Log::Error("Shader '" + name + "' (" + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                   ") failed: " + text.data());
         glDeleteShader(s);
         return 0;
     }

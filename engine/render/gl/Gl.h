@@ -22,7 +22,7 @@ GLuint CreateClampedTexture(GLint internalFormat, GLsizei width, GLsizei height,
                             const void* pixels, GLint filter);
 
 class Program {
-public:
+  public:
     Program() = default;
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -31,7 +31,7 @@ public:
     GLuint id() const { return id_; }
     GLint Uniform(const char* name) const { return glGetUniformLocation(id_, name); }
 
-private:
+  private:
     GLuint id_ = 0;
 };
 

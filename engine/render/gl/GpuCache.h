@@ -34,7 +34,7 @@ struct GpuBuffers {
 };
 
 class GpuCache {
-public:
+  public:
     GpuCache() = default;
     GpuCache(const GpuCache&) = delete;
     GpuCache& operator=(const GpuCache&) = delete;
@@ -51,7 +51,7 @@ public:
     std::size_t meshCount() const { return meshes_.size(); }
     std::size_t bufferCount() const { return shared_.size(); }
 
-private:
+  private:
     struct MeshEntry {
         std::weak_ptr<eng::Mesh> owner;
         unsigned version = 0;
@@ -64,7 +64,7 @@ private:
     };
     std::shared_ptr<GpuBuffers> Create(const eng::Mesh& m, std::uint64_t hash);
     void Upload(GpuBuffers& g, const eng::Mesh& m);
-    std::unordered_map<std::uint64_t, MeshEntry> meshes_;                   // by mesh id
+    std::unordered_map<std::uint64_t, MeshEntry> meshes_;                  // by mesh id
     std::unordered_map<std::uint64_t, std::weak_ptr<GpuBuffers>> shared_;  // by content hash
     std::unordered_map<std::uint64_t, GpuTexture> textures_;
     GLuint white_ = 0;

@@ -396,14 +396,17 @@ void main() {
 }
 )";
 
-
 std::string StandardFs() {
     return std::string(SURFACE_FS_INPUTS) + STANDARD_FS_HEAD + SHADING_COMMON + STANDARD_FS_BODY;
 }
 std::string UnlitFs() {
     return std::string(SURFACE_FS_INPUTS) + UNLIT_FS_HEAD + SHADING_COMMON + UNLIT_FS_BODY;
 }
-std::string SkyFs() { return std::string(SKY_FS_HEAD) + SHADING_COMMON + SKY_FS_BODY; }
-std::string SpriteFs() { return std::string(SPRITE_FS_HEAD) + SHADING_COMMON + SPRITE_FS_BODY; }
+std::string SkyFs() {
+    return std::string(SKY_FS_HEAD) + SHADING_COMMON + SKY_FS_BODY;
+}
+std::string SpriteFs() {
+    return std::string(SPRITE_FS_HEAD) + SHADING_COMMON + SPRITE_FS_BODY;
+}
 
 }  // namespace eng::gl::shaders

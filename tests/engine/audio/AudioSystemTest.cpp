@@ -14,7 +14,7 @@ constexpr int RATE = 22050;
 
 AudioClipPtr Sine(const std::string& name, float hz, float seconds) {
     std::vector<float> s(static_cast<size_t>(seconds * RATE));
-    for (size_t i = 0; i < s.size(); ++i) s[i] = std::sin(2.0f * Mathf::PI * hz * i / RATE);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = std::sin(2.0f * math::PI * hz * i / RATE);
     return AudioClip::FromFloats(name, RATE, s);
 }
 
@@ -101,8 +101,8 @@ TEST_F(AudioFixture, PitchAndVolumeAreClampedToWhatTheDeviceAccepts) {
         float wantPitch, wantGain;
     };
     const Case cases[] = {
-        {0.0f, 0.5f, 1.0f, 0.05f, 0.5f},  {-2.0f, 0.5f, 1.0f, 2.0f, 0.5f}, {100.0f, 2.0f, 1.0f, 8.0f, 1.0f},
-        {NAN, -1.0f, 1.0f, 1.0f, 0.0f},   {1.0f, INFINITY, 1.0f, 1.0f, 0.0f}, {1.0f, 0.8f, 0.5f, 1.0f, 0.4f},
+        {0.0f, 0.5f, 1.0f, 0.05f, 0.5f}, {-2.0f, 0.5f, 1.0f, 2.0f, 0.5f},    {100.0f, 2.0f, 1.0f, 8.0f, 1.0f},
+        {NAN, -1.0f, 1.0f, 1.0f, 0.0f},  {1.0f, INFINITY, 1.0f, 1.0f, 0.0f}, {1.0f, 0.8f, 0.5f, 1.0f, 0.4f},
         {1.0f, 0.8f, 7.0f, 1.0f, 0.8f},
     };
     AudioSource* s = Source("S", Sine("tone", 100.0f, 1.0f));

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -27,8 +27,13 @@ std::vector<float> ReadWav(const std::string& path) {
     std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<float> out;
     if (b.size() < 12) return out;
-    auto u16 = [&](size_t i) { return static_cast<std::uint16_t>(static_cast<unsigned char>(b[i]) | static_cast<unsigned char>(b[i + 1]) << 8); };
-    auto u32 = [&](size_t i) { return static_cast<std::uint32_t>(u16(i) | static_cast<std::uint32_t>(u16(i + 2)) << 16); };
+    auto u16 = [&](size_t i) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(b[i]) |
+                                          static_cast<unsigned char>(b[i + 1]) << 8);
+    };
+    auto u32 = [&](size_t i) {
+        return static_cast<std::uint32_t>(u16(i) | static_cast<std::uint32_t>(u16(i + 2)) << 16);
+    };
     int bits = 16;
     bool isFloat = false;
     for (size_t i = 12; i + 8 <= b.size();) {
@@ -69,7 +74,8 @@ double Rms(const std::vector<float>& v) {
 // The sound-device back end, through the audio library's file-writing device (the same code
 // path a sound card takes): a playing source reaches the output, a muted one does not.
 TEST(DeviceAudioTest, APlayingSourceReachesTheDeviceAndMuteSilencesIt) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sideslip-audio-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("sideslip-audio-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     struct Run {
         bool mute;

@@ -29,7 +29,7 @@ struct Recorder : Component {
 };
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         g_trace = &trace;
@@ -73,7 +73,7 @@ TEST_F(EngineTest, InactiveObjectsGetNoHooksAndCreateWhenFirstActivated) {
     child->AddComponent<Recorder>("c");
     engine.Frame(0.02f);
     EXPECT_TRUE(trace.empty());
-    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_FALSE(child->IsActiveInTree());
     parent->SetActive(true);
     EXPECT_EQ(trace, (std::vector<std::string>{"c:create", "c:enable"}));
     trace.clear();
@@ -121,7 +121,7 @@ TEST_F(EngineTest, FindByTagNamePathAndComponents) {
     SceneObject* hidden = engine.CreateObject("Hidden", car);
     hidden->SetActive(false);
     hidden->AddComponent<Recorder>("h");
-    EXPECT_EQ(engine.FindWithTag("Player"), car);
+    EXPECT_EQ(engine.FindByTag("Player"), car);
     EXPECT_EQ(car->Find("Wheels Mesh/WheelMeshFL/WheelFrontLeft"), w);
     EXPECT_EQ(car->Find("Wheels Mesh/Nope"), nullptr);
     EXPECT_EQ(engine.Find("Car/Wheels Mesh/WheelMeshFL"), fl);
@@ -129,21 +129,21 @@ TEST_F(EngineTest, FindByTagNamePathAndComponents) {
     EXPECT_EQ(car->GetComponentsInChildren<Recorder>(true).size(), 2u);
     EXPECT_EQ(w->GetComponentInParent<Recorder>(), w->GetComponent<Recorder>());
     car->SetActive(false);
-    EXPECT_EQ(engine.FindWithTag("Player"), nullptr);  // only active objects are found by tag
+    EXPECT_EQ(engine.FindByTag("Player"), nullptr);  // only active objects are found by tag
 }
 
 TEST_F(EngineTest, TransformsComposeWorldPose) {
     SceneObject* a = engine.CreateObject("a");
     SceneObject* b = engine.CreateObject("b", a);
     a->transform().SetPosition({10, 0, 0});
-    a->transform().SetEulerAngles({0, 90, 0});
+    a->transform().SetEulerDegrees({0, 90, 0});
     b->transform().SetLocalPosition({0, 0, 2});  // two metres ahead of a, which faces +x
     Vec3 p = b->transform().position();
     EXPECT_NEAR(p.x, 12.0f, 1e-4f);
     EXPECT_NEAR(p.z, 0.0f, 1e-4f);
     b->transform().SetParent(nullptr, true);
     EXPECT_NEAR(b->transform().position().x, 12.0f, 1e-4f);
-    EXPECT_NEAR(b->transform().eulerAngles().y, 90.0f, 1e-3f);
+    EXPECT_NEAR(b->transform().eulerDegrees().y, 90.0f, 1e-3f);
     Vec3 local = a->transform().InverseTransformPoint({12, 0, 0});
     EXPECT_NEAR(local.z, 2.0f, 1e-4f);
 }
@@ -201,7 +201,7 @@ TEST_F(EngineTest, RoutinesStopWithTheirOwner) {
     w->log = &log;
     w->StartRoutine(w->Scaled());
     RoutineHandle inv = w->Invoke([&] { log.push_back("invoke"); }, 0.5f);
-    EXPECT_TRUE(w->IsInvoking());
+    EXPECT_TRUE(w->HasPendingCalls());
     o->SetActive(false);  // deactivation stops routines and invokes
     o->SetActive(true);
     for (int i = 0; i < 90; ++i) engine.Frame(1.0f / 30.0f);
@@ -216,10 +216,10 @@ TEST_F(EngineTest, RoutinesStopWithTheirOwner) {
 TEST_F(EngineTest, InvokeRepeatingAndCancel) {
     auto* w = engine.CreateObject("w")->AddComponent<Waiter>();
     int calls = 0;
-    w->InvokeRepeating([&] { ++calls; }, 0.1f, 0.5f);
+    w->CallRepeating([&] { ++calls; }, 0.1f, 0.5f);
     for (int i = 0; i < 66; ++i) engine.Frame(1.0f / 60.0f);  // 1.1 s: calls at 0.1, 0.6, 1.1
     EXPECT_EQ(calls, 3);
-    w->CancelInvoke();
+    w->CancelCalls();
     for (int i = 0; i < 120; ++i) engine.Frame(1.0f / 60.0f);
     EXPECT_EQ(calls, 3);
 }
@@ -230,7 +230,7 @@ TEST_F(EngineTest, FrameTimeIsCappedAndPhysicsStepsBounded) {
     engine.Frame(0.0f);
     trace.clear();
     engine.Frame(30.0f);  // a suspended process wakes up
-    EXPECT_LE(engine.time.deltaTime, engine.time.maximumDeltaTime);
+    EXPECT_LE(engine.time.frameTime, engine.time.maxFrameTime);
     long steps = std::count(trace.begin(), trace.end(), "s:step");
     EXPECT_EQ(steps, engine.time.maxPhysicsStepsPerFrame);
     trace.clear();
@@ -247,7 +247,7 @@ TEST_F(EngineTest, SceneLoadHoldsAtNinetyPercentUntilAllowed) {
     });
     engine.scenes().LoadScene("A");
     SceneObject* keeper = engine.CreateObject("keeper");
-    engine.DontDestroyOnLoad(keeper);
+    engine.KeepAcrossScenes(keeper);
     auto load = engine.scenes().LoadSceneAsync("B");
     ASSERT_TRUE(load);
     load->allowSceneActivation = false;

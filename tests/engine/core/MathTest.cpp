@@ -10,32 +10,33 @@ TEST(Math, RoundsHalvesToEven) {
     struct Case {
         float in;
         int out;
-    } cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {-1.5f, -2}, {2.4999f, 2}, {2.5001f, 3},
-                 {89.5f, 90}, {90.5f, 90}, {NAN, 0}, {INFINITY, 0}};  // non-finite labels read 0
-    for (const Case& c : cases) EXPECT_EQ(Mathf::RoundToInt(c.in), c.out) << c.in;
+    } cases[] = {
+        {0.5f, 0},    {1.5f, 2},   {2.5f, 2},   {3.5f, 4}, {-0.5f, 0},   {-1.5f, -2}, {2.4999f, 2},
+        {2.5001f, 3}, {89.5f, 90}, {90.5f, 90}, {NAN, 0},  {INFINITY, 0}};  // non-finite labels read 0
+    for (const Case& c : cases) EXPECT_EQ(math::RoundToInt(c.in), c.out) << c.in;
 }
 
 TEST(Math, InterpolationHelpers) {
-    EXPECT_FLOAT_EQ(Mathf::Lerp(10, 20, 0.25f), 12.5f);
-    EXPECT_FLOAT_EQ(Mathf::Lerp(10, 20, 2.0f), 20.0f);  // t clamped
-    EXPECT_FLOAT_EQ(Mathf::Lerp(10, 20, -1.0f), 10.0f);
-    EXPECT_FLOAT_EQ(Mathf::MoveTowards(0, 1, 0.3f), 0.3f);
-    EXPECT_FLOAT_EQ(Mathf::MoveTowards(0.9f, 1, 0.3f), 1.0f);  // never passes the target
-    EXPECT_FLOAT_EQ(Mathf::MoveTowards(0, -1, 0.3f), -0.3f);
-    EXPECT_FLOAT_EQ(Mathf::InverseLerp(10, 20, 15), 0.5f);
-    EXPECT_FLOAT_EQ(Mathf::InverseLerp(10, 20, 30), 1.0f);
-    EXPECT_FLOAT_EQ(Mathf::InverseLerp(5, 5, 30), 0.0f);  // empty range gives 0, not NaN
-    EXPECT_FLOAT_EQ(Mathf::PingPong(3.0f, 2.0f), 1.0f);
-    EXPECT_FLOAT_EQ(Mathf::PingPong(5.0f, 2.0f), 1.0f);
-    EXPECT_FLOAT_EQ(Mathf::Clamp01(1.7f), 1.0f);
+    EXPECT_FLOAT_EQ(math::Lerp(10, 20, 0.25f), 12.5f);
+    EXPECT_FLOAT_EQ(math::Lerp(10, 20, 2.0f), 20.0f);  // t clamped
+    EXPECT_FLOAT_EQ(math::Lerp(10, 20, -1.0f), 10.0f);
+    EXPECT_FLOAT_EQ(math::MoveTowards(0, 1, 0.3f), 0.3f);
+    EXPECT_FLOAT_EQ(math::MoveTowards(0.9f, 1, 0.3f), 1.0f);  // never passes the target
+    EXPECT_FLOAT_EQ(math::MoveTowards(0, -1, 0.3f), -0.3f);
+    EXPECT_FLOAT_EQ(math::InverseLerp(10, 20, 15), 0.5f);
+    EXPECT_FLOAT_EQ(math::InverseLerp(10, 20, 30), 1.0f);
+    EXPECT_FLOAT_EQ(math::InverseLerp(5, 5, 30), 0.0f);  // empty range gives 0, not NaN
+    EXPECT_FLOAT_EQ(math::PingPong(3.0f, 2.0f), 1.0f);
+    EXPECT_FLOAT_EQ(math::PingPong(5.0f, 2.0f), 1.0f);
+    EXPECT_FLOAT_EQ(math::Clamp01(1.7f), 1.0f);
 }
 
 TEST(Math, AnglesMoveAlongTheShorterArc) {
-    EXPECT_FLOAT_EQ(Mathf::DeltaAngle(350, 10), 20.0f);
-    EXPECT_FLOAT_EQ(Mathf::DeltaAngle(10, 350), -20.0f);
-    EXPECT_FLOAT_EQ(Mathf::MoveTowardsAngle(350, 10, 5), 355.0f);
-    EXPECT_FLOAT_EQ(Mathf::MoveTowardsAngle(350, 10, 30), 10.0f);
-    EXPECT_NEAR(Mathf::LerpAngle(350, 10, 0.5f), 360.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(math::DeltaAngle(350, 10), 20.0f);
+    EXPECT_FLOAT_EQ(math::DeltaAngle(10, 350), -20.0f);
+    EXPECT_FLOAT_EQ(math::MoveTowardsAngle(350, 10, 5), 355.0f);
+    EXPECT_FLOAT_EQ(math::MoveTowardsAngle(350, 10, 30), 10.0f);
+    EXPECT_NEAR(math::LerpAngle(350, 10, 0.5f), 360.0f, 1e-4f);
 }
 
 TEST(Math, PositiveYawTurnsRightAndPitchTurnsNoseDown) {

@@ -24,7 +24,7 @@ Collider* Block(Engine& engine, const std::string& name, const Vec3& at, const V
 
 // An incline rising toward +z from the ground at startZ, at the given angle, 6 m wide at x.
 void Incline(Engine& engine, float x, float startZ, float degrees) {
-    float a = degrees * Mathf::DEG2RAD;
+    float a = degrees * math::DEG2RAD;
     Quat q = AngleAxis(-degrees, kRight);
     float length = 12.0f, thickness = 1.0f;
     // Top face through (startZ, 0) and up the slope by half its length.

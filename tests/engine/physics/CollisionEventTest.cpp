@@ -128,7 +128,7 @@ TEST_F(CollisionEventTest, AnObjectDeactivatedDuringDispatchHearsNothingMore) {
     Simulate(engine, 2.0f);
     EXPECT_EQ(first->collisions.size(), 1u);
     EXPECT_TRUE(second->collisions.empty());
-    EXPECT_FALSE(crate->object().activeInHierarchy());
+    EXPECT_FALSE(crate->object().IsActiveInTree());
 }
 
 TEST_F(CollisionEventTest, ChildCollidersFormTheBodyAndFollowTheirObjects) {

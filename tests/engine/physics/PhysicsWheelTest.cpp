@@ -23,10 +23,10 @@ struct Load : Component {
 };
 
 float Pitch(const Quat& q) {
-    return std::asin(Mathf::Clamp((q * kForward).y, -1.0f, 1.0f));
+    return std::asin(math::Clamp((q * kForward).y, -1.0f, 1.0f));
 }
 float Roll(const Quat& q) {
-    return std::asin(Mathf::Clamp((q * kRight).y, -1.0f, 1.0f));
+    return std::asin(math::Clamp((q * kRight).y, -1.0f, 1.0f));
 }
 
 class PhysicsWheelTest : public ::testing::Test, public PhysicsTest {};
@@ -87,7 +87,7 @@ TEST_F(PhysicsWheelTest, BouncesAtTheNaturalFrequencyOfSpringAndSprungMass) {
         float period = (crossings.back() - crossings.front()) / static_cast<float>(crossings.size() - 1);
         float spring = car.wheels[0]->suspensionSpring.spring;
         float implied = std::sqrt(spring / car.wheels[0]->sprungMass());
-        EXPECT_NEAR(2.0f * Mathf::PI / period, implied, 0.03f * implied) << omega;
+        EXPECT_NEAR(2.0f * math::PI / period, implied, 0.03f * implied) << omega;
         engine.Destroy(car.root);
         engine.Frame(0.0f);
     }
@@ -129,7 +129,7 @@ TEST_F(PhysicsWheelTest, BrakedCarOnTheSlopeNeitherCreepsNorJitters) {
     for (float heading : {0.0f, 180.0f, 90.0f}) {
         const float z = 65.0f;
         float angle = std::atan(TestGround::SLOPE_GRADE);
-        Quat slope = AngleAxis(-angle * Mathf::RAD2DEG, kRight);
+        Quat slope = AngleAxis(-angle * math::RAD2DEG, kRight);
         Quat rotation = slope * AngleAxis(heading, kUp);
         CarSetup setup;
         setup.dampingRatio = 0.5f;
@@ -170,7 +170,7 @@ TEST_F(PhysicsWheelTest, ConstantMotorTorqueAcceleratesAndRpmFollowsGroundSpeed)
     // 600 N·m through 0.35 m wheels on 1500 kg, less the spin-up of the wheels.
     EXPECT_GT(v, 5.5f);
     EXPECT_LT(v, 7.2f);
-    float rolling = v / (2.0f * Mathf::PI * car.setup.radius) * 60.0f;
+    float rolling = v / (2.0f * math::PI * car.setup.radius) * 60.0f;
     // Free front wheels roll with the road; driven rear wheels turn faster by their slip, which
     // is what the curve needs to carry the drive force: (T / r) / (load * slope).
     for (int i = 0; i < 2; ++i)
@@ -313,7 +313,7 @@ TEST_F(PhysicsWheelTest, StaysCalmAt90MetresPerSecond) {
         for (auto* w : car.wheels) ASSERT_TRUE(w->isGrounded()) << i;
     }
     EXPECT_LT(worstHeight, 0.03f);
-    EXPECT_LT(worstTilt, 1.0f * Mathf::DEG2RAD);
+    EXPECT_LT(worstTilt, 1.0f * math::DEG2RAD);
     EXPECT_LT(std::abs(car.body->angularVelocity().y), 0.05f);
     EXPECT_GT(car.ForwardSpeed(), 85.0f);
     WheelHit hit;
@@ -333,7 +333,7 @@ TEST_F(PhysicsWheelTest, StaysCalmAt90MetresPerSecond) {
         for (auto* w : car.wheels) EXPECT_GE(w->rpm(), 0.0f);
     }
     EXPECT_LT(car.ForwardSpeed(), before - 5.0f);
-    EXPECT_LT(worstTilt, 1.0f * Mathf::DEG2RAD);
+    EXPECT_LT(worstTilt, 1.0f * math::DEG2RAD);
     EXPECT_LT(std::abs(car.body->angularVelocity().y), 0.01f);
 }
 
@@ -382,12 +382,12 @@ TEST_F(PhysicsWheelTest, WorldPoseSitsOnTheSuspensionAndTurnsWithSteerAndSpin) {
     w->steerAngle = 30.0f;
     Simulate(engine, 0.1f);
     w->GetWorldPose(p, q);
-    EXPECT_NEAR((q * kForward).x, std::sin(30.0f * Mathf::DEG2RAD), 0.02f);
+    EXPECT_NEAR((q * kForward).x, std::sin(30.0f * math::DEG2RAD), 0.02f);
 
     // Rolling forward a quarter turn tips the wheel's up axis forward.
     w->steerAngle = 0.0f;
     car.body->SetVelocity(Vec3(0.0f, 0.0f, 1.0f));
-    float quarter = 0.25f * 2.0f * Mathf::PI * car.setup.radius;
+    float quarter = 0.25f * 2.0f * math::PI * car.setup.radius;
     Simulate(engine, quarter);
     w->GetWorldPose(p, q);
     EXPECT_GT((q * kUp).z, 0.6f);

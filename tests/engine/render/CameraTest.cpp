@@ -36,7 +36,7 @@ TEST_F(CameraFixture, PointsAheadLandWhereExpectedOnScreen) {
 
 TEST_F(CameraFixture, ScreenRaysInvertTheProjection) {
     cam->transform().SetPosition({3, 2, -4});
-    cam->transform().SetEulerAngles({15, 40, 0});
+    cam->transform().SetEulerDegrees({15, 40, 0});
     for (Vec2 px : {Vec2(640, 360), Vec2(10, 700), Vec2(1200, 40)}) {
         Ray r = cam->ScreenPointToRay(px);
         EXPECT_NEAR(glm::length(r.direction), 1.0f, 1e-4f);

@@ -49,19 +49,28 @@ TEST(MeshBuilderTest, ClosedShapesFaceOutwardsWithTheirVolume) {
         float volume;
         float tolerance;
     };
-    const float pi = Mathf::PI;
+    const float pi = math::PI;
     const Case cases[] = {
         {"box", [](MeshBuilder& b) { b.AddBox(Vec3(0.0f), Vec3(2, 3, 4)); }, 24.0f, 1e-3f},
         // A 1 m inner cube grown by 0.5 m: cube, slabs, quarter cylinders and the sphere.
         {"rounded box", [](MeshBuilder& b) { b.AddRoundedBox(Vec3(0.0f), Vec3(2, 2, 2), 0.5f, 6); },
          1.0f + 2.0f * 0.5f * 3.0f + pi * 0.25f * 3.0f + 4.0f / 3.0f * pi * 0.125f, 0.03f},
         {"cylinder x", [](MeshBuilder& b) { b.AddCylinderX(Vec3(0.0f), 1.0f, 2.0f, 64); }, pi * 2.0f, 0.02f},
-        {"cylinder y", [](MeshBuilder& b) { b.AddCylinderY(Vec3(0.0f), 0.5f, 4.0f, 64); }, pi * 0.25f * 4.0f, 0.01f},
+        {"cylinder y", [](MeshBuilder& b) { b.AddCylinderY(Vec3(0.0f), 0.5f, 4.0f, 64); }, pi * 0.25f * 4.0f,
+         0.01f},
         {"sphere", [](MeshBuilder& b) { b.AddSphere(Vec3(0.0f), 1.0f, 32); }, 4.0f / 3.0f * pi, 0.05f},
         // An L-shaped (non-convex) profile: 2 x 1 plus 1 x 1, 0.5 wide.
-        {"extruded L", [](MeshBuilder& b) { b.AddExtrudedProfile({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 0.5f); }, 1.5f, 1e-3f},
+        {"extruded L",
+         [](MeshBuilder& b) {
+             b.AddExtrudedProfile({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 0.5f);
+         },
+         1.5f, 1e-3f},
         // The same L walked the other way round must come out the same.
-        {"extruded L clockwise", [](MeshBuilder& b) { b.AddExtrudedProfile({{0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}, {0, 0}}, 0.5f); }, 1.5f, 1e-3f},
+        {"extruded L clockwise",
+         [](MeshBuilder& b) {
+             b.AddExtrudedProfile({{0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}, {0, 0}}, 0.5f);
+         },
+         1.5f, 1e-3f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -90,9 +90,9 @@ TEST_F(ParticleFixture, GravityPullsWorldParticlesDown) {
 }
 
 TEST_F(ParticleFixture, EveryPresetMakesAVisibleSystem) {
-    for (ParticlePreset p : {ParticlePreset::Rain, ParticlePreset::Snow, ParticlePreset::Smoke, ParticlePreset::ExhaustSmoke,
-                             ParticlePreset::Dust, ParticlePreset::GrassDust, ParticlePreset::Sparks, ParticlePreset::Flames,
-                             ParticlePreset::Boost}) {
+    for (ParticlePreset p : {ParticlePreset::Rain, ParticlePreset::Snow, ParticlePreset::Smoke,
+                             ParticlePreset::ExhaustSmoke, ParticlePreset::Dust, ParticlePreset::GrassDust,
+                             ParticlePreset::Sparks, ParticlePreset::Flames, ParticlePreset::Boost}) {
         SCOPED_TRACE(static_cast<int>(p));
         ParticleEmitter* e = Make(false);
         ApplyParticlePreset(*e, p);

@@ -109,7 +109,7 @@ TEST_F(UiTest, NestedRectsComposeParentScale) {
 
 TEST_F(UiTest, RotationTurnsTheRectCounterClockwise) {
     RectTransform* rt = UiFactory::CreateImage(*root, "Wheel", {0, 0}, {200, 100})->rectTransform();
-    rt->transform().SetLocalEulerAngles({0, 0, 90});
+    rt->transform().SetLocalEulerDegrees({0, 0, 90});
     // The long side now runs up the screen.
     ExpectRect(rt->ScreenBounds(), 910, 440, 100, 200, 0.05f);
     EXPECT_FALSE(rt->ContainsScreenPoint(At(80, 0)));
@@ -124,7 +124,9 @@ TEST_F(UiTest, RotationTurnsTheRectCounterClockwise) {
 
 TEST_F(UiTest, RotatedRectIsHitInsideItsTurnedShapeOnly) {
     // A 200 x 200 square turned 45 degrees is a diamond reaching 141 px from its centre.
-    UiFactory::CreateImage(*root, "Diamond", {0, 0}, {200, 200})->transform().SetLocalEulerAngles({0, 0, 45});
+    UiFactory::CreateImage(*root, "Diamond", {0, 0}, {200, 200})
+        ->transform()
+        .SetLocalEulerDegrees({0, 0, 45});
     struct Case {
         Vec2 p;
         bool hit;

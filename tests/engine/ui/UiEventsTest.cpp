@@ -329,7 +329,7 @@ TEST_F(UiEventsTest, PointerOverControlQuery) {
 
 TEST_F(UiEventsTest, RotatedButtonTakesPressesInsideItsTurnedShape) {
     Button* b = CountingButton("Turned", 0, 0);  // 200 x 80
-    b->transform().SetLocalEulerAngles({0, 0, 90});
+    b->transform().SetLocalEulerDegrees({0, 0, 90});
     Tap(0, At(90, 0));  // inside the unturned button, outside the turned one
     EXPECT_EQ(clicks, 0);
     Tap(0, At(0, 90));

@@ -149,10 +149,10 @@ TEST_F(VehicleCameraTest, FixedAxisSitsBehindTheCarAndTurnsAroundWhenReversing) 
     car->lastVelocity = 0.0f;
     car->motorInput = 0.0f;
     car->spinNeutral = true;
-    const float yaw = rig->transform().eulerAngles().y;
+    const float yaw = rig->transform().eulerDegrees().y;
     follow->transform().SetLocalPosition({0.0f, 3.0f, 0.0f});
     for (int i = 0; i < 120; ++i) engine.Frame(DT);
-    EXPECT_NEAR(rig->transform().eulerAngles().y, yaw, 0.5f) << "a burnout freezes the yaw";
+    EXPECT_NEAR(rig->transform().eulerDegrees().y, yaw, 0.5f) << "a burnout freezes the yaw";
     EXPECT_NEAR(rig->transform().position().y, 8.0f, 0.2f) << "while the height still follows";
 }
 

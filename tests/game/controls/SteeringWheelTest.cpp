@@ -22,7 +22,7 @@ namespace {
 constexpr float DT = 1.0f / 60.0f;
 
 Vec2 OnCircle(const Vec2& center, float radius, float degreesClockwiseFromUp) {
-    float r = degreesClockwiseFromUp * Mathf::DEG2RAD;
+    float r = degreesClockwiseFromUp * math::DEG2RAD;
     return center + radius * Vec2(std::sin(r), std::cos(r));
 }
 
@@ -45,7 +45,7 @@ class SteeringWheelTest : public ::testing::Test {
         return w;
     }
     Vec2 Center() const { return picture->rectTransform()->ScreenPosition(); }
-    float PictureZ() const { return picture->object().transform().localEulerAngles().z; }
+    float PictureZ() const { return picture->object().transform().localEulerDegrees().z; }
 
     Engine engine;
     SceneObject* canvas = nullptr;

@@ -48,7 +48,8 @@ TEST_F(ConsoleFixture, RepeatsFoldIntoOneEntryThatKeepsItsPlace) {
 }
 
 TEST_F(ConsoleFixture, TheHundredAndFirstMessageDropsTheOldest) {
-    for (int i = 0; i <= ErrorConsoleToGUI::MAX_LOGS; ++i) console->HandleLog("message " + std::to_string(i), "", LogType::Log);
+    for (int i = 0; i <= ErrorConsoleToGUI::MAX_LOGS; ++i)
+        console->HandleLog("message " + std::to_string(i), "", LogType::Log);
     auto list = console->logList();
     ASSERT_EQ(list.size(), 100u);
     EXPECT_EQ(list.front().message, "message 100");
@@ -70,16 +71,17 @@ TEST_F(ConsoleFixture, FiltersPassTheirKinds) {
         bool passes;
     };
     const Case cases[] = {
-        {std::nullopt, LogType::Warning, true}, {std::nullopt, LogType::Exception, true},
-        {LogType::Error, LogType::Error, true},   {LogType::Error, LogType::Exception, true},
-        {LogType::Error, LogType::Assert, true},  {LogType::Error, LogType::Warning, false},
-        {LogType::Error, LogType::Log, false},    {LogType::Warning, LogType::Warning, true},
+        {std::nullopt, LogType::Warning, true},    {std::nullopt, LogType::Exception, true},
+        {LogType::Error, LogType::Error, true},    {LogType::Error, LogType::Exception, true},
+        {LogType::Error, LogType::Assert, true},   {LogType::Error, LogType::Warning, false},
+        {LogType::Error, LogType::Log, false},     {LogType::Warning, LogType::Warning, true},
         {LogType::Warning, LogType::Error, false}, {LogType::Log, LogType::Log, true},
         {LogType::Log, LogType::Warning, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ErrorConsoleToGUI::PassesFilter(c.type, c.filter), c.passes)
-            << "filter " << (c.filter ? ErrorConsoleToGUI::TypeName(*c.filter) : "all") << " type " << ErrorConsoleToGUI::TypeName(c.type);
+            << "filter " << (c.filter ? ErrorConsoleToGUI::TypeName(*c.filter) : "all") << " type "
+            << ErrorConsoleToGUI::TypeName(c.type);
     }
 }
 
@@ -140,7 +142,8 @@ TEST_F(ConsoleFixture, ClearingWhileAnotherThreadLogsLosesNothingLoggedAfter) {
     ASSERT_LE(list.size(), 100u);
     for (int i = after + 1; i < after + 60; ++i) {
         std::string m = "tick " + std::to_string(i);
-        EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.message == m; })) << m;
+        EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.message == m; }))
+            << m;
     }
     // Nothing from well before the clear is left.
     EXPECT_TRUE(std::none_of(list.begin(), list.end(), [](const auto& e) { return e.message == "tick 10"; }));

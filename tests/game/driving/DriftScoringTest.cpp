@@ -63,7 +63,7 @@ TEST_F(DriftScoringTest, ASlideScoresThreeHundredPointsPerSecondAndNeutralSpinSe
     Steps(Sliding(), 100);
     EXPECT_NEAR(drift.driftScore, 600.0f, 0.01f);
     EXPECT_FLOAT_EQ(drift.driftTime, 5.0f);
-    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_TRUE(panel->IsActiveSelf());
 
     DriftScoring spin;
     DriftScoring::CarSample s = Sliding();
@@ -77,7 +77,7 @@ TEST_F(DriftScoringTest, SlipOnlyCountsWithTheRearWheelOnTheGround) {
     air.rearWheelContact = false;
     Steps(air, 50);
     EXPECT_EQ(drift.driftScore, 0.0f);
-    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_FALSE(panel->IsActiveSelf());
 
     DriftScoring::CarSample burnout = air;  // neutral spin with the wheel up, steering held
     burnout.spinNeutral = true;
@@ -104,15 +104,15 @@ TEST_F(DriftScoringTest, ADriftIsCashedInFourSecondsAfterTheSlide) {
     EXPECT_FLOAT_EQ(drift.driftTime, 5.0f);
     EXPECT_NEAR(drift.driftMoney, 60.0f, 0.01f);
     EXPECT_NEAR(drift.driftResult, 600.0f, 0.1f);
-    EXPECT_TRUE(popup->activeSelf());
+    EXPECT_TRUE(popup->IsActiveSelf());
     EXPECT_EQ(popupLabel->text, "+60$");
     EXPECT_EQ(labels[1]->text, "$00,060");
     EXPECT_EQ(labels[2]->text, "00,600D");
-    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_FALSE(panel->IsActiveSelf());
     Steps(Gripping(), 48);  // the cash-in step already counted down once
-    EXPECT_TRUE(popup->activeSelf());
+    EXPECT_TRUE(popup->IsActiveSelf());
     Steps(Gripping(), 1);
-    EXPECT_FALSE(popup->activeSelf()) << "the pop-up shows for one second";
+    EXPECT_FALSE(popup->IsActiveSelf()) << "the pop-up shows for one second";
     EXPECT_EQ(popupLabel->text, "");
     EXPECT_FALSE(drift.earningActive);
 }
@@ -226,11 +226,11 @@ TEST_F(DriftScoringTest, MoneyNeverWrapsPastTheLargestBalance) {
 
 TEST_F(DriftScoringTest, WithoutTheCarNothingScoresButThePopUpStillTimesOut) {
     drift.CashIn(100.0f, engine.store());
-    ASSERT_TRUE(popup->activeSelf());
+    ASSERT_TRUE(popup->IsActiveSelf());
     DriftScoring::CarSample none;
     Steps(none, 49);
-    EXPECT_TRUE(popup->activeSelf());
+    EXPECT_TRUE(popup->IsActiveSelf());
     Steps(none, 1);
-    EXPECT_FALSE(popup->activeSelf());
+    EXPECT_FALSE(popup->IsActiveSelf());
     EXPECT_EQ(drift.driftScore, 0.0f);
 }

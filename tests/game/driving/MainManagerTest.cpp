@@ -125,19 +125,19 @@ TEST_F(MainManagerTest, OpeningLiftsTheDarkPageAfterTwoSecondsAndAdvancesTheCame
     });
     engine.Frame(DT);
     EXPECT_FLOAT_EQ(engine.time.timeScale, 1.0f);
-    EXPECT_TRUE(m->allCameras[0].Get()->activeSelf());
-    EXPECT_FALSE(m->allCameras[1].Get()->activeSelf()) << "only the current rig is on";
+    EXPECT_TRUE(m->allCameras[0].Get()->IsActiveSelf());
+    EXPECT_FALSE(m->allCameras[1].Get()->IsActiveSelf()) << "only the current rig is on";
     for (int i = 0; i < 110; ++i) engine.Frame(DT);
-    EXPECT_TRUE(dark->activeSelf());
+    EXPECT_TRUE(dark->IsActiveSelf());
     EXPECT_TRUE(engine.audioListener.paused);
     for (int i = 0; i < 12; ++i) engine.Frame(DT);
-    EXPECT_FALSE(dark->activeSelf());
+    EXPECT_FALSE(dark->IsActiveSelf());
     EXPECT_FALSE(engine.audioListener.paused);
     EXPECT_FALSE(m->lights);
     EXPECT_FALSE(m->kamera) << "the camera logic consumed the request";
     EXPECT_EQ(m->whichCamera, 1);
-    EXPECT_TRUE(m->allCameras[1].Get()->activeSelf());
-    EXPECT_FALSE(m->allCameras[0].Get()->activeSelf());
+    EXPECT_TRUE(m->allCameras[1].Get()->IsActiveSelf());
+    EXPECT_FALSE(m->allCameras[0].Get()->IsActiveSelf());
 }
 
 TEST_F(MainManagerTest, CameraRingWrapsAndTheDriftCameraIsTakenOnRequest) {
@@ -166,7 +166,7 @@ TEST_F(MainManagerTest, CameraRingWrapsAndTheDriftCameraIsTakenOnRequest) {
     EXPECT_TRUE(title->enabled());
     for (int i = 0; i < 60; ++i) engine.Frame(DT);
     EXPECT_FALSE(title->enabled()) << "the title shows for one second";
-    EXPECT_TRUE(title->object().activeSelf());
+    EXPECT_TRUE(title->object().IsActiveSelf());
 
     m->whichCamera = 5;
     m->vehicle.Get()->driftCamera = true;
@@ -178,7 +178,7 @@ TEST_F(MainManagerTest, CameraRingWrapsAndTheDriftCameraIsTakenOnRequest) {
     m->kamera = true;
     engine.Frame(DT);
     EXPECT_EQ(m->whichCamera, 3);
-    for (int k = 0; k < 9; ++k) EXPECT_EQ(m->allCameras[k].Get()->activeSelf(), k == 3) << k;
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(m->allCameras[k].Get()->IsActiveSelf(), k == 3) << k;
 }
 
 TEST_F(MainManagerTest, SteeringAngleStepsByThirtyAndWrapsAboveFiveHundredFifty) {
@@ -266,7 +266,7 @@ TEST_F(MainManagerTest, GearLeverDecidesThePedalsOfEveryScheme) {
     });
     VehicleController* car = m->vehicle.Get();
     auto shown = [](const std::vector<Ref<SceneObject>>& list, size_t i) {
-        return list[i].Get()->activeSelf();
+        return list[i].Get()->IsActiveSelf();
     };
     struct Case {
         int scheme;
@@ -311,22 +311,22 @@ TEST_F(MainManagerTest, ShortWidgetListsAreSkippedNotOverrun) {
     });
     m->ControllerChoise = 1;  // its lever (index 1) is missing: nothing is decided
     engine.Frame(DT);
-    EXPECT_TRUE(m->reverseButtons[0].Get()->activeSelf());
+    EXPECT_TRUE(m->reverseButtons[0].Get()->IsActiveSelf());
     m->ControllerChoise = 0;
     m->gearScrollbar[0].Get()->SetValueWithoutNotify(1.0f);
     engine.Frame(DT);
-    EXPECT_FALSE(m->gasButtons[0].Get()->activeSelf());
-    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(m->reverseButtons[i].Get()->activeSelf()) << i;
+    EXPECT_FALSE(m->gasButtons[0].Get()->IsActiveSelf());
+    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(m->reverseButtons[i].Get()->IsActiveSelf()) << i;
 
     engine.store().SetInt("ManuelBoost", 0);
     auto* toggle = UiFactory::CreateToggle(*root, "Manual Boost", "", {0, 0}, {100, 50});
     m->manuelBoost = toggle;
     toggle->SetIsOnWithoutNotify(true);
     m->ApplyGameSettings("ManuelBoost");
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(m->allBoost[i].Get()->activeSelf(), i < 4) << i;
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(m->allBoost[i].Get()->IsActiveSelf(), i < 4) << i;
     toggle->SetIsOnWithoutNotify(false);
     m->ApplyGameSettings("ManuelBoost");
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(m->allBoost[i].Get()->activeSelf(), i >= 4) << i;
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(m->allBoost[i].Get()->IsActiveSelf(), i >= 4) << i;
     EXPECT_EQ(engine.store().GetInt("ManuelBoost"), 0);
 }
 
@@ -351,7 +351,7 @@ TEST_F(MainManagerTest, DashboardShowsSpeedDigitsNeedlesAndGear) {
     car->currentGear = 2;
     engine.Frame(DT);
     EXPECT_EQ(digit(0) + digit(1) + digit(2), "140");
-    EXPECT_NEAR(kmh->transform().localEulerAngles().z, 220.0f, 1e-3f) << "-140 degrees";
+    EXPECT_NEAR(kmh->transform().localEulerDegrees().z, 220.0f, 1e-3f) << "-140 degrees";
     EXPECT_EQ(gear->text, "3");
     car->carSpeed = 1234.0f / 1.4f;
     car->canControl = false;

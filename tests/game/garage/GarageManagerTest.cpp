@@ -169,8 +169,8 @@ TEST_F(GarageManagerTest, ShowsTheStoredCarWithItsFiguresKeysAndLocks) {
     EXPECT_EQ(m->motorTorqueText->text, "- 3000 Torque");
     EXPECT_EQ(m->unlockPriceText->text, "$2,300");
     EXPECT_EQ(m->moneyText->text, "571$");
-    EXPECT_TRUE(m->purchaseVehicleButton->activeSelf()) << "car 1 is locked";
-    EXPECT_FALSE(m->loadingPanel->activeSelf());
+    EXPECT_TRUE(m->purchaseVehicleButton->IsActiveSelf()) << "car 1 is locked";
+    EXPECT_FALSE(m->loadingPanel->IsActiveSelf());
     EXPECT_EQ(m->modificationData.at(10), "Damper Vehicle 1");
     EXPECT_EQ(m->lockedModificationData.at(0), "Lock Paint 1 Vehicle 1");
     EXPECT_EQ(m->lockedModificationData.at(2), "Lock Paint 3 Vehicle 1");
@@ -216,7 +216,7 @@ TEST_F(GarageManagerTest, BuyingACarWithoutEnoughMoneyChangesNothing) {
     EXPECT_EQ(store().GetInt("CashMoney"), 1200);
     EXPECT_EQ(store().GetInt("Lock Vehicle 1"), 0);
     EXPECT_EQ(store().KeyCount(), keys);
-    EXPECT_TRUE(m->purchaseVehicleButton->activeSelf());
+    EXPECT_TRUE(m->purchaseVehicleButton->IsActiveSelf());
 }
 
 TEST_F(GarageManagerTest, BuyingACarTakesExactlyItsPriceOnceAndKeepsMoneyEarnedSinceOpening) {
@@ -230,7 +230,7 @@ TEST_F(GarageManagerTest, BuyingACarTakesExactlyItsPriceOnceAndKeepsMoneyEarnedS
     EXPECT_EQ(store().GetInt("CashMoney"), 571 + 7500 - 2300);
     EXPECT_EQ(m->cashMoney, 571 + 7500 - 2300);
     EXPECT_EQ(store().GetInt("Lock Vehicle 1"), 1);
-    EXPECT_FALSE(m->purchaseVehicleButton->activeSelf());
+    EXPECT_FALSE(m->purchaseVehicleButton->IsActiveSelf());
     EXPECT_TRUE(Played(0));
     EXPECT_EQ(store().GetInt("Vehicle"), 1) << "buying does not change the selection";
 
@@ -250,8 +250,8 @@ TEST_F(GarageManagerTest, BuyingAnItemTakesItsPriceSelectsAndStoresItAndNeverCha
     EXPECT_EQ(store().GetInt("Lock Paint 3 Vehicle 0"), 1);
     EXPECT_FLOAT_EQ(store().GetFloat("Paint Vehicle 0"), 2.0f);
     EXPECT_FLOAT_EQ(m->selectedModifications[0], 2.0f);
-    EXPECT_FALSE(m->unlockButtons[2]->activeSelf());
-    EXPECT_TRUE(m->unlockButtons[3]->activeSelf());
+    EXPECT_FALSE(m->unlockButtons[2]->IsActiveSelf());
+    EXPECT_TRUE(m->unlockButtons[3]->IsActiveSelf());
     EXPECT_EQ(BodyMaterial().mainTexture(), m->modificationController->paintTextures[2]);
 
     StopSounds();
@@ -333,8 +333,8 @@ TEST_F(GarageManagerTest, OwnedItemIsChosenByStoringItsValue) {
     m->SaveDatabaseModification(3);
     EXPECT_FLOAT_EQ(store().GetFloat("Spoiler Vehicle 0"), 3.0f);
     m->AdjustingTheModification("Spoilers");
-    EXPECT_TRUE(m->spoilerParts[3]->activeSelf());
-    EXPECT_FALSE(m->spoilerParts[0]->activeSelf());
+    EXPECT_TRUE(m->spoilerParts[3]->IsActiveSelf());
+    EXPECT_FALSE(m->spoilerParts[0]->IsActiveSelf());
     EXPECT_EQ(store().GetInt("CashMoney"), 571);
 }
 
@@ -408,7 +408,7 @@ TEST_F(GarageManagerTest, ResetRestoresTheDefaultsAndKeepsWhatWasBought) {
     EXPECT_EQ(store().GetInt("CashMoney"), money);
     EXPECT_FLOAT_EQ(store().GetFloat("Hue Color Vehicle 0"), hue);
     EXPECT_FLOAT_EQ(m->suspensionSliders[0]->value(), 0.05f);
-    EXPECT_TRUE(m->roofParts[0]->activeSelf());
+    EXPECT_TRUE(m->roofParts[0]->IsActiveSelf());
 }
 
 TEST_F(GarageManagerTest, HiddenTopUpNeedsElevenPresses) {
@@ -423,11 +423,11 @@ TEST_F(GarageManagerTest, HiddenTopUpNeedsElevenPresses) {
 TEST_F(GarageManagerTest, ToggleFeatureShowsOnlyTheNamedPanelAndClosesItAgain) {
     Open();
     m->ToggleFeature("Wheel");
-    for (const auto& p : m->modificationPanels) EXPECT_EQ(p->activeSelf(), p->name == "Wheel") << p->name;
+    for (const auto& p : m->modificationPanels) EXPECT_EQ(p->IsActiveSelf(), p->name == "Wheel") << p->name;
     m->ToggleFeature("Glass");
-    for (const auto& p : m->modificationPanels) EXPECT_EQ(p->activeSelf(), p->name == "Glass") << p->name;
+    for (const auto& p : m->modificationPanels) EXPECT_EQ(p->IsActiveSelf(), p->name == "Glass") << p->name;
     m->ToggleFeature("Glass");
-    for (const auto& p : m->modificationPanels) EXPECT_FALSE(p->activeSelf()) << p->name;
+    for (const auto& p : m->modificationPanels) EXPECT_FALSE(p->IsActiveSelf()) << p->name;
     m->ToggleFeature("");
     EXPECT_EQ(m->activeFeature, "");
 }
@@ -455,13 +455,13 @@ TEST_F(GarageManagerTest, LockDigitsDriveTheMarkers) {
     mods->unlockBitmask = 21222222222;
     m->UpdateLockStatus("DigitionLocks");
     for (size_t i = 0; i < m->lockedItems.size(); ++i)
-        EXPECT_EQ(m->lockedItems[i]->activeSelf(), i == 1) << i;
+        EXPECT_EQ(m->lockedItems[i]->IsActiveSelf(), i == 1) << i;
 
     for (auto& marker : m->lockedItems) marker->SetActive(true);
     mods->unlockBitmask = 212;  // shorter than the markers: the rest stay as they are
     m->UpdateLockStatus("DigitionLocks");
     for (size_t i = 0; i < m->lockedItems.size(); ++i)
-        EXPECT_EQ(m->lockedItems[i]->activeSelf(), i != 0 && i != 2) << i;
+        EXPECT_EQ(m->lockedItems[i]->IsActiveSelf(), i != 0 && i != 2) << i;
 }
 
 TEST_F(GarageManagerTest, FrontWheelsTurnWhileAMenuIsOpenAndTheCarStaysOnItsSpot) {
@@ -491,7 +491,7 @@ TEST_F(GarageManagerTest, DriveLeavesForTheDrivingSceneAfterTheFixedWait) {
 
 TEST_F(GarageManagerTest, OpeningOverlayHidesAfterTwoSeconds) {
     Open();
-    EXPECT_TRUE(m->menuPanels[5]->activeSelf());
+    EXPECT_TRUE(m->menuPanels[5]->IsActiveSelf());
     Frames(125);
-    EXPECT_FALSE(m->menuPanels[5]->activeSelf());
+    EXPECT_FALSE(m->menuPanels[5]->IsActiveSelf());
 }

@@ -139,13 +139,13 @@ TEST_F(ModificationControllerTest, DrivingSceneAppliesEveryStoredSelectionOfTheS
         EXPECT_EQ(wheel->GetComponent<MeshRenderer>()->mesh, model) << wheel->name;
 
     for (int i = 0; i < garage_test::TEST_SPOILERS; ++i) {
-        EXPECT_EQ(car->Find(std::string(MODS) + "Spoilers/Spoiler " + std::to_string(i))->activeSelf(),
+        EXPECT_EQ(car->Find(std::string(MODS) + "Spoilers/Spoiler " + std::to_string(i))->IsActiveSelf(),
                   i == 3)
             << i;
     }
-    EXPECT_TRUE(car->Find(std::string(MODS) + "Hoods/Hood 1")->activeSelf());
-    EXPECT_FALSE(car->Find(std::string(MODS) + "Hoods/Hood 0")->activeSelf());
-    EXPECT_TRUE(car->Find(std::string(MODS) + "Roofs/Roof 2")->activeSelf());
+    EXPECT_TRUE(car->Find(std::string(MODS) + "Hoods/Hood 1")->IsActiveSelf());
+    EXPECT_FALSE(car->Find(std::string(MODS) + "Hoods/Hood 0")->IsActiveSelf());
+    EXPECT_TRUE(car->Find(std::string(MODS) + "Roofs/Roof 2")->IsActiveSelf());
 
     const Projector* glow = car->Find("Substrate/Mesh")->GetComponent<Projector>();
     ASSERT_TRUE(glow->material);
@@ -158,7 +158,7 @@ TEST_F(ModificationControllerTest, DrivingSceneAppliesEveryStoredSelectionOfTheS
          {"ConfigurableJoints/Chassis/Vehicle", "ConfigurableJoints/Chassis/Follow", "Collider"}) {
         const Transform& t = car->Find(path)->transform();
         EXPECT_NEAR(t.localPosition().y, 0.1f, 1e-6f) << path;
-        EXPECT_NEAR(t.localEulerAngles().x, 3.0f, 1e-3f) << path;
+        EXPECT_NEAR(t.localEulerDegrees().x, 3.0f, 1e-3f) << path;
     }
     EXPECT_FLOAT_EQ(car->GetComponent<game::VehicleController>()->suspensionProfile, -0.5f);
     for (const auto& wheel : mods->allWheelColliders) {
@@ -210,7 +210,7 @@ TEST_F(ModificationControllerTest, ValuesWithoutAChoiceLeaveThePartAsItWas) {
         const MaterialPtr glow = car->Find("Substrate/Mesh")->GetComponent<Projector>()->material;
         auto shown = [&](const game::PartList& parts) {
             std::vector<bool> out;
-            for (const auto& p : parts) out.push_back(p->activeSelf());
+            for (const auto& p : parts) out.push_back(p->IsActiveSelf());
             return out;
         };
         const auto spoilers = shown(mods->spoilerParts), hoods = shown(mods->hoodParts),
@@ -305,9 +305,9 @@ TEST_F(ModificationControllerTest, GarageFramesTurnTheFrontWheelsAndHideTheDrivi
         EXPECT_FLOAT_EQ(w->wheelSide, 0.9f);
         EXPECT_FLOAT_EQ(w->wheelCamber, -3.0f);
     }
-    EXPECT_FALSE(mods->interaction->activeSelf());
-    EXPECT_FALSE(mods->glassParts[1]->activeSelf());
-    EXPECT_TRUE(mods->glassParts[0]->activeSelf());
+    EXPECT_FALSE(mods->interaction->IsActiveSelf());
+    EXPECT_FALSE(mods->glassParts[1]->IsActiveSelf());
+    EXPECT_TRUE(mods->glassParts[0]->IsActiveSelf());
 
     mods->steerAngle = 0.0f;
     Frame();
@@ -319,8 +319,8 @@ TEST_F(ModificationControllerTest, OutsideTheGarageTheDrivingOnlyPartsAreShown) 
     mods->interaction->SetActive(false);
     mods->MainDatabaseSetup();
     Frame();
-    EXPECT_TRUE(mods->interaction->activeSelf());
-    EXPECT_TRUE(mods->glassParts[1]->activeSelf());
+    EXPECT_TRUE(mods->interaction->IsActiveSelf());
+    EXPECT_TRUE(mods->glassParts[1]->IsActiveSelf());
 }
 
 TEST(ModificationEffectsTest, ItemIndexTruncatesAndRejectsWhatIsNoIndex) {

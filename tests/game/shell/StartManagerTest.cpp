@@ -13,7 +13,7 @@ using namespace eng;
 namespace {
 
 class StartManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Log::SetEcho(false);
         engine.SetStore(Store::Open(":memory:"));
@@ -35,9 +35,14 @@ TEST_F(StartManagerTest, DpiClassesAndFactor) {
     auto* m = Make();
     struct Case {
         float dpi, target, factor;
-    } cases[] = {{420, 350, 350.0f / 420.0f}, {160, 200, 1.0f}, {280, 200, 200.0f / 280.0f},
-                 {350, 300, 300.0f / 350.0f}, {2000, 350, 0.2f}, {0, 200, 1.0f},
-                 {-5, 200, 1.0f},             {NAN, 200, 1.0f}};
+    } cases[] = {{420, 350, 350.0f / 420.0f},
+                 {160, 200, 1.0f},
+                 {280, 200, 200.0f / 280.0f},
+                 {350, 300, 300.0f / 350.0f},
+                 {2000, 350, 0.2f},
+                 {0, 200, 1.0f},
+                 {-5, 200, 1.0f},
+                 {NAN, 200, 1.0f}};
     for (const Case& c : cases) {
         float f = m->DpiScaleFactor(c.dpi);
         EXPECT_NEAR(f, c.factor, 1e-5f) << c.dpi;

@@ -100,7 +100,7 @@ eng::Vec3 CarTestBed::Position() const {
 }
 
 float CarTestBed::Heading() const {
-    return car ? car->transform().eulerAngles().y : 0.0f;
+    return car ? car->transform().eulerDegrees().y : 0.0f;
 }
 
 }  // namespace vehicle_test

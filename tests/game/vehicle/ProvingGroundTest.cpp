@@ -51,9 +51,9 @@ class ProvingGroundTest : public ::testing::Test {
 
 TEST_F(ProvingGroundTest, TheScriptedDriveAcceleratesShiftsDriftsAndStops) {
     ASSERT_TRUE(engine.scenes().LoadScene(content::PROVING_GROUND_SCENE));
-    auto* car = engine.FindWithTag("Player");
+    auto* car = engine.FindByTag("Player");
     ASSERT_NE(car, nullptr);
-    auto* manager = engine.FindWithTag("Manager")->GetComponent<game::MainManager>();
+    auto* manager = engine.FindByTag("Manager")->GetComponent<game::MainManager>();
     EXPECT_FALSE(manager->mobileController) << "driven by the keyboard by default";
 
     eng::Options options;
@@ -87,10 +87,10 @@ TEST_F(ProvingGroundTest, SettingsPickTheCarSchemeAndPresetAndAnUnknownCarIsRefu
     engine.application.settings["provingGroundPreset"] = "6";
     ASSERT_TRUE(engine.scenes().LoadScene(content::PROVING_GROUND_SCENE));
     engine.Frame(0.0f);  // the settings are applied before the first frame
-    auto* car = engine.FindWithTag("Player")->GetComponent<game::VehicleController>();
+    auto* car = engine.FindByTag("Player")->GetComponent<game::VehicleController>();
     EXPECT_EQ(car->driveType, game::VehicleController::DriveType::FourWheelDrive);
     EXPECT_EQ(car->controllerType, game::VehicleController::ControllerType::Classic);
-    auto* manager = engine.FindWithTag("Manager")->GetComponent<game::MainManager>();
+    auto* manager = engine.FindByTag("Manager")->GetComponent<game::MainManager>();
     EXPECT_TRUE(manager->mobileController);
     EXPECT_EQ(manager->ControllerChoise, 2);
 
@@ -98,8 +98,8 @@ TEST_F(ProvingGroundTest, SettingsPickTheCarSchemeAndPresetAndAnUnknownCarIsRefu
     engine.application.settings["provingGroundScheme"] = "nine";
     ASSERT_TRUE(engine.scenes().LoadScene(content::PROVING_GROUND_SCENE));
     engine.Frame(0.0f);
-    EXPECT_EQ(engine.FindWithTag("Player"), nullptr);
-    EXPECT_FALSE(engine.FindWithTag("Manager")->GetComponent<game::MainManager>()->mobileController);
+    EXPECT_EQ(engine.FindByTag("Player"), nullptr);
+    EXPECT_FALSE(engine.FindByTag("Manager")->GetComponent<game::MainManager>()->mobileController);
 }
 
 }  // namespace

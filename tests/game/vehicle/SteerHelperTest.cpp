@@ -56,7 +56,7 @@ class SteerHelperTest : public ::testing::Test {
     }
     float VelocityHeading() const {
         eng::Vec3 v = body->velocity();
-        return std::atan2(v.x, v.z) * eng::Mathf::RAD2DEG;
+        return std::atan2(v.x, v.z) * eng::math::RAD2DEG;
     }
 
     eng::Engine engine;

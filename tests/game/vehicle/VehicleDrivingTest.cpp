@@ -189,7 +189,7 @@ TEST_F(VehicleDrivingTest, BurnoutSpinsTheCarOnTheSpot) {
     bool alwaysSpinning = true;
     RunSeconds(0.2f);
     RunWatching(5.0f, [&] {
-        turned += eng::Mathf::DeltaAngle(lastHeading, Heading());
+        turned += eng::math::DeltaAngle(lastHeading, Heading());
         lastHeading = Heading();
         farthest = std::max(farthest, eng::Magnitude(Position() - start));
         alwaysSpinning = alwaysSpinning && car->spinNeutral;
@@ -279,7 +279,7 @@ TEST_F(VehicleDrivingTest, DriftHoldsAHandbrakeSlideWhileSimulatorRecoversGrip) 
 TEST_F(VehicleDrivingTest, AnOverturnedCarAtRestIsRightedAfterJustOverFourSeconds) {
     SpawnCar(DefaultSpec(), eng::Vec3(0.0f, 1.6f, -100.0f), 30.0f, 180.0f);  // on its roof
     auto tilted = [&] {
-        eng::Vec3 e = car->transform().eulerAngles();
+        eng::Vec3 e = car->transform().eulerDegrees();
         return (e.z > 60.0f && e.z < 300.0f) || (e.x > 60.0f && e.x < 300.0f);
     };
     float t = 0.0f, rightedAt = -1.0f, heightBefore = 0.0f, heightAfter = 0.0f;
@@ -311,7 +311,7 @@ TEST_F(VehicleDrivingTest, ACarSlidingOverturnedIsNeverRighted) {
     const float timer = car->resetTimer;
     RunWatching(6.0f, [&] {
         Body()->SetVelocity(eng::Vec3(0.0f, Body()->velocity().y, 4.0f));  // carSpeed 8
-        eng::Vec3 e = car->transform().eulerAngles();
+        eng::Vec3 e = car->transform().eulerDegrees();
         if (!(e.z > 60.0f && e.z < 300.0f)) righted = true;
     });
     EXPECT_FALSE(righted);
@@ -328,9 +328,9 @@ TEST_F(VehicleDrivingTest, ACarThatFallsOutOfTheWorldReappearsUprightAtRestAbove
     Body()->SetAngularVelocity(eng::Vec3(0.5f, 0.8f, -0.6f));
     RunFrames(1);
     EXPECT_NEAR(eng::Magnitude(Position() - (spawn + eng::Vec3(0.0f, 3.0f, 0.0f))), 0.0f, 1e-3f);
-    eng::Vec3 e = car->transform().eulerAngles();
-    EXPECT_NEAR(eng::Mathf::DeltaAngle(0.0f, e.x), 0.0f, 1e-3f);
-    EXPECT_NEAR(eng::Mathf::DeltaAngle(0.0f, e.z), 0.0f, 1e-3f);
+    eng::Vec3 e = car->transform().eulerDegrees();
+    EXPECT_NEAR(eng::math::DeltaAngle(0.0f, e.x), 0.0f, 1e-3f);
+    EXPECT_NEAR(eng::math::DeltaAngle(0.0f, e.z), 0.0f, 1e-3f);
     EXPECT_NEAR(e.y, 120.0f, 1e-2f) << "the heading is kept";
     EXPECT_EQ(Body()->velocity(), eng::Vec3(0.0f));
     EXPECT_EQ(Body()->angularVelocity(), eng::Vec3(0.0f)) << "at rest means not spinning either";
@@ -343,8 +343,8 @@ TEST_F(VehicleDrivingTest, TheResetControlRightsTheCarAndIsConsumed) {
     manager->GeyKeyInquiry("Reset");
     RunFrames(1);
     EXPECT_FALSE(manager->reset);
-    eng::Vec3 e = car->transform().eulerAngles();
-    EXPECT_NEAR(eng::Mathf::DeltaAngle(0.0f, e.z), 0.0f, 1e-3f);
+    eng::Vec3 e = car->transform().eulerDegrees();
+    EXPECT_NEAR(eng::math::DeltaAngle(0.0f, e.z), 0.0f, 1e-3f);
     EXPECT_NEAR(Position().y - y, 3.0f, 0.1f);
 }
 

@@ -139,7 +139,7 @@ TEST_F(VehicleFaultsTest, TheVisibleWheelsSpinAngleStaysWithinOneTurn) {
             inRange = inRange && r >= 0.0f && r < 360.0f;
         }
         float now = car->allWheelColliders[2]->rotationValue;
-        turned += eng::Mathf::Repeat(now - last, 360.0f);
+        turned += eng::math::Repeat(now - last, 360.0f);
         last = now;
     });
     EXPECT_TRUE(inRange);

@@ -55,7 +55,7 @@ TEST_F(VehicleInputTest, SteeringEasesAtTheSchemesRate) {
         float carSpeed;
         float firstFrame;  // steering after one frame from the centre toward full right
     };
-    const float dt = engine->time.deltaTime;
+    const float dt = engine->time.frameTime;
     ASSERT_NEAR(dt, FRAME, 1e-6f);
     const Case cases[] = {
         {0, 0.0f, 10.0f * FRAME},   // speed-dependent: 10 per second standing

@@ -289,7 +289,7 @@ TEST_F(DifferentialTest, AWheelSpinningFreeInTheAirTakesTorqueFromTheAxle) {
         float a = std::fabs(Wheel(2)->rpm()), b = std::fabs(Wheel(3)->rpm());
         if (a > b + 60.0f && car->differentialRatio < 1.0f) {
             float s = a + b;
-            EXPECT_NEAR(car->differentialRatio, eng::Mathf::Clamp01((s + 5.0f - 50.0f) / s), 0.05f);
+            EXPECT_NEAR(car->differentialRatio, eng::math::Clamp01((s + 5.0f - 50.0f) / s), 0.05f);
             cut = true;
         }
     });

@@ -68,7 +68,7 @@ TEST_F(WheelAlignmentTest, SizeTrackAndCamberShapeTheVisibleWheel) {
         EXPECT_NEAR(local.y - localBefore.y, 0.07f, 0.01f) << "a bigger wheel still stands on the ground";
         EXPECT_NEAR(local.x, 1.1f * localBefore.x, 0.01f);
         EXPECT_NEAR(t.localScale().x, 1.2f, 1e-6f);
-        float roll = eng::Mathf::DeltaAngle(0.0f, eng::EulerFromQuat(t.localRotation()).z);
+        float roll = eng::math::DeltaAngle(0.0f, eng::EulerFromQuat(t.localRotation()).z);
         EXPECT_NEAR(roll, i % 2 == 0 ? 3.0f : -3.0f, 0.5f) << "camber leans the top of both wheels inwards";
     }
 }
@@ -152,13 +152,13 @@ TEST_F(WheelAlignmentTest, InTheShowroomTheCarRestsWithItsLightsOnAndFollowsTheS
     SpawnCar(DefaultSpec(), eng::Vec3(0.0f, 0.0f, -100.0f));
     RunSeconds(1.0f);
     EXPECT_EQ(car->mainManager.Get(), nullptr);
-    EXPECT_TRUE(car->headLights->activeSelf());
-    EXPECT_FALSE(car->brakeLights->activeSelf());
-    EXPECT_FALSE(car->reverseLights->activeSelf());
-    EXPECT_FALSE(car->indicatorLights->activeSelf());
-    EXPECT_TRUE(car->smokeExhaustGas->activeSelf());
-    EXPECT_FALSE(car->heavyExhaustGas->activeSelf());
-    EXPECT_FALSE(car->fireExhaustGas->activeSelf());
+    EXPECT_TRUE(car->headLights->IsActiveSelf());
+    EXPECT_FALSE(car->brakeLights->IsActiveSelf());
+    EXPECT_FALSE(car->reverseLights->IsActiveSelf());
+    EXPECT_FALSE(car->indicatorLights->IsActiveSelf());
+    EXPECT_TRUE(car->smokeExhaustGas->IsActiveSelf());
+    EXPECT_FALSE(car->heavyExhaustGas->IsActiveSelf());
+    EXPECT_FALSE(car->fireExhaustGas->IsActiveSelf());
     EXPECT_LT(car->carSpeed, 0.5f);
     EXPECT_TRUE(car->isGround);
 
