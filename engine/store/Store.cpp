@@ -334,8 +334,15 @@ struct Store::Impl {
     // Declared before the statements so that it is closed after they are finalised.
     Db db;
     Statement upsert, deleteOne, deleteAll, begin, commit, rollback, savepoint, release, rollbackTo;
+    Statement selectOne, dataVersionQuery;
 
     std::unordered_map<std::string, Value> cache;
+    // Rows whose value does not fit their kind, by key, with the value as SQLite prints it: they
+    // read as absent, and are copied under a backup key before anything overwrites them.
+    std::unordered_map<std::string, std::string> unreadable;
+    // SQLite's data_version when the cache was last loaded: it changes when another connection
+    // commits to the file.
+    long long dataVersion = -1;
     mutable std::unordered_set<std::string> warnedKeys;
 
     // Transaction state: depth of nesting, undo log of cache changes, where each level starts in
@@ -345,6 +352,7 @@ struct Store::Impl {
     std::vector<size_t> levelStarts;
     bool transactionFailed = false;
     bool savePending = false;
+    bool durableCommit = false;  // the outermost commit syncs the journal to the disk
 
     // ---- setup ----
 
@@ -365,6 +373,8 @@ struct Store::Impl {
             {&savepoint, "SAVEPOINT nested"},
             {&release, "RELEASE nested"},
             {&rollbackTo, "ROLLBACK TO nested"},
+            {&selectOne, "SELECT kind, value, CAST(value AS TEXT), typeof(value) FROM prefs WHERE key = ?1"},
+            {&dataVersionQuery, "PRAGMA data_version"},
         };
         for (const Entry& e : entries) {
             sqlite3_stmt* raw = nullptr;
@@ -375,9 +385,14 @@ struct Store::Impl {
         return {};
     }
 
+    // Fills the cache (and the list of unreadable rows) from the file; on failure both keep what
+    // they held.
     std::string LoadCache() {
+        std::unordered_map<std::string, Value> rows;
+        std::unordered_map<std::string, std::string> bad;
         sqlite3_stmt* raw = nullptr;
-        int rc = sqlite3_prepare_v2(db.get(), "SELECT key, kind, value FROM prefs", -1, &raw, nullptr);
+        int rc = sqlite3_prepare_v2(db.get(), "SELECT key, kind, value, CAST(value AS TEXT) FROM prefs", -1,
+                                    &raw, nullptr);
         Statement statement(raw);
         if (rc != SQLITE_OK) return "cannot read the prefs table: " + ErrorText(db.get(), rc);
         int badRows = 0;
@@ -385,15 +400,19 @@ struct Store::Impl {
             std::string key = ColumnText(raw, 0);
             std::string kind = ColumnText(raw, 1);
             if (std::optional<Value> value = DecodeRow(kind, raw, 2)) {
-                cache.insert_or_assign(std::move(key), std::move(*value));
+                rows.insert_or_assign(std::move(key), std::move(*value));
                 continue;
             }
+            std::string text = ColumnText(raw, 3);
             if (++badRows <= MAX_ROW_ERRORS_LOGGED)
-                Log::Error("Store: row " + Quote(key) + " in " + Quote(path) + " holds a " +
-                           SqlTypeName(sqlite3_column_type(raw, 2)) + " value that is no valid " + kind +
-                           "; it reads as absent until written again");
+                Log::Error("Store: row " + Quote(key) + " in " + Quote(path) + " holds the " +
+                           SqlTypeName(sqlite3_column_type(raw, 2)) + " " + Quote(text) + ", no valid " +
+                           kind + "; it reads as absent until written again");
+            bad.insert_or_assign(std::move(key), std::move(text));
         }
         if (rc != SQLITE_DONE) return "cannot read the prefs table: " + ErrorText(db.get(), rc);
+        cache = std::move(rows);
+        unreadable = std::move(bad);
         if (badRows > MAX_ROW_ERRORS_LOGGED)
             Log::Error("Store: " + std::to_string(badRows - MAX_ROW_ERRORS_LOGGED) +
                        " more corrupt rows in " + Quote(path) + " read as absent");
@@ -446,7 +465,56 @@ struct Store::Impl {
         if (!error.empty()) return error;
         error = PrepareStatements();
         if (!error.empty()) return error;
+        dataVersion = ReadDataVersion();
         return LoadCache();
+    }
+
+    // ---- other processes ----
+
+    long long ReadDataVersion() {
+        sqlite3_stmt* s = dataVersionQuery.get();
+        if (!s) return dataVersion;
+        long long version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : dataVersion;
+        sqlite3_reset(s);
+        return version;
+    }
+
+    // Only between transactions: inside one we hold the write lock, so nobody else commits, and
+    // the cache must keep our own uncommitted writes.
+    void RefreshIfChanged() {
+        if (!db || !persistent || depth > 0) return;
+        const long long version = ReadDataVersion();
+        if (version == dataVersion) return;
+        std::string error = LoadCache();
+        if (!error.empty()) {
+            Log::Error("Store: another process changed " + Quote(path) + " but it cannot be reread (" +
+                       error + "); keeping the values read before");
+            return;
+        }
+        dataVersion = version;
+        Log::Info("Store: " + Quote(path) + " was changed by another process; values reread");
+    }
+
+    // A value about to be overwritten that was never readable as what it claims to be (text where
+    // a number is written, an int out of range): its text, so that nothing the player had is lost
+    // unseen. Empty when there is nothing to keep.
+    std::optional<std::string> UnreadableText(const std::string& key, const Value& replacement) const {
+        if (auto bad = unreadable.find(key); bad != unreadable.end()) return bad->second;
+        auto it = cache.find(key);
+        if (it != cache.end() && std::holds_alternative<std::string>(it->second) &&
+            !std::holds_alternative<std::string>(replacement))
+            return std::get<std::string>(it->second);
+        return std::nullopt;
+    }
+
+    // One backup per key, "<key> Backup": a later one replaces it.
+    void BackUp(const std::string& key, const std::string& raw) {
+        unreadable.erase(key);
+        const std::string backupKey = key + " Backup";
+        Log::Warning("Store: " + Quote(key) + " held " + Quote(raw) +
+                     ", which is no readable value of its kind; copied to " + Quote(backupKey) +
+                     " before it is overwritten");
+        PutValue(backupKey, Value(raw));
     }
 
     // ---- writes ----
@@ -487,6 +555,19 @@ struct Store::Impl {
     }
 
     void Put(const std::string& key, Value value) {
+        RefreshIfChanged();
+        if (std::optional<std::string> raw = UnreadableText(key, value)) {
+            // The backup and the new value land together.
+            BeginLevel();
+            BackUp(key, *raw);
+            PutValue(key, std::move(value));
+            EndLevel(true);
+            return;
+        }
+        PutValue(key, std::move(value));
+    }
+
+    void PutValue(const std::string& key, Value value) {
         auto it = cache.find(key);
         if (it != cache.end() && SameValue(it->second, value)) return;  // spares the disk a no-op commit
         if (DiskUsable()) {
@@ -506,6 +587,8 @@ struct Store::Impl {
 
     // Always reaches the disk, so that deleting also clears a corrupt row the cache never held.
     void Remove(const std::string& key) {
+        RefreshIfChanged();
+        unreadable.erase(key);
         if (DiskUsable()) {
             sqlite3_bind_text(deleteOne.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
             RunWrite(deleteOne.get(), key);
@@ -516,6 +599,7 @@ struct Store::Impl {
     }
 
     void RemoveAll() {
+        unreadable.clear();
         if (DiskUsable()) RunWrite(deleteAll.get(), "(all keys)");
         for (auto& [key, value] : cache)
             if (depth > 0) undo.push_back({key, value});
@@ -543,6 +627,9 @@ struct Store::Impl {
                 transactionFailed = true;
                 Log::Error("Store: cannot start a transaction on " + Quote(path) + " (" +
                            ErrorText(db.get(), 0) + "); its writes will be rolled back");
+            } else {
+                // Holding the write lock now: what the body reads is what the file holds.
+                RefreshIfChanged();
             }
         } else if (DiskUsable() && !Step(savepoint.get())) {
             transactionFailed = true;
@@ -551,7 +638,8 @@ struct Store::Impl {
         ++depth;
     }
 
-    void EndLevel(bool keep) {
+    // Returns whether the level's writes stand (for the outermost: were committed).
+    bool EndLevel(bool keep) {
         --depth;
         const size_t start = levelStarts.back();
         levelStarts.pop_back();
@@ -563,11 +651,15 @@ struct Store::Impl {
                     transactionFailed = true;
                 UndoTo(start);
             }
-            return;
+            return keep && !transactionFailed;
         }
         bool committed = false;
         if (keep && !transactionFailed) {
+            // Money must survive a power cut as well as a kill: this one commit waits for the disk.
+            const bool durable = durableCommit && persistent && db;
+            if (durable) Exec(db.get(), "PRAGMA synchronous=FULL");
             committed = !db || Step(commit.get());
+            if (durable) Exec(db.get(), "PRAGMA synchronous=NORMAL");
             if (!committed)
                 Log::Error("Store: committing a transaction to " + Quote(path) + " failed (" +
                            ErrorText(db.get(), 0) + "); it is rolled back");
@@ -581,10 +673,12 @@ struct Store::Impl {
             UndoTo(0);
         }
         transactionFailed = false;
+        durableCommit = false;
         if (savePending) {
             savePending = false;
             Checkpoint();
         }
+        return committed;
     }
 
     void Checkpoint() {
@@ -596,6 +690,48 @@ struct Store::Impl {
         else if (copied < frames)
             Log::Warning("Store: saving " + Quote(path) + " copied " + std::to_string(copied) + " of " +
                          std::to_string(frames) + " journal pages; the rest follow at the next save");
+    }
+
+    // ---- read-modify-write ----
+
+    // The integer under key as the file holds it now (inside the caller's transaction), with the
+    // rules of AddInt for absent and unreadable values.
+    int ReadIntForUpdate(const std::string& key) {
+        if (!DiskUsable()) {
+            if (auto bad = unreadable.find(key); bad != unreadable.end()) {
+                BackUp(key, bad->second);
+                return 0;
+            }
+            const Value* v = Find(key);
+            if (!v) return 0;
+            if (const int* i = std::get_if<int>(v)) return *i;
+            if (const float* f = std::get_if<float>(v)) return TruncateToInt(*f);
+            BackUp(key, std::get<std::string>(*v));
+            return 0;
+        }
+        sqlite3_stmt* s = selectOne.get();
+        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        int rc = sqlite3_step(s);
+        std::optional<Value> value;
+        std::string raw, sqlType, kind;
+        if (rc == SQLITE_ROW) {
+            kind = ColumnText(s, 0);
+            value = DecodeRow(kind, s, 1);
+            raw = ColumnText(s, 2);
+            sqlType = ColumnText(s, 3);
+        } else if (rc != SQLITE_DONE) {
+            ReportWriteFailure(key, ErrorText(db.get(), rc));
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW) return 0;
+        if (value) {
+            if (const int* i = std::get_if<int>(&*value)) return *i;
+            if (const float* f = std::get_if<float>(&*value)) return TruncateToInt(*f);
+        }
+        Log::Error("Store: " + Quote(key) + " holds the " + sqlType + " " + Quote(raw) + " of kind " +
+                   Quote(kind) + ", no readable int; counting it as 0");
+        BackUp(key, raw);
+        return 0;
     }
 
     // ---- reads ----
@@ -774,6 +910,31 @@ void Store::Save() {
         impl_->savePending = true;
     else
         impl_->Checkpoint();
+}
+
+Store::IntChange Store::AddInt(const std::string& key, int delta, int minimum) {
+    Impl& s = *impl_;
+    IntChange change;
+    s.BeginLevel();
+    if (s.depth == 1) s.durableCommit = true;
+    change.before = s.ReadIntForUpdate(key);
+    change.after = change.before;
+    const long long wanted = static_cast<long long>(change.before) + delta;
+    const bool refused = wanted < minimum || wanted < INT_MIN;
+    if (!refused) {
+        const int result = static_cast<int>(std::min<long long>(wanted, INT_MAX));
+        s.PutValue(key, Value(result));
+        change.after = result;
+    }
+    // Kept even when refused: a backup of an unreadable value stands either way.
+    const bool stands = s.EndLevel(true);
+    change.done = !refused && stands;
+    if (!change.done) change.after = change.before;
+    return change;
+}
+
+void Store::Refresh() {
+    impl_->RefreshIfChanged();
 }
 
 void Store::Transaction(const std::function<void()>& body) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,28 @@ class Store {
     void SetInt(const std::string& key, int value);
     void SetFloat(const std::string& key, float value);
     void SetString(const std::string& key, const std::string& value);
+
+    // The outcome of AddInt. before/after are the values read from and written to the file;
+    // when done is false nothing was written and both hold the value the file has.
+    struct IntChange {
+        bool done = false;
+        int before = 0;
+        int after = 0;
+    };
+
+    // Money and counters: adds delta to the integer under key in one immediate, durable transaction
+    // that reads the current value from the file itself, not the cache, so a value another process
+    // wrote meanwhile is added to, never overwritten. Refused (done false) when the result would fall
+    // below minimum (spending more than is held: pass minimum 0) or when the write fails; a result
+    // above the int range saturates at INT_MAX (after - before says what was really added). An
+    // absent key reads 0; a value that is no readable int is logged with its raw text, copied under
+    // "<key> Backup" and counted as 0. Inside a Transaction it joins it (and commits with it).
+    IntChange AddInt(const std::string& key, int delta, int minimum = INT_MIN);
+
+    // Notices commits of other processes (SQLite's data_version) and reloads the cache when there
+    // were any. Writes and transactions do this by themselves before they read or compare; callers
+    // use it before showing values another process may have changed (the money after an ad paid).
+    void Refresh();
 
     bool HasKey(const std::string& key) const;
     void DeleteKey(const std::string& key);
