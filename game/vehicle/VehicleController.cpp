@@ -28,13 +28,14 @@ using eng::math::RAD2DEG;
 
 namespace {
 
-constexpr float MOVING_SPEED = 5.0f;        // carSpeed above which the car counts as moving
-constexpr float FALL_OUT_HEIGHT = -300.0f;  // m, local height below which the car is put back
-constexpr float RIGHTING_LIFT = 3.0f;       // m the car is lifted when it is put upright
-constexpr float OVERTURNED_DELAY = 4.0f;    // s on its side before the car rights itself
-constexpr float OVERTURNED_WRAP = 4.5f;     // s; the overturned timer restarts beyond it
-constexpr float ENGINE_START_DELAY = 1.0f;  // s from the ignition to a running engine
-constexpr float FIXED_STEER_RATE = 20.0f;   // per second, steering follow of wheel and tilt schemes
+constexpr float MOVING_SPEED = 5.0f;         // carSpeed above which the car counts as moving
+constexpr float FALL_OUT_HEIGHT = -300.0f;   // m, local height below which the car is put back
+constexpr float RIGHTING_LIFT = 3.0f;        // m the car is lifted when it is put upright
+constexpr float OVERTURNED_DELAY = 4.0f;     // s on its side before the car rights itself
+constexpr float OVERTURNED_WRAP = 4.5f;      // s; the overturned timer restarts beyond it
+constexpr float ENGINE_START_DELAY = 1.0f;   // s from the ignition to a running engine
+constexpr float FIXED_STEER_RATE = 20.0f;    // per second, steering follow of wheel and tilt schemes
+constexpr float YAW_PUSH_FULL_SPEED = 3.0f;  // m/s from which the steering's yaw push acts in full
 
 eng::PhysicsWheel* WheelOf(const eng::Ref<WheelAlignment>& w) {
     WheelAlignment* a = w.Get();
@@ -481,7 +482,7 @@ void VehicleController::Engine() {
         eng::PhysicsWheel* pw = WheelOf(w);
         if (!pw) continue;
         float motor = 0.0f;
-        if (!tables || carSpeed > maxSpeed || wheelSpeed > limit) {
+        if (!tables || carSpeed > maxSpeed || PastGearBand(limit)) {
             motor = 0.0f;
         } else if (isReverse) {
             motor =
@@ -518,12 +519,20 @@ void VehicleController::UpdateEngineForce() {
     const int g = Clamp(currentGear, 0, std::max(totalGears - 1, 0));
     const float limit = tables ? gearSpeed[static_cast<size_t>(g + 1)] : 0.0f;
     float m = motorInput;
-    if (carSpeed >= maxSpeed || wheelSpeed > limit) m = 0.0f;
+    if (carSpeed >= maxSpeed || PastGearBand(limit)) m = 0.0f;
     float speedShare = maxSpeed > 0.0f ? Clamp01(carSpeed / maxSpeed) : 1.0f;
     float a =
         eng::math::Finite(m * ((1.0f - speedShare) * engineTorque / 500.0f + (boostKey ? 10.0f : 0.0f)));
     a *= TopSpeedShare(a);
     if (a != 0.0f) rb->AddForce(transform().forward() * a, eng::ForceMode::Acceleration);
+}
+
+bool VehicleController::PastGearBand(float limit) const {
+    if (wheelSpeed <= limit) return false;
+    // Spinning wheels run ahead of the car. Going forward the cut waits for the car itself to
+    // pass the band's top, which is where the box shifts up: cut on the wheels alone, a car
+    // that slips stays just under its upshift for ever.
+    return isReverse || carSpeed > limit;
 }
 
 float VehicleController::TopSpeedShare(float push) {
@@ -1100,8 +1109,12 @@ void VehicleController::AntiRollBars() {
         if (grounded[i + 1] && right)
             rb->AddForceAtPosition(right->transform().up() * force, right->transform().position());
     }
-    if (n >= 2 && grounded[0] && grounded[1])
-        rb->AddRelativeTorque(eng::Vec3(0.0f, steerInput * 5000.0f, 0.0f));
+    // The yaw push turns a car that rolls; it fades out below YAW_PUSH_FULL_SPEED so that a
+    // parked car with the steering held stays where it is.
+    if (n >= 2 && grounded[0] && grounded[1]) {
+        float share = Clamp01(eng::Magnitude(rb->velocity()) / YAW_PUSH_FULL_SPEED);
+        rb->AddRelativeTorque(eng::Vec3(0.0f, steerInput * 5000.0f * share, 0.0f));
+    }
 }
 
 void VehicleController::SetEngineSounds(const eng::AudioClipPtr& lowClip, const eng::AudioClipPtr& highClip) {

@@ -223,6 +223,9 @@ class VehicleController : public eng::Component {
     // Share (0..1) of this step's push and forward drive torque that keeps the car at or below its
     // top speed; scales the driven wheels' torque by it.
     float TopSpeedShare(float push);
+    // The drive is cut: the driven wheels have passed the current gear's band top `limit` and,
+    // going forward, so has the car.
+    bool PastGearBand(float limit) const;
     void KeyboardControls(float dt);
     void EaseSteering(float target, float rate, float dt);
     float ThrottleFrom(float axis) const;

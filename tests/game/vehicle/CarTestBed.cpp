@@ -85,6 +85,14 @@ void CarTestBed::RunWatching(float seconds, const std::function<void()>& each) {
     }
 }
 
+void CarTestBed::KeepOnStraight() {
+    if (!car) return;
+    const eng::Vec3 along = eng::AngleAxis(STRAIGHT_HEADING, eng::kUp) * eng::kForward;
+    const eng::Vec3 p = Position();
+    if (glm::dot(p - STRAIGHT_START, along) < 440.0f) return;
+    car->transform().SetPosition(p - along * 380.0f);
+}
+
 eng::PhysicsWheel* CarTestBed::Wheel(int index) const {
     if (!car || index < 0 || index >= static_cast<int>(car->allWheelColliders.size())) return nullptr;
     game::WheelAlignment* w = car->allWheelColliders[static_cast<size_t>(index)].Get();

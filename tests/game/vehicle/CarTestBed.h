@@ -54,6 +54,11 @@ class CarTestBed : public ::testing::Test {
     // Runs frames, calling each after every frame, for the given time.
     void RunWatching(float seconds, const std::function<void()>& each);
 
+    // While the car runs along the straight (from STRAIGHT_START at STRAIGHT_HEADING), puts it
+    // back 380 m once it is 440 m down it, keeping its speed and heading: the ground is flat and
+    // alike there, so a long run behaves as on an endless road. Call it after every frame.
+    void KeepOnStraight();
+
     eng::PhysicsWheel* Wheel(int index) const;
     eng::RigidBody* Body() const;
     eng::Vec3 Position() const;

@@ -1,4 +1,10 @@
 // Faults the car's design had and how the car behaves instead.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "content/cars/CarCatalogue.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/PhysicsWheel.h"
 #include "engine/physics/RigidBody.h"
@@ -144,6 +150,91 @@ TEST_F(VehicleFaultsTest, TheVisibleWheelsSpinAngleStaysWithinOneTurn) {
     });
     EXPECT_TRUE(inRange);
     EXPECT_GT(turned, 3600.0f) << "the wheels did spin many times over";
+}
+
+}  // namespace
+
+namespace {
+
+using Preset = VehicleController::ControllerType;
+
+constexpr Preset ALL_PRESETS[] = {Preset::Simulator, Preset::Drift,  Preset::DriftVaro, Preset::Arcade,
+                                  Preset::Fun,       Preset::Driver, Preset::Classic,   Preset::Default};
+
+class StandstillAndShiftTest : public CarTestBed {
+  protected:
+    void Respawn(const content::CarSpec& spec, const eng::Vec3& at, float heading = 0.0f) {
+        if (car) {
+            engine->Destroy(&car->object());
+            RunFrames(1);
+        }
+        SpawnCar(spec, at, heading);
+    }
+};
+
+TEST_F(StandstillAndShiftTest, AParkedCarWithTheSteeringHeldStaysWhereItIs) {
+    for (Preset p : ALL_PRESETS) {
+        for (const char* side : {"Left Active", "Right Active"}) {
+            SCOPED_TRACE(testing::Message() << "preset " << static_cast<int>(p) << ", " << side);
+            content::CarSpec spec = DefaultSpec();
+            spec.controllerType = static_cast<int>(p);
+            Respawn(spec, eng::Vec3(100.0f, 0.0f, -100.0f));
+            manager->GetAxis("Left Inactive");
+            manager->GetAxis("Right Inactive");
+            RunSeconds(1.0f);
+            const eng::Vec3 parked = Position();
+            manager->GetAxis(side);
+            float fastest = 0.0f;
+            RunWatching(10.0f, [&] { fastest = std::max(fastest, car->carSpeed); });
+            EXPECT_GT(std::fabs(car->steerInput), 0.99f) << "the steering is held at full lock";
+            EXPECT_LT(eng::Magnitude(Position() - parked), 0.1f);
+            EXPECT_LT(fastest, 0.2f);
+        }
+    }
+}
+
+// Full throttle along the straight until the top gear: every upshift a car nears must come.
+// Hanging means: below the top gear, no change under way, and within half a per cent of the
+// band's top.
+TEST_F(StandstillAndShiftTest, AtFullThrottleNoCarHangsJustBelowAnUpshift) {
+    struct Run {
+        std::string label;
+        content::CarSpec spec;
+    };
+    std::vector<Run> runs;
+    for (Preset p : ALL_PRESETS) {
+        content::CarSpec spec = DefaultSpec();
+        spec.controllerType = static_cast<int>(p);
+        runs.push_back({"default car, preset " + std::to_string(static_cast<int>(p)), spec});
+    }
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.label);
+        Respawn(run.spec, STRAIGHT_START, STRAIGHT_HEADING);
+        RunSeconds(0.5f);
+        manager->GetAxis("Gas Active");
+        float stuck = 0.0f, longest = 0.0f;
+        int stuckGear = -1;
+        const int top = car->TotalGearsIndex();
+        RunUntil(
+            [&] {
+                KeepOnStraight();
+                const int g = car->currentGear;
+                bool hanging = false;
+                if (g < top && !car->changingGear) {
+                    const float band = car->gearSpeed[static_cast<size_t>(g + 1)];
+                    hanging = car->carSpeed > band - std::max(0.005f * band, 0.5f);
+                }
+                stuck = hanging ? stuck + vehicle_test::FRAME : 0.0f;
+                if (stuck > longest) {
+                    longest = stuck;
+                    stuckGear = g;
+                }
+                return g == top || longest > 2.0f;
+            },
+            60.0f);
+        manager->GetAxis("Gas Inactive");
+        EXPECT_LE(longest, 2.0f) << "hung in gear index " << stuckGear << " at " << car->carSpeed;
+    }
 }
 
 }  // namespace
