@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/cars/CarCatalogue.h"
+#include "content/cars/CarModifications.h"
 #include "content/cars/CarTemplates.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -39,7 +40,7 @@ Field MakeField(int cars) {
     f.engine = std::make_unique<eng::Engine>();
     eng::Engine& e = *f.engine;
     e.SetStore(eng::Store::Open(":memory:"));
-    e.Module<eng::PhysicsWorld>();
+    content::AddCarModificationArt(e);
     std::vector<content::CarCatalogueEntry> catalogue = content::LoadCarCatalogue();
     e.BeginBatch();
     eng::TestGround::Build(e);

@@ -209,6 +209,12 @@ void BuildWheelModels(eng::SceneObject& root, const CarSpec& spec, CarModificati
 
 }  // namespace
 
+void AddCarModificationArt(eng::Engine& engine) {
+    if (!engine.FindModule<CarModificationArt>()) {
+        engine.AddModule(std::make_unique<CarModificationArt>(engine));
+    }
+}
+
 void AddCarModifications(eng::SceneObject& root, const CarSpec& spec) {
     CarModificationArt& art = root.engine().Module<CarModificationArt>();
     auto* mods = root.AddComponent<game::ModificationController>();

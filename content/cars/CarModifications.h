@@ -1,8 +1,9 @@
 #pragma once
 
 namespace eng {
+class Engine;
 class SceneObject;
-}
+}  // namespace eng
 
 namespace content {
 
@@ -14,6 +15,9 @@ struct CarSpec;
 // the car's model exists. The shared art (patterns, wheel meshes, materials) is made once per
 // engine and reused by every instance.
 void AddCarModifications(eng::SceneObject& root, const CarSpec& spec);
+// Makes that shared art, once per engine (later calls do nothing); before the first
+// AddCarModifications.
+void AddCarModificationArt(eng::Engine& engine);
 
 // Number of choices the garage sells per kind: paint patterns and wheel models.
 inline constexpr int CAR_PAINT_CHOICES = 7;

@@ -239,6 +239,7 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
 
 void RegisterCarTemplates(eng::Engine& engine) {
     RegisterCarEffects(engine);
+    AddCarModificationArt(engine);
     for (CarCatalogueEntry& entry : LoadCarCatalogue()) {
         if (!entry.valid) continue;  // already logged with the car and the field
         CarSpec spec = std::move(entry.spec);

@@ -17,7 +17,6 @@ class AudioSystem : public EngineModule {
   public:
     explicit AudioSystem(Engine& engine);
     ~AudioSystem() override;
-    int Order() const override { return 50; }
 
     void SetBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend& backend() { return *backend_; }

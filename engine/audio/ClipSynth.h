@@ -39,7 +39,7 @@ AudioClipPtr Music(int index = 0);
 // "crash 0".."crash 2", "gear clunk", "blow off", "exhaust pop 0".."exhaust pop 2",
 // "reverse beep", "indicator tick", "footstep 0".."footstep 3", "click", "rain",
 // "music 0".."music 2". Unknown names log a warning and return nullptr.
-// Reach it through engine.Module<SoundBank>().
+// Reach it through engine.Module<SoundBank>() (one per engine).
 class SoundBank : public EngineModule {
   public:
     explicit SoundBank(Engine&) {}

@@ -1,11 +1,27 @@
 #include "engine/core/Engine.h"
 
-#include <algorithm>
-#include <cassert>
+#include <cxxabi.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/ClipSynth.h"
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
+#include "engine/core/Math.h"
+#include "engine/host/Automation.h"
+#include "engine/host/SystemUi.h"
+#include "engine/host/Telemetry.h"
+#include "engine/input/Input.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/GuiOverlay.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderWorld.h"
+#include "engine/render/Renderer.h"
 #include "engine/store/Store.h"
+#include "engine/ui/UiEvents.h"
 
 namespace eng {
 namespace {
@@ -48,6 +64,7 @@ Engine::Engine() : sceneManager_(*this) {
     activeScenePtr_ = std::make_unique<Scene>("");
     activeScene_ = activeScenePtr_.get();
     creationScene_ = activeScene_;
+    CreateModules();
 }
 
 Engine::~Engine() {
@@ -58,9 +75,11 @@ Engine::~Engine() {
         if (r.handle) r.handle.destroy();
     }
     routines_.clear();
-    moduleOrder_.clear();
-    moduleIndex_.clear();
-    while (!modules_.empty()) modules_.pop_back();
+    // Last created, first gone: a module may hold on to the ones made before it.
+    while (!modules_.empty()) {
+        moduleIndex_.erase(modules_.back().type);
+        modules_.pop_back();
+    }
     store_.reset();
     g_current = previous_;
 }
@@ -290,37 +309,107 @@ void Engine::ComponentDeactivated(Component& c) {
 
 // Frame ----------------------------------------------------------------------------------------
 
-void Engine::AddModule(std::type_index type, std::unique_ptr<EngineModule> module) {
-    EngineModule* raw = module.get();
-    if (auto it = moduleIndex_.find(type); it != moduleIndex_.end()) {
-        moduleOrder_.erase(std::remove(moduleOrder_.begin(), moduleOrder_.end(), it->second),
-                           moduleOrder_.end());
-    }
-    modules_.push_back(std::move(module));
-    moduleIndex_[type] = raw;
-    moduleOrder_.push_back(raw);
-    std::stable_sort(moduleOrder_.begin(), moduleOrder_.end(),
-                     [](EngineModule* a, EngineModule* b) { return a->Order() < b->Order(); });
+// The frame, in order:
+//   1. clocks; the step accumulator plans this frame's physics steps and the interpolation
+//      factor of the poses shown between them (Time::physicsStepsThisFrame, physicsInterpolation)
+//   2. module BeginFrame
+//   3. OnStart of components new since the last frame
+//   4. each physics step: every OnPhysicsStep, then module PhysicsStep (wheels, world step,
+//      collision and trigger events)
+//   5. OnFrame, then routines and delayed calls, then OnLateFrame
+//   6. module Render, then module Gui (where OnGui runs)
+//   7. destruction, components created during the passes join the hook lists, scene loading
+//   8. module EndFrame
+//
+// The engine's modules, created here and nowhere else, in the order each of those steps calls
+// them:
+//   PhysicsWorld  BeginFrame: shows interpolated poses, first, so everything after sees them;
+//                 PhysicsStep: after every OnPhysicsStep
+//   Input         BeginFrame: this frame's keys, buttons and fingers
+//   Automation    no hooks; before UiEvents, which adds its widget commands to it
+//   UiEvents      BeginFrame: pointer events from this frame's input, before any OnFrame
+//   SystemUi, SoundBank, RenderWorld, RenderSettings: no hooks
+//   Telemetry     EndFrame: the state the frame ended in
+//   AudioSystem   EndFrame: what the sources changed goes to the device
+//   Renderer      Render; only the window host creates it (it needs the OpenGL context)
+//   GuiOverlay    Gui, over the renderer's picture; window host only
+// Modules of the game itself (Engine::AddModule) come after these, in the order added.
+void Engine::CreateModules() {
+    CreateModule<PhysicsWorld>();
+    CreateModule<Input>();
+    CreateModule<Automation>();
+    CreateModule<UiEvents>();
+    CreateModule<SystemUi>();
+    CreateModule<SoundBank>();
+    CreateModule<RenderWorld>();
+    CreateModule<RenderSettings>();
+    CreateModule<Telemetry>();
+    CreateModule<AudioSystem>();
+    ReserveModule<Renderer>();
+    ReserveModule<GuiOverlay>();
 }
 
 void Engine::Frame(float realDelta) {
     Engine* before = g_current;
     g_current = this;
+    inFrame_ = true;
+    modulesInFrame_ = modules_.size();
     time.BeginFrame(realDelta);
-    for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->BeginFrame();
+    PlanPhysicsSteps();
+    RunModules([](EngineModule& m) { m.BeginFrame(); });
     RunStarts();
     RunPhysics();
     RunHook(Component::kFrameHook, frameList_);
     RunRoutines();
     RunHook(Component::kLateHook, lateList_);
-    for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->Render();
-    for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->Gui();
+    RunModules([](EngineModule& m) { m.Render(); });
+    RunModules([](EngineModule& m) { m.Gui(); });
     ProcessDestroys();
     FlushPendingComponents();
     sceneManager_.Update();
     ProcessDestroys();
-    for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->EndFrame();
+    RunModules([](EngineModule& m) { m.EndFrame(); });
+    inFrame_ = false;
     g_current = before ? before : this;
+}
+
+namespace {
+std::string ReadableTypeName(std::type_index type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : type.name();
+    std::free(name);
+    return out;
+}
+}  // namespace
+
+void Engine::AppendModule(std::type_index type, std::unique_ptr<EngineModule> module) {
+    if (moduleIndex_.count(type)) ModuleError("Engine module " + ReadableTypeName(type) + " exists already");
+    moduleIndex_.emplace(type, modules_.size());
+    modules_.push_back({type, std::move(module)});
+}
+
+void Engine::FillModule(std::type_index type, std::unique_ptr<EngineModule> module) {
+    auto it = moduleIndex_.find(type);
+    if (it == moduleIndex_.end()) {
+        ModuleError("Engine module " + ReadableTypeName(type) +
+                    " has no place in the engine's module list (Engine::CreateModules)");
+    }
+    if (inFrame_) ModuleError("Engine module " + ReadableTypeName(type) + " set during a frame");
+    modules_[it->second].module = std::move(module);
+}
+
+void Engine::ModuleMissing(const std::type_info& type) const {
+    ModuleError("Engine module " + ReadableTypeName(std::type_index(type)) +
+                " was not created: the engine creates its own in Engine::CreateModules, the window "
+                "host adds the renderer and the overlay, and the game adds its own with AddModule "
+                "before using them");
+}
+
+void Engine::ModuleError(const std::string& message) const {
+    // A programming error: say so where it cannot be missed and stop before anything runs on.
+    std::fprintf(stderr, "sideslip: %s\n", message.c_str());
+    std::abort();
 }
 
 void Engine::RunGuiHooks() {
@@ -345,23 +434,37 @@ void Engine::RunStarts() {
     startList_.swap(keep);
 }
 
-void Engine::RunPhysics() {
-    physicsAccumulator_ += time.frameTime;
+void Engine::PlanPhysicsSteps() {
     const float fixed = time.physicsStep;
-    if (fixed <= 0.0f) return;
-    float frameDelta = time.frameTime;
     int steps = 0;
-    while (physicsAccumulator_ + 1e-7 >= fixed && steps < time.maxPhysicsStepsPerFrame) {
+    if (fixed > 0.0f) {
+        physicsAccumulator_ += time.frameTime;
+        double left = physicsAccumulator_;
+        while (left + 1e-7 >= fixed && steps < time.maxPhysicsStepsPerFrame) {
+            left -= fixed;
+            ++steps;
+        }
+        // Past the bound the remainder is dropped, so a slow frame cannot snowball.
+        if (left >= fixed || left < 0.0) left = 0.0;
+        physicsAccumulator_ = left;
+    }
+    time.physicsStepsThisFrame = steps;
+    time.physicsStepIndex = 0;
+    time.physicsInterpolation =
+        fixed > 0.0f ? math::Clamp01(static_cast<float>(physicsAccumulator_ / fixed)) : 1.0f;
+}
+
+void Engine::RunPhysics() {
+    const float fixed = time.physicsStep;
+    const float frameDelta = time.frameTime;
+    for (int i = 0; i < time.physicsStepsThisFrame; ++i) {
         time.inPhysicsStep = true;
+        time.physicsStepIndex = i;
         time.frameTime = fixed;
         RunHook(Component::kPhysicsHook, physicsList_);
-        for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->PhysicsStep(fixed);
+        RunModules([fixed](EngineModule& m) { m.PhysicsStep(fixed); });
         time.physicsTime += fixed;
-        physicsAccumulator_ -= fixed;
-        ++steps;
     }
-    // Past the bound the remainder is dropped, so a slow frame cannot snowball.
-    if (physicsAccumulator_ >= fixed) physicsAccumulator_ = 0.0;
     time.inPhysicsStep = false;
     time.frameTime = frameDelta;
 }
@@ -584,7 +687,9 @@ void Engine::ProcessDestroys() {
                 auto& v = tagIndex_[o->tag()];
                 v.erase(std::remove(v.begin(), v.end(), o), v.end());
             }
-            for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->ObjectDestroyed(*o);
+            for (size_t i = 0; i < modules_.size(); ++i) {
+                if (EngineModule* m = modules_[i].module.get()) m->ObjectDestroyed(*o);
+            }
         }
         std::erase_if(s->objects_, [](auto& p) { return p->dead_; });
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -20,7 +21,9 @@ namespace eng {
 class Component;
 class Store;
 
-// A subsystem that takes part in the frame (physics world, renderer, audio, UI events).
+// A subsystem that takes part in the frame (physics world, renderer, audio, UI events). The
+// engine creates its own modules in one ordered list (Engine.cpp, beside the frame order);
+// every hook runs in that order.
 class EngineModule {
   public:
     virtual ~EngineModule() = default;
@@ -36,8 +39,6 @@ class EngineModule {
     virtual void EndFrame() {}
     // An object is about to be freed (its components' OnDestroy already ran).
     virtual void ObjectDestroyed(SceneObject& object) {}
-    // Order among modules for every hook; lower runs first.
-    virtual int Order() const { return 0; }
 };
 
 // The running game: scenes, objects, clocks, routines, templates and modules. Exactly one is
@@ -107,23 +108,34 @@ class Engine {
     bool HasInvokes(const Component& owner) const;
 
     // Modules ------------------------------------------------------------------------------
+    // The module of type T. Asking for one that was never created is a programming error: it
+    // names the type on standard error and aborts, instead of creating it on first use.
     template <class T>
     T& Module() {
-        auto it = moduleIndex_.find(std::type_index(typeid(T)));
-        if (it != moduleIndex_.end()) return *static_cast<T*>(it->second);
-        auto m = std::make_unique<T>(*this);
-        T& ref = *m;
-        AddModule(std::type_index(typeid(T)), std::move(m));
-        return ref;
+        auto* m = FindModule<T>();
+        if (!m) ModuleMissing(typeid(T));
+        return *m;
     }
+    // nullptr when T was not created (the renderer and the overlay exist in window runs only).
     template <class T>
     T* FindModule() {
         auto it = moduleIndex_.find(std::type_index(typeid(T)));
-        return it == moduleIndex_.end() ? nullptr : static_cast<T*>(it->second);
+        if (it == moduleIndex_.end()) return nullptr;
+        return static_cast<T*>(modules_[it->second].module.get());
     }
+    // Fills a place the engine's list keeps for a module it cannot create itself (the window
+    // host's renderer and overlay, which need the OpenGL context). Not during a frame.
     template <class T>
     void SetModule(std::unique_ptr<T> module) {
-        AddModule(std::type_index(typeid(T)), std::move(module));
+        FillModule(std::type_index(typeid(T)), std::move(module));
+    }
+    // A module of the game's own, after the engine's; such modules take hooks in the order they
+    // were added, from the frame after the one they were added in. Adding one twice is an error.
+    template <class T>
+    T& AddModule(std::unique_ptr<T> module) {
+        T& ref = *module;
+        AppendModule(std::type_index(typeid(T)), std::move(module));
+        return ref;
     }
 
     // Called by the overlay module between starting and finishing its immediate-mode frame.
@@ -151,7 +163,31 @@ class Engine {
         double at;
     };
 
-    void AddModule(std::type_index type, std::unique_ptr<EngineModule> module);
+    struct ModuleSlot {
+        std::type_index type;
+        std::unique_ptr<EngineModule> module;  // empty until a host fills a reserved place
+    };
+    void CreateModules();
+    template <class T>
+    void CreateModule() {
+        AppendModule(std::type_index(typeid(T)), std::make_unique<T>(*this));
+    }
+    template <class T>
+    void ReserveModule() {
+        AppendModule(std::type_index(typeid(T)), nullptr);
+    }
+    void AppendModule(std::type_index type, std::unique_ptr<EngineModule> module);
+    void FillModule(std::type_index type, std::unique_ptr<EngineModule> module);
+    [[noreturn]] void ModuleMissing(const std::type_info& type) const;
+    [[noreturn]] void ModuleError(const std::string& message) const;
+    template <class Hook>
+    void RunModules(Hook hook) {
+        // Modules added during the frame join in the next one.
+        for (size_t i = 0; i < modulesInFrame_; ++i) {
+            if (EngineModule* m = modules_[i].module.get()) hook(*m);
+        }
+    }
+    void PlanPhysicsSteps();
     SceneObject* InstantiateWith(const std::string& name, SceneObject* parent,
                                  const std::function<void(SceneObject&)>& place);
     void RunStarts();
@@ -188,9 +224,11 @@ class Engine {
     int batchDepth_ = 0;
     std::vector<Component*> batchPending_;
 
-    std::vector<std::unique_ptr<EngineModule>> modules_;
-    std::vector<EngineModule*> moduleOrder_;
-    std::unordered_map<std::type_index, EngineModule*> moduleIndex_;
+    std::vector<ModuleSlot> modules_;  // in frame order
+    std::unordered_map<std::type_index, size_t> moduleIndex_;
+    size_t modulesInFrame_ = 0;  // modules taking hooks in the running frame
+    bool inFrame_ = false;
+    // Scaled seconds not yet simulated: the engine's one fixed-step accumulator.
     double physicsAccumulator_ = 0.0;
     Engine* previous_ = nullptr;
 };

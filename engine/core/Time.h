@@ -17,6 +17,11 @@ struct Time {
     double physicsTime = 0.0;
     int frameCount = 0;
     bool inPhysicsStep = false;
+    // Set by the engine's step accumulator at the start of each frame.
+    int physicsStepsThisFrame = 0;      // 0..maxPhysicsStepsPerFrame
+    int physicsStepIndex = 0;           // the running step, 0-based, inside physics steps
+    float physicsInterpolation = 1.0f;  // share of a step left over after this frame's steps,
+                                        // 0..1: where shown poses sit between the last two
 
     // Starts a frame of the given real duration (seconds, clamped to [0, maxFrameTime]).
     void BeginFrame(float realDelta);

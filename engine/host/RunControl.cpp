@@ -4,14 +4,10 @@
 
 #include "engine/host/Automation.h"
 #include "engine/host/Telemetry.h"
-#include "engine/ui/UiEvents.h"
 
 namespace eng {
 
 bool RunControl::Begin(Engine& engine, const Options& options) {
-    // The UI module registers the widget commands (click, press, ...); make sure it exists even
-    // when the first scene has no canvas yet.
-    engine.Module<UiEvents>();
     Automation& automation = engine.Module<Automation>();
     std::string error;
     if (!options.script.empty() && !automation.Load(options.script, error)) {

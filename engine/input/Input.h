@@ -28,7 +28,6 @@ struct Touch {
 class Input : public EngineModule {
   public:
     explicit Input(Engine& engine) : engine_(engine) {}
-    int Order() const override { return -100; }  // before UI events and everything else
     void BeginFrame() override;
 
     bool GetKey(const std::string& name) const;

@@ -194,11 +194,6 @@ struct PhysicsWorld::Impl {
     std::vector<JointState*> joints;
     bool structureDirty = true;
 
-    // Mirror of the engine's step accumulator, for the interpolation fraction.
-    double accumulator = 0.0;
-    int stepsThisFrame = 0;
-    bool inFrame = false;
-
     std::vector<TouchPair> touching;  // sorted by (a, b)
     std::vector<TouchPair> triggerPairs;
 

@@ -923,12 +923,8 @@ long long PhysicsWorld::stepCount() const {
 void PhysicsWorld::BeginFrame() {
     Impl& w = *impl_;
     const Time& time = engine_.time;
-    w.accumulator += time.frameTime;
-    w.stepsThisFrame = 0;
-    w.inFrame = true;
-    const float fixed = time.physicsStep;
-    bool stepsComing = fixed > 0.0f && w.accumulator + 1e-7 >= fixed && time.maxPhysicsStepsPerFrame > 0;
-    float alpha = fixed > 0.0f ? math::Clamp01(static_cast<float>(w.accumulator / fixed)) : 1.0f;
+    const bool stepsComing = time.physicsStepsThisFrame > 0;
+    const float alpha = time.physicsInterpolation;
     for (RigidBody* b : w.bodies) {
         RigidBodyState& s = b->state();
         if (!s.inWorld || s.kinematic || b->interpolation != Interpolation::Interpolate) continue;
@@ -960,18 +956,9 @@ void PhysicsWorld::PhysicsStep(float dt) {
     w.ApplyDragAndLimits(dt);
     ++w.steps;
 
-    bool last = true;
-    float alpha = 1.0f;
-    if (w.inFrame) {
-        const Time& time = engine_.time;
-        const float fixed = time.physicsStep;
-        w.accumulator -= dt;
-        ++w.stepsThisFrame;
-        last = !(w.accumulator + 1e-7 >= fixed && w.stepsThisFrame < time.maxPhysicsStepsPerFrame);
-        if (last && w.accumulator >= fixed) w.accumulator = 0.0;
-        if (w.accumulator < 0.0) w.accumulator = 0.0;
-        alpha = fixed > 0.0f ? math::Clamp01(static_cast<float>(w.accumulator / fixed)) : 1.0f;
-    }
+    const Time& time = engine_.time;
+    const bool last = !time.inPhysicsStep || time.physicsStepIndex + 1 >= time.physicsStepsThisFrame;
+    const float alpha = time.inPhysicsStep ? time.physicsInterpolation : 1.0f;
     w.WriteBackPoses(last, alpha);
     w.DispatchEvents();
 }

@@ -29,6 +29,7 @@ struct QueryOptions {
 };
 
 // The physics of the running game, one per engine: engine.Module<PhysicsWorld>().
+// The engine's step accumulator decides how many steps a frame runs; the world keeps none.
 // Each physics step (0.02 s) runs after every component's OnPhysicsStep: the physics wheels
 // act on their bodies, the world is stepped once, bodies write their poses to their objects,
 // and then collision and trigger events are dispatched. Queries never report a collider whose
@@ -61,9 +62,10 @@ class PhysicsWorld : public EngineModule {
     std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, const QueryOptions& options = {});
 
     void BeginFrame() override;
+    // Called by the engine once per planned step (Time::physicsStepsThisFrame); the last step
+    // of a frame shows interpolated poses by Time::physicsInterpolation. Called directly
+    // outside a frame, it shows the simulated poses.
     void PhysicsStep(float dt) override;
-    // Before other modules, so they see this frame's poses.
-    int Order() const override { return -100; }
 
     // Physics layer internals.
     struct Impl;

@@ -13,7 +13,6 @@ class GuiOverlay : public EngineModule {
   public:
     explicit GuiOverlay(Engine& engine);
     ~GuiOverlay() override;
-    int Order() const override { return 100; }
 
     bool ok() const;
     // Frees every GPU object while the context still exists; later frames draw nothing.

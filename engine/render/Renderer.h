@@ -35,7 +35,6 @@ class Renderer : public EngineModule {
   public:
     explicit Renderer(Engine& engine);
     ~Renderer() override;
-    int Order() const override { return 100; }
 
     // False when the shaders could not be built (the window then shows only the interface).
     bool ok() const;

@@ -158,8 +158,8 @@ void UiEvents::BuildGraphics(std::vector<CanvasGraphics>& out) const {
     }
 }
 
-std::vector<RaycastHit> UiEvents::RaycastAll(const Vec2& screenPoint) const {
-    std::vector<RaycastHit> hits;
+std::vector<UiHit> UiEvents::RaycastAll(const Vec2& screenPoint) const {
+    std::vector<UiHit> hits;
     if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y)) return hits;
     std::vector<CanvasGraphics> fresh;
     if (!frameCacheOn_) {
@@ -181,7 +181,7 @@ std::vector<RaycastHit> UiEvents::RaycastAll(const Vec2& screenPoint) const {
 }
 
 SceneObject* UiEvents::RaycastTop(const Vec2& screenPoint) const {
-    std::vector<RaycastHit> hits = RaycastAll(screenPoint);
+    std::vector<UiHit> hits = RaycastAll(screenPoint);
     return hits.empty() ? nullptr : hits.front().object;
 }
 

@@ -17,7 +17,7 @@ class Input;
 struct PointerEvent;
 class UiCommands;
 
-struct RaycastHit {
+struct UiHit {
     Graphic* graphic = nullptr;
     SceneObject* object = nullptr;
     Canvas* canvas = nullptr;
@@ -44,14 +44,13 @@ class UiEvents : public EngineModule {
 
     explicit UiEvents(Engine& engine);
     ~UiEvents() override;
-    int Order() const override { return -90; }
     void BeginFrame() override;
 
     // Screen pixels a pressed pointer must move from its press position before a drag begins.
     float dragThreshold = 8.0f;
 
     // Hits under a screen point, front to back.
-    std::vector<RaycastHit> RaycastAll(const Vec2& screenPoint) const;
+    std::vector<UiHit> RaycastAll(const Vec2& screenPoint) const;
     // The object of the front-most hit, or nullptr.
     SceneObject* RaycastTop(const Vec2& screenPoint) const;
     bool IsPointOverControl(const Vec2& screenPoint) const;

@@ -59,7 +59,6 @@ TEST_F(ConsoleOverlayRender, PanelWithLogLinesAndFrameRate) {
     EXPECT_TRUE(Near(button, ErrorConsoleToGUI::FilterBG, 0.08f) || button.r > 0.8f) << button.r;
 
     // Closing the panel through its button leaves only the button and the frame rate.
-    engine->Module<eng::Input>();
     console->showLogsPanel = false;
     Picture closed = Shot("console-overlay-closed");
     EXPECT_LT(closed.Share(ErrorConsoleToGUI::PanelBG, 0.02f), 0.01);

@@ -57,7 +57,7 @@ TEST_F(UiEventsTest, HitsGoFrontToBack) {
 
     auto names = [&](const Vec2& p) {
         Trace out;
-        for (const RaycastHit& h : ui().RaycastAll(p)) out.push_back(h.object->name);
+        for (const UiHit& h : ui().RaycastAll(p)) out.push_back(h.object->name);
         return out;
     };
     EXPECT_EQ(names(At(0, 0)), (Trace{"FrontChild", "Front", "Back", "Below"}));

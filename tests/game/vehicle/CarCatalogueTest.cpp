@@ -167,10 +167,7 @@ TEST(CarCatalogueTest, AnEntryThatFailsKeepsItsPlaceInTheCatalogue) {
 
 class CarTemplateTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        eng::Log::SetEcho(false);
-        engine.Module<eng::PhysicsWorld>();
-    }
+    void SetUp() override { eng::Log::SetEcho(false); }
     void TearDown() override { eng::Log::SetEcho(true); }
     eng::Engine engine;
 };

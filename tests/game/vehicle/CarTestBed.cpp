@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "content/cars/CarModifications.h"
 #include "content/cars/CarTemplates.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWheel.h"
@@ -19,7 +20,7 @@ void CarTestBed::SetUp() {
     eng::Log::SetEcho(std::getenv("SIDESLIP_TEST_LOG") != nullptr);
     engine = std::make_unique<eng::Engine>();
     engine->SetStore(eng::Store::Open(":memory:"));
-    engine->Module<eng::PhysicsWorld>();
+    content::AddCarModificationArt(*engine);
     engine->BeginBatch();
     eng::TestGround::Build(*engine);
     eng::SceneObject* m = engine->CreateObject("Main Manager");

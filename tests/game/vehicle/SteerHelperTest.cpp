@@ -27,10 +27,7 @@ constexpr float STEP = 0.02f;  // one frame, one physics step
 
 class SteerHelperTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        eng::Log::SetEcho(false);
-        engine.Module<eng::PhysicsWorld>();
-    }
+    void SetUp() override { eng::Log::SetEcho(false); }
     void TearDown() override { eng::Log::SetEcho(true); }
 
     // A free-flying body (no gravity, no drag) with the aid; optionally with a front wheel.
