@@ -9,6 +9,7 @@
 
 #include "content/Assets.h"
 #include "content/DrivingWorldPhysics.h"
+#include "content/DrivingWorldRegions.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/Light.h"
@@ -547,6 +548,14 @@ DrivingWorldInfo WorldBuilder::Build(const nlohmann::json& layout) {
     Ramps(layout);
     Buildings(layout);
     StreetLights(layout);
+    const auto section = [&layout](const char* key) {
+        return layout.contains(key) ? layout[key] : nlohmann::json();
+    };
+    BuildHill(engine_, root_, section("hill"), info_);
+    BuildHighway(engine_, root_, section("highway"), info_);
+    BuildHarbour(engine_, root_, section("harbour"), info_);
+    BuildLandmarks(engine_, root_, section("landmarks"), info_);
+    BuildBoundary(engine_, root_, std::clamp(Num(layout, "boundaryInset", 10.0f), 1.0f, 100.0f), info_);
     Horizon(layout);
     eng::SceneObject* skid = Object("Skid Marks");
     auto* marks = skid->AddComponent<eng::SkidMarks>();
