@@ -15,7 +15,8 @@ struct Collision;
 // Base of every game and engine component. The host calls the hooks in this order each frame:
 // OnStart (once, before the first frame), physics steps (OnPhysicsStep, then the wheels and
 // the physics world, then collision and trigger events), OnFrame, routines and delayed calls,
-// OnLateFrame, rendering, OnGui. OnCreate runs once when the object first becomes active;
+// the animation pass (figures posed, root motion, inverse kinematics), OnLateFrame, rendering,
+// OnGui. OnCreate runs once when the object first becomes active;
 // OnDestroy runs last. Disabled components and inactive objects get no per-frame hooks.
 class Component : public Tracked {
   public:

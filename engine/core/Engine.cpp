@@ -361,6 +361,7 @@ void Engine::Frame(float realDelta) {
     RunPhysics();
     RunHook(Component::kFrameHook, frameList_);
     RunRoutines();
+    for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->Animate();
     RunHook(Component::kLateHook, lateList_);
     RunModules([](EngineModule& m) { m.Render(); });
     RunModules([](EngineModule& m) { m.Gui(); });

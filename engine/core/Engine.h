@@ -31,6 +31,9 @@ class EngineModule {
     virtual void PhysicsStep(float dt) {}
     // Before the per-frame component pass (input and pointer events).
     virtual void BeginFrame() {}
+    // After OnFrame and the routines, before OnLateFrame: figures are posed here, so that
+    // late updates (cameras) see this frame's pose.
+    virtual void Animate() {}
     // After OnLateFrame.
     virtual void Render() {}
     // After rendering; the immediate-mode overlays draw here.
