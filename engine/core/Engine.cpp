@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/ClipSynth.h"
 #include "engine/core/Component.h"
@@ -316,7 +317,9 @@ void Engine::ComponentDeactivated(Component& c) {
 //   3. OnStart of components new since the last frame
 //   4. each physics step: every OnPhysicsStep, then module PhysicsStep (wheels, world step,
 //      collision and trigger events)
-//   5. OnFrame, then routines and delayed calls, then OnLateFrame
+//   5. OnFrame, then routines and delayed calls, then module Animate (figures posed, root
+//      motion, inverse kinematics, skins), then OnLateFrame: late updates such as cameras
+//      see this frame's pose
 //   6. module Render, then module Gui (where OnGui runs)
 //   7. destruction, components created during the passes join the hook lists, scene loading
 //   8. module EndFrame
@@ -329,6 +332,7 @@ void Engine::ComponentDeactivated(Component& c) {
 //   Automation    no hooks; before UiEvents, which adds its widget commands to it
 //   UiEvents      BeginFrame: pointer events from this frame's input, before any OnFrame
 //   SystemUi, SoundBank, RenderWorld, RenderSettings: no hooks
+//   AnimationSystem  Animate: clip players, then animators, then skinned meshes
 //   Telemetry     EndFrame: the state the frame ended in
 //   AudioSystem   EndFrame: what the sources changed goes to the device
 //   Renderer      Render; only the window host creates it (it needs the OpenGL context)
@@ -343,6 +347,7 @@ void Engine::CreateModules() {
     CreateModule<SoundBank>();
     CreateModule<RenderWorld>();
     CreateModule<RenderSettings>();
+    CreateModule<AnimationSystem>();
     CreateModule<Telemetry>();
     CreateModule<AudioSystem>();
     ReserveModule<Renderer>();
@@ -361,7 +366,7 @@ void Engine::Frame(float realDelta) {
     RunPhysics();
     RunHook(Component::kFrameHook, frameList_);
     RunRoutines();
-    for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->Animate();
+    RunModules([](EngineModule& m) { m.Animate(); });
     RunHook(Component::kLateHook, lateList_);
     RunModules([](EngineModule& m) { m.Render(); });
     RunModules([](EngineModule& m) { m.Gui(); });
