@@ -214,16 +214,18 @@ void BuildSettingsPanel(eng::SceneObject& canvas, MainManager& manager, const nl
     using eng::UiFactory;
     const float lx = -400.0f, rx = 420.0f;
     float y = 300.0f;
-    auto slider = [&](const char* label, const char* name, float min, float max, const char* group) {
+    auto slider = [&](const char* label, const char* name, const char* key, const char* group) {
         labels.Set(label, RowLabel(*panel, label, lx, y));
-        eng::Slider* s = UiFactory::CreateSlider(*panel, name, {lx + 120, y}, {360, 44}, min, max, min);
+        const game::GameSettings::Setting& range = game::GameSettings::SettingFor(key);
+        eng::Slider* s =
+            UiFactory::CreateSlider(*panel, name, {lx + 120, y}, {360, 44}, range.min, range.max, range.min);
         s->onValueChanged.AddListener([f = apply(group)](float) { f(); });
         y -= 100.0f;
         return s;
     };
-    manager.gameMusic = slider("Music", "Music Slider", 0.0f, 1.0f, "Music");
-    manager.gameSound = slider("Sound", "Sound Slider", 0.0f, 1.0f, "Sounds");
-    manager.drawDistance = slider("DrawDistance", "Draw Distance Slider", 150.0f, 1500.0f, "DrawDistance");
+    manager.gameMusic = slider("Music", "Music Slider", "GameMusic", "Music");
+    manager.gameSound = slider("Sound", "Sound Slider", "GameSound", "Sounds");
+    manager.drawDistance = slider("DrawDistance", "Draw Distance Slider", "DrawDistance", "DrawDistance");
     auto toggle = [&](const char* label, const char* name, const char* group) {
         labels.Set(label, RowLabel(*panel, label, lx, y));
         eng::Toggle* t = UiFactory::CreateToggle(*panel, name, "", {lx + 120, y}, {200, 60});

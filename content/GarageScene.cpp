@@ -25,6 +25,7 @@
 #include "engine/ui/UiFactory.h"
 #include "game/garage/GarageFormat.h"
 #include "game/garage/GarageManager.h"
+#include "game/garage/ModificationController.h"
 #include "game/garage/ModificationEffects.h"
 
 namespace content {
@@ -631,15 +632,16 @@ void BuildGarage(eng::Engine& e) {
     struct SliderSpec {
         const char* feature;
         const char* key;
-        float min, max;
+        int position;  // selection position, which gives the range
         int decimals;
         const char* unit;
     };
+    using MC = game::ModificationController;
     const SliderSpec tuning[] = {
-        {"Suspension", "Height", -1.0f, 1.0f, 2, " m"}, {"Suspension", "Angle", -5.0f, 5.0f, 1, "°"},
-        {"Suspension", "Damper", -1.0f, 1.0f, 2, ""},   {"Alignment", "Camber", -10.0f, 10.0f, 1, "°"},
-        {"Alignment", "Offset", 0.85f, 1.15f, 2, ""},   {"Alignment", "Size", 0.85f, 1.25f, 2, ""},
-        {"Material", "Metallic", 0.0f, 1.0f, 2, ""},    {"Material", "Glossiness", 0.0f, 1.0f, 2, ""},
+        {"Suspension", "Height", MC::Height, 2, " m"}, {"Suspension", "Angle", MC::Angle, 1, "°"},
+        {"Suspension", "Damper", MC::Damper, 2, ""},   {"Alignment", "Camber", MC::Camber, 1, "°"},
+        {"Alignment", "Offset", MC::Offset, 2, ""},    {"Alignment", "Size", MC::Size, 2, ""},
+        {"Material", "Metallic", MC::Metallic, 2, ""}, {"Material", "Glossiness", MC::Glossiness, 2, ""},
     };
     int row = 0;
     std::string previous;
@@ -657,8 +659,9 @@ void BuildGarage(eng::Engine& e) {
                spec.key);
         eng::Text* value = MakeText(*panel, std::string(spec.key) + " Value", "", {1, 1}, {-30, y}, {200, 50},
                                     34, ACCENT, eng::TextAnchor::MiddleRight);
+        const MC::TuningRange range = MC::FixedTuningRange(spec.position);
         eng::Slider* slider =
-            PlacedSlider(*panel, spec.key, {0.5f, 1}, {0, y - 70.0f}, {560, 60}, spec.min, spec.max);
+            PlacedSlider(*panel, spec.key, {0.5f, 1}, {0, y - 70.0f}, {560, 60}, range.min, range.max);
         const std::string feature = spec.feature;
         const char* save = feature == "Suspension"  ? "SuspensionLocks"
                            : feature == "Alignment" ? "AlignmentLocks"
@@ -695,12 +698,12 @@ void BuildGarage(eng::Engine& e) {
             if (mref) mref->ApplyGameSettings(group);
         };
     };
-    auto slider = [&](int column, int r, const char* key, float min, float max, bool whole,
-                      const char* group) {
+    auto slider = [&](int column, int r, const char* key, const char* storeKey, const char* group) {
         caption(column, r, key);
-        eng::Slider* s = eng::UiFactory::CreateSlider(*settingsBox, key, {0, 0}, {360, 60}, min, max, min);
+        const game::GameSettings::Setting& range = game::GameSettings::SettingFor(storeKey);
+        eng::Slider* s = eng::UiFactory::CreateSlider(*settingsBox, key, {0, 0}, {360, 60}, range.min,
+                                                      range.max, range.min);
         place(s->object(), column, r);
-        s->SetWholeNumbers(whole);
         s->onValueChanged.AddListener(apply(group));
         return s;
     };
@@ -719,9 +722,9 @@ void BuildGarage(eng::Engine& e) {
         t->onValueChanged.AddListener(apply(group));
         return t;
     };
-    m->gameMusic = slider(0, 0, "Music", 0.0f, 1.0f, false, "Music");
-    m->gameSound = slider(0, 1, "Sound", 0.0f, 1.0f, false, "Sounds");
-    m->drawDistance = slider(0, 2, "DrawDistance", 100.0f, 1000.0f, true, "DrawDistance");
+    m->gameMusic = slider(0, 0, "Music", "GameMusic", "Music");
+    m->gameSound = slider(0, 1, "Sound", "GameSound", "Sounds");
+    m->drawDistance = slider(0, 2, "DrawDistance", "DrawDistance", "DrawDistance");
     m->graphics = dropdown(0, 3, "Graphics", "graphics", "Graphics");
     m->antiAliasing = dropdown(0, 4, "AntiAliasing", "antiAliasing", "Antialiasing");
     m->controls = dropdown(0, 5, "Controls", "controls", "Controls");

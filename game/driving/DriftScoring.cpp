@@ -104,6 +104,7 @@ void DriftScoring::Display(float time, const std::string& language, bool tessaro
 void DriftScoring::Score(const CarSample& car, float dt, eng::Store& store) {
     const float slip = car.rearWheelContact ? car.rearSidewaysSlip : 0.0f;
     const bool drifting = std::fabs(slip) > SLIP_THRESHOLD || (car.spinNeutral && car.steerInput != 0.0f);
+    sliding_ = drifting;
     if (drifting) {
         driftScore += dt * (car.spinNeutral ? NEUTRAL_SPIN_POINTS_PER_SECOND : POINTS_PER_SECOND);
         driftTime = GRACE_SECONDS;
@@ -121,6 +122,7 @@ void DriftScoring::CashIn(float s, eng::Store& store) {
     if (!(s > 0.0f)) return;
     driftMoney += s / 10.0f;
     driftResult += s;
+    CreditDriftMoney(store);
     eng::SceneObject* popup = earning.Get();
     eng::Text* label = earningText.Get();
     if (popup && label) {
@@ -147,20 +149,30 @@ void DriftScoring::TurnOffEarning() {
     label->text.clear();
 }
 
+int DriftScoring::SettleOnLeave(eng::Store& store) {
+    if (driftScore > 0.0f && !sliding_) CashIn(driftScore, store);
+    return CreditDriftMoney(store);
+}
+
 int DriftScoring::CreditDriftMoney(eng::Store& store) {
     const double earned = std::isfinite(driftMoney) ? std::trunc(static_cast<double>(driftMoney)) : 0.0;
-    const double owed = earned - creditedMoney_;
+    const double owed =
+        std::min(earned - creditedMoney_, static_cast<double>(std::numeric_limits<int>::max()));
     if (!(owed >= 1.0)) return 0;
-    const double balance = static_cast<double>(store.GetInt("CashMoney"));
-    // The balance is a 32-bit integer in the store: saturate rather than wrap.
-    const double capped = std::min(balance + owed, static_cast<double>(std::numeric_limits<int>::max()));
-    const int added = static_cast<int>(capped - balance);
-    if (added <= 0) {
-        eng::Log::Warning("Money balance is at its ceiling; drift money not added");
+    // The balance is a 32-bit integer in the store: AddInt saturates rather than wraps. What the
+    // ceiling swallowed counts as credited, so it is not retried on every save.
+    const eng::Store::IntChange change = store.AddInt("CashMoney", static_cast<int>(owed));
+    if (!change.done) {
+        eng::Log::Error("Drift money of " + std::to_string(static_cast<int>(owed)) +
+                        " could not be added to the balance; it is retried when the scene is left");
         return 0;
     }
-    store.SetInt("CashMoney", static_cast<int>(capped));
-    creditedMoney_ += added;
+    const int added = change.after - change.before;
+    if (added < static_cast<int>(owed))
+        eng::Log::Warning("Money balance is at its ceiling; " +
+                          std::to_string(static_cast<int>(owed) - added) +
+                          " of the drift money could not be added");
+    creditedMoney_ += static_cast<int>(owed);
     return added;
 }
 

@@ -14,8 +14,10 @@ namespace game {
 
 // Drift scoring and earnings of the driving scene: while the rear of the car slides a score
 // grows; four seconds after the slide a tenth of it becomes money, the best drift is kept in
-// the store and a pop-up shows the money. The driving-scene manager derives from this and
-// feeds it one sample of the car per physics step.
+// the store and a pop-up shows the money. The whole dollars of that money are added to
+// "CashMoney" in the same step that shows them, so no way out of the scene and no crash can lose
+// them. The driving-scene manager derives from this and feeds it one sample of the car per
+// physics step.
 class DriftScoring {
   public:
     float driftScore = 0.0f;   // score of the drift in progress
@@ -53,11 +55,15 @@ class DriftScoring {
     // clock in seconds (for the panel's pulse).
     void DriftUpdate(const CarSample& car, float dt, float time, const std::string& language,
                      bool tessaroGames, eng::Store& store);
-    // A drift of score s ends: money, totals, pop-up and best score.
+    // A drift of score s ends: money (credited at once), totals, pop-up and best score.
     void CashIn(float s, eng::Store& store);
+    // The scene is being left: a drift whose slide has ended but whose grace is still open is
+    // cashed in now, as if its grace had run out. A drift still sliding is not cashed: the slide
+    // has not ended. Then credits whatever is still owed. Returns the dollars credited.
+    int SettleOnLeave(eng::Store& store);
     void TurnOffEarning();
-    // Adds to "CashMoney" the whole dollars of driftMoney not credited yet, so saving twice
-    // never pays twice. Returns the dollars added.
+    // Adds to "CashMoney" the whole dollars of driftMoney not credited yet (one transaction on
+    // the store's file), so saving twice never pays twice. Returns the dollars added.
     int CreditDriftMoney(eng::Store& store);
     int creditedMoney() const { return creditedMoney_; }
 
@@ -80,6 +86,7 @@ class DriftScoring {
     void Score(const CarSample& car, float dt, eng::Store& store);
 
     int creditedMoney_ = 0;  // whole dollars of driftMoney already added to "CashMoney"
+    bool sliding_ = false;   // the last scoring step found the car drifting
 };
 
 }  // namespace game

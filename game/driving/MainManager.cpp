@@ -193,12 +193,20 @@ constexpr WeatherMode WEATHER_MODES[] = {
 }  // namespace
 
 int MainManager::SelectedVehicleIndex() {
-    const int stored = engine().store().GetInt(vehicleDatabase);
-    if (stored >= 0 && stored < static_cast<int>(vehicles.size())) return stored;
-    // The garage writes only catalogue positions; anything else is a damaged or foreign store.
-    eng::Log::Warning("Stored car index " + std::to_string(stored) + " is not one of the " +
-                      std::to_string(vehicles.size()) + " cars; driving car 0");
-    return 0;
+    eng::Store& store = engine().store();
+    const int stored = store.GetInt(vehicleDatabase);
+    if (stored < 0 || stored >= static_cast<int>(vehicles.size())) {
+        // The garage writes only catalogue positions; anything else is a damaged or foreign store.
+        eng::Log::Warning("Stored car index " + std::to_string(stored) + " is not one of the " +
+                          std::to_string(vehicles.size()) + " cars; driving car 0");
+        return 0;
+    }
+    // The garage stores whatever car is shown, bought or not; only a bought one is driven.
+    if (stored != 0 && store.GetInt("Lock Vehicle " + std::to_string(stored)) == 0) {
+        eng::Log::Warning("Car " + std::to_string(stored) + " is not bought; driving car 0");
+        return 0;
+    }
+    return stored;
 }
 
 void MainManager::OnCreate() {
@@ -224,6 +232,8 @@ void MainManager::OnCreate() {
 }
 
 void MainManager::OnDestroy() {
+    // Closing the window or a quit request tears the scene down without LoadedLevel.
+    if (engine().hasStore()) SettleOnLeave(engine().store());
     if (auto* telemetry = engine().FindModule<eng::Telemetry>()) telemetry->RemoveProvider(telemetryId_);
 }
 
@@ -247,6 +257,8 @@ void MainManager::SpawnVehicle() {
     // A car driven before the garage ever showed it has no stored tuning yet: seed its own
     // defaults the way the garage does, so the stored values exist from now on.
     if (ModificationController* mods = modificationController.Get()) {
+        // Every key the car reads is the driven car's, also when that is the fallback car 0.
+        mods->vehicleIndex = index;
         mods->loadDefaultDatabase += std::to_string(index);
         if (engine().store().GetInt(mods->loadDefaultDatabase) == 0) mods->LoadedDatabaseModification(index);
     }
@@ -450,6 +462,9 @@ DriftScoring::CarSample MainManager::SampleCar() const {
 }
 
 void MainManager::LoadedLevel(const std::string& name) {
+    // Every way out settles the drift money first: the leave wait is longer than nothing, and a
+    // drift cashed during it would come after the scene's last save.
+    SettleOnLeave(engine().store());
     if (name == "Exit") {
         engine().application.Quit(0);
         SetActive(darkPage.Get(), true);

@@ -181,9 +181,10 @@ bool GarageManager::CarIndexValid(int index) const {
 
 void GarageManager::UpdateDatabaseDisplay() {
     eng::Store& store = engine().store();
+    store.Refresh();
     cashMoney = store.GetInt("CashMoney");
     SetText(bestDriftScoreText, GarageFormat::BestDrift(store.GetFloat("BestDriftScore", 0.0f)));
-    if (eng::Slider* height = At(suspensionSliders, 0)) height->SetRange(-1.0f, 1.0f);
+    SetSliderRangeQuietly(At(suspensionSliders, 0), -1.0f, 1.0f);
 
     const size_t cars = vehiclePrefabs.size();
     carPrices.resize(cars);
@@ -227,8 +228,9 @@ void GarageManager::InstantiateCars() {
     if (!CarIndexValid(selectedCarIndex)) {
         eng::Log::Warning("Stored car " + std::to_string(selectedCarIndex) + " is not in the catalogue of " +
                           std::to_string(vehiclePrefabs.size()) + " cars; showing car 0.");
+        // Shown, not stored: opening the garage writes nothing, and the driving scene falls back
+        // to the same car 0 on its own.
         selectedCarIndex = 0;
-        if (!vehiclePrefabs.empty()) store.SetInt(carDataKey, 0);
     }
 
     if (eng::SceneObject* previous = spawnedVehicle.Get()) e.Destroy(previous);
@@ -383,9 +385,7 @@ void GarageManager::UpdateSelectedVehicle() {
     SetText(motorTorqueText, "- " + GarageFormat::Figure(controller->engineTorque) + " Torque");
     if (eng::Slider* s = At(performanceSliders, 0)) s->SetValueWithoutNotify(controller->maxSpeed);
     if (eng::Slider* s = At(performanceSliders, 1)) s->SetValueWithoutNotify(controller->engineTorque);
-    if (eng::Slider* height = At(suspensionSliders, 0)) {
-        height->SetRange(controller->minSuspension, controller->maxSuspension);
-    }
+    SetSliderRangeQuietly(At(suspensionSliders, 0), controller->minSuspension, controller->maxSuspension);
 
     // On the display spot the car may only rise, fall and pitch (the jump and the stance).
     if (auto* body = car->GetComponent<eng::RigidBody>()) {
@@ -414,7 +414,7 @@ void GarageManager::MoveDatabaseVehicle(bool moveToTheNextVehicle) {
     for (const auto& panel : modificationPanels) SetActive(panel.Get(), false);
     // The panels are closed, so no feature is open any more.
     activeFeature.clear();
-    if (eng::Slider* height = At(suspensionSliders, 0)) height->SetRange(-1.0f, 1.0f);
+    SetSliderRangeQuietly(At(suspensionSliders, 0), -1.0f, 1.0f);
     engine().store().SetInt(carDataKey, index);
     InstantiateCars();
 }
@@ -426,15 +426,15 @@ GarageManager::PurchaseResult GarageManager::Purchase(const std::string& lockKey
     if (lockKey.empty() || price < 0) {
         eng::Log::Error("A purchase without a lock key or price was refused.");
     } else {
+        // The transaction rereads what another process wrote; the money is spent only if the
+        // file holds enough, and the lock lands with the charge or neither does.
         store.Transaction([&] {
-            const int money = store.GetInt("CashMoney");
             if (isBought(store.GetInt(lockKey))) {
                 result = PurchaseResult::AlreadyOwned;
-            } else if (money < price) {
+            } else if (!store.AddInt("CashMoney", -price, 0).done) {
                 result = PurchaseResult::NotEnoughMoney;
             } else {
                 store.SetInt(lockKey, 1);
-                store.SetInt("CashMoney", money - price);
                 result = PurchaseResult::Bought;
             }
         });
@@ -477,14 +477,20 @@ void GarageManager::JumpTheCar() {
 }
 
 void GarageManager::RefreshMoney() {
+    engine().store().Refresh();
     cashMoney = engine().store().GetInt("CashMoney");
 }
 
 void GarageManager::IncreaseMoney() {
     ++cheatMoneyCount;
     if (cheatMoneyCount < CHEAT_PRESSES) return;
-    engine().store().SetInt("CashMoney", CHEAT_MONEY);
-    cashMoney = engine().store().GetInt("CashMoney");
+    // A top-up, never a cut: a balance above it stays as it is.
+    eng::Store& store = engine().store();
+    store.Transaction([&] {
+        const int held = store.GetInt("CashMoney");
+        if (held < CHEAT_MONEY) store.AddInt("CashMoney", CHEAT_MONEY - held);
+    });
+    cashMoney = store.GetInt("CashMoney");
 }
 
 void GarageManager::ToggleFeature(const std::string& featureName) {
@@ -550,7 +556,26 @@ int GarageManager::ItemSelection(int position) const {
 }
 
 void GarageManager::ShowSlider(const std::vector<eng::Ref<eng::Slider>>& sliders, int index, float value) {
-    if (eng::Slider* s = At(sliders, index)) s->SetValueWithoutNotify(value);
+    if (eng::Slider* s = At(sliders, index)) {
+        s->SetValueWithoutNotify(value);
+        shownSliderValues_[s] = s->value();
+    }
+}
+
+void GarageManager::SetSliderRangeQuietly(eng::Slider* slider, float min, float max) {
+    if (!slider) return;
+    // A range change clamps the value and notifies the slider's save listener; that is the
+    // garage adjusting its display, not the player moving the control.
+    const bool wasQuiet = quietSliders_;
+    quietSliders_ = true;
+    slider->SetRange(min, max);
+    quietSliders_ = wasQuiet;
+    shownSliderValues_[slider] = slider->value();
+}
+
+float GarageManager::ShownTuning(int position) const {
+    const ModificationController* controller = modificationController.Get();
+    return controller ? controller->ClampTuning(position, Selection(position)) : Selection(position);
 }
 
 void GarageManager::AdjustingTheModification(const std::string& modificationType) {
@@ -577,22 +602,23 @@ void GarageManager::AdjustingTheModification(const std::string& modificationType
     if (is("Suspensions")) {
         for (const auto& [slider, position] : SUSPENSION_SLIDERS)
             ShowSlider(suspensionSliders, slider, Selection(position));
-        controller->ApplyStance(Selection(Sel::Height), Selection(Sel::Angle));
+        controller->ApplyStance(ShownTuning(Sel::Height), ShownTuning(Sel::Angle));
         if (auto* vehicle = controller->GetComponent<VehicleController>()) {
-            vehicle->suspensionProfile = Selection(Sel::Damper);
+            vehicle->suspensionProfile = ShownTuning(Sel::Damper);
         }
     }
     if (is("Alignments")) {
         for (const auto& [slider, position] : ALIGNMENT_SLIDERS)
             ShowSlider(suspensionSliders, slider, Selection(position));
-        controller->wheelCamber = Selection(Sel::Camber);
-        controller->wheelSide = Selection(Sel::Offset);
-        controller->wheelSize = Selection(Sel::Size);
+        controller->wheelCamber = ShownTuning(Sel::Camber);
+        controller->wheelSide = ShownTuning(Sel::Offset);
+        controller->wheelSize = ShownTuning(Sel::Size);
     }
     if (is("Materials")) {
         for (const auto& [slider, position] : MATERIAL_SLIDERS)
             ShowSlider(reflectionSliders, slider, Selection(position));
-        ModificationEffects::ApplySurface(colorParts, Selection(Sel::Metallic), Selection(Sel::Glossiness));
+        ModificationEffects::ApplySurface(colorParts, ShownTuning(Sel::Metallic),
+                                          ShownTuning(Sel::Glossiness));
     }
 }
 
@@ -697,6 +723,12 @@ void GarageManager::StoreSliderValues(const std::vector<std::pair<int, int>>& sl
                 position >= static_cast<int>(modificationData.size())) {
                 continue;
             }
+            // A slider of the group the player did not move keeps its stored value, even one the
+            // slider can only show clamped.
+            if (auto shown = shownSliderValues_.find(s);
+                shown != shownSliderValues_.end() && shown->second == s->value())
+                continue;
+            shownSliderValues_[s] = s->value();
             selectedModifications[static_cast<size_t>(position)] = s->value();
             store.SetFloat(modificationData[static_cast<size_t>(position)], s->value());
         }
@@ -718,6 +750,9 @@ void GarageManager::SaveDatabasePurchase(const std::string& databaseType) {
         }
         Purchase(lockedModificationData[static_cast<size_t>(modificationLockCount)],
                  modificationPrices[static_cast<size_t>(modificationLockCount)], ItemLockBought);
+    } else if (quietSliders_ && (databaseType == "SuspensionLocks" || databaseType == "AlignmentLocks" ||
+                                 databaseType == "MaterialLocks")) {
+        return;
     } else if (databaseType == "SuspensionLocks") {
         StoreSliderValues(SUSPENSION_SLIDERS, suspensionSliders);
     } else if (databaseType == "AlignmentLocks") {

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -175,9 +176,17 @@ class GarageManager : public eng::Component, public GameSettings {
     float Selection(int position) const;
     int ItemSelection(int position) const;
     void ShowSlider(const std::vector<eng::Ref<eng::Slider>>& sliders, int index, float value);
+    void SetSliderRangeQuietly(eng::Slider* slider, float min, float max);
+    // A tuning selection as the car shows it: clamped into its control's range.
+    float ShownTuning(int position) const;
     bool CarIndexValid(int index) const;
 
     PurchaseResult lastPurchase_ = PurchaseResult::None;
+    // Set while the garage changes a slider's range itself, so its save listener stores nothing.
+    bool quietSliders_ = false;
+    // What each tuning slider showed when the garage last set it: a slider still showing it was
+    // not moved by the player, and its stored value is kept.
+    std::unordered_map<const eng::Slider*, float> shownSliderValues_;
     bool leaving_ = false;
     int telemetryId_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
@@ -67,9 +68,19 @@ void AppendAll(PartList& list, const PartList& more) {
     list.insert(list.end(), more.begin(), more.end());
 }
 
-std::string StoredVehicleSuffix(eng::Store& store) {
-    return std::to_string(store.GetInt("Vehicle"));
-}
+// Ranges of the garage's tuning sliders beside Height (whose range is the car's own): pitch in
+// degrees, damper profile -1 soft .. +1 stiff, camber in degrees, track and wheel size factors,
+// and the two surface values.
+struct FixedRange {
+    int position;
+    float min, max;
+};
+constexpr FixedRange FIXED_TUNING_RANGES[] = {
+    {ModificationController::Angle, -5.0f, 5.0f},     {ModificationController::Damper, -1.0f, 1.0f},
+    {ModificationController::Camber, -10.0f, 10.0f},  {ModificationController::Offset, 0.85f, 1.15f},
+    {ModificationController::Size, 0.85f, 1.25f},     {ModificationController::Metallic, 0.0f, 1.0f},
+    {ModificationController::Glossiness, 0.0f, 1.0f},
+};
 
 }  // namespace
 
@@ -95,6 +106,29 @@ void ModificationController::OnDestroy() {
     if (telemetryId_ == 0) return;
     if (auto* t = engine().FindModule<eng::Telemetry>()) t->RemoveProvider(telemetryId_);
     telemetryId_ = 0;
+}
+
+ModificationController::TuningRange ModificationController::FixedTuningRange(int position) {
+    if (position == Height) return {-1.0f, 1.0f};
+    for (const FixedRange& r : FIXED_TUNING_RANGES)
+        if (r.position == position) return {r.min, r.max};
+    return {1.0f, 0.0f};
+}
+
+ModificationController::TuningRange ModificationController::TuningRangeFor(int position) const {
+    if (position == Height) return {minSuspension, maxSuspension};
+    return FixedTuningRange(position);
+}
+
+float ModificationController::ClampTuning(int position, float value) const {
+    const TuningRange range = TuningRangeFor(position);
+    if (range.min > range.max) return value;
+    if (!std::isfinite(value)) return std::clamp(DefaultTuning(position), range.min, range.max);
+    return std::clamp(value, range.min, range.max);
+}
+
+std::string ModificationController::VehicleSuffix(eng::Store& store) const {
+    return std::to_string(vehicleIndex >= 0 ? vehicleIndex : store.GetInt("Vehicle"));
 }
 
 float ModificationController::DefaultTuning(int position) const {
@@ -172,7 +206,7 @@ void ModificationController::MainDatabaseSetup() {
     if (InGarage()) return;
     eng::Store& store = engine().store();
     if (modificationData.empty()) modificationData = DefaultModificationData();
-    const std::string suffix = StoredVehicleSuffix(store);
+    const std::string suffix = VehicleSuffix(store);
     selectedModifications.assign(static_cast<size_t>(std::max(totalModificationData, 0)), 0.0f);
     const size_t count = std::min(modificationData.size(), selectedModifications.size());
     for (size_t p = 0; p < count; ++p) {
@@ -227,7 +261,7 @@ void ModificationController::SetUpModificationParts() {
         DiscoverParts();
     }
     eng::Store& store = engine().store();
-    const std::string suffix = StoredVehicleSuffix(store);
+    const std::string suffix = VehicleSuffix(store);
     generatedColor = ModificationEffects::CustomColor(store.GetFloat("Hue Color Vehicle " + suffix),
                                                       store.GetFloat("Saturation Color Vehicle " + suffix),
                                                       store.GetFloat("Value Color Vehicle " + suffix));
@@ -237,7 +271,7 @@ void ModificationController::SetUpModificationParts() {
 void ModificationController::AdjustingTheModification() {
     auto value = [&](int p) {
         return p < static_cast<int>(selectedModifications.size())
-                   ? selectedModifications[static_cast<size_t>(p)]
+                   ? ClampTuning(p, selectedModifications[static_cast<size_t>(p)])
                    : DefaultTuning(p);
     };
     auto item = [&](int p) { return ModificationEffects::ItemIndex(value(p)); };

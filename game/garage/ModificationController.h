@@ -12,6 +12,7 @@
 #include "game/garage/ModificationEffects.h"
 
 namespace eng {
+class Store;
 class MeshRenderer;
 class SceneObject;
 }  // namespace eng
@@ -86,6 +87,22 @@ class ModificationController : public eng::Component {
     float wheelCamber = 0.0f;
     float wheelSide = 0.0f;
     float wheelSize = 0.0f;
+    // The catalogue index this car is driven as; the driving scene sets it when it falls back
+    // from a stored car it may not drive, so every key read is that car's. -1: the store's
+    // "Vehicle".
+    int vehicleIndex = -1;
+
+    // Range of the garage control of tuning position p (Height .. Glossiness); Height's is the
+    // car's own minSuspension..maxSuspension. Other positions have no range: min > max.
+    struct TuningRange {
+        float min, max;
+    };
+    TuningRange TuningRangeFor(int position) const;
+    // The same for every car: every position but Height (which reads -1..1 before a car is shown).
+    static TuningRange FixedTuningRange(int position);
+    // A stored tuning value as it is applied: clamped into its control's range, so a value the
+    // store holds from elsewhere cannot tear the car apart; a non-finite one gives the default.
+    float ClampTuning(int position, float value) const;
 
     // Driving scene, once at its opening: reads the selected car's values and applies them.
     void MainDatabaseSetup();
@@ -109,6 +126,7 @@ class ModificationController : public eng::Component {
     void ApplyStance(float height, float angle);
     // The car's default for a tuning position (Height .. Size); 0 for other positions.
     float DefaultTuning(int position) const;
+    std::string VehicleSuffix(eng::Store& store) const;
 
     void OnCreate() override;
     void OnFrame() override;

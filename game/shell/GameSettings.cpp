@@ -36,6 +36,34 @@ int StoredBool(bool on) {
 
 }  // namespace
 
+const std::vector<GameSettings::Setting>& GameSettings::Settings() {
+    // Draw distance in scene units: below 100 the road ahead pops in; beyond 1500 the world's
+    // edge shows.
+    static const std::vector<Setting> settings{
+        {"GameMusic", 0.0f, 1.0f, 1.0f, false},
+        {"GameSound", 0.0f, 1.0f, 1.0f, false},
+        {"DrawDistance", 100.0f, 1500.0f, 500.0f, true},
+        {"Graphics", 0.0f, 2.0f, 2.0f, true},
+        {"AntiAliasing", 0.0f, 3.0f, 2.0f, true},
+        {"Resolutions", 0.0f, 4.0f, 3.0f, true},
+        {"Controls", 0.0f, 3.0f, 1.0f, true},
+        {"ColorCorrection", 0.0f, 1.0f, 1.0f, true},
+        {"FrameRate", 0.0f, 1.0f, 0.0f, true},
+        {"Shadows", 0.0f, 1.0f, 1.0f, true},
+        {"Interactions", 0.0f, 1.0f, 1.0f, true},
+        {"ManuelBoost", 0.0f, 1.0f, 1.0f, true},
+    };
+    return settings;
+}
+
+const GameSettings::Setting& GameSettings::SettingFor(std::string_view key) {
+    for (const Setting& s : Settings())
+        if (key == s.key) return s;
+    eng::Log::Error("No settings control is stored under \"" + std::string(key) + "\"");
+    static const Setting unknown{"", 0.0f, 1.0f, 0.0f, false};
+    return unknown;
+}
+
 const std::vector<std::string>& GameSettings::Groups() {
     static const std::vector<std::string> groups{
         "Music",           "Sounds",       "Graphics",    "FrameRate", "Shadows",      "DrawDistance",
@@ -78,15 +106,26 @@ void GameSettings::LoadGameSettings(eng::Store& store) {
 
 void GameSettings::ApplyGameSettings(const std::string& settingType) {
     if (settingType == "Everything") {
-        for (const std::string& group : Groups()) ApplyGroup(group);
+        for (const std::string& group : Groups()) ApplyGroup(group, false);
         return;
     }
-    ApplyGroup(settingType);
+    ApplyGroup(settingType, true);
 }
 
-void GameSettings::ApplyGroup(const std::string& group) {
+void GameSettings::ApplyGroup(const std::string& group, bool save) {
     eng::Engine& e = SettingsEngine();
-    eng::Store& store = e.store();
+    // Opening a scene applies what the store holds; writing it back would only replace an
+    // out-of-range value by the control's clamped one.
+    struct Saver {
+        eng::Store& store;
+        bool save;
+        void SetInt(const char* key, int v) const {
+            if (save) store.SetInt(key, v);
+        }
+        void SetFloat(const char* key, float v) const {
+            if (save) store.SetFloat(key, v);
+        }
+    } store{e.store(), save};
     if (group == "Music") {
         eng::Slider* s = gameMusic.Get();
         if (!s) return;

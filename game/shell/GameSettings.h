@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -22,6 +23,19 @@ namespace game {
 // per scene (which engine, which cameras, and the three driving-only groups).
 class GameSettings {
   public:
+    // One settings control: its store key, its range (list indices for dropdowns, 0..1 for
+    // toggles) and the value a first run stores. Both scenes build their controls from this one
+    // table, so a value set in one scene is in range in the other.
+    struct Setting {
+        const char* key;
+        float min, max;
+        float firstRun;
+        bool storedAsInt;  // the store key holds an int (a truncated slider value or an index)
+    };
+    static const std::vector<Setting>& Settings();
+    // The entry of a store key; an unknown key is a programming error and gets a 0..1 entry.
+    static const Setting& SettingFor(std::string_view key);
+
     eng::Ref<eng::AudioSource> musicSource;
     eng::Ref<eng::Slider> gameMusic;     // 0..1
     eng::Ref<eng::Slider> gameSound;     // 0..1
@@ -52,8 +66,10 @@ class GameSettings {
     // Reads "ScreenWidth" and "ScreenHeight" and puts every stored value on its control,
     // without running the controls' callbacks.
     void LoadGameSettings(eng::Store& store);
-    // "Everything" applies every group in order; a group name applies and stores that group; any
-    // other text does nothing. A group whose control is missing is skipped.
+    // "Everything" applies every group in order, as the scene opens: it stores nothing, so a
+    // stored value outside a control's range is shown clamped but kept until the player moves
+    // that control. A group name (the player changed its control) applies and stores that group;
+    // any other text does nothing. A group whose control is missing is skipped.
     void ApplyGameSettings(const std::string& settingType);
     // targetWidth x targetHeight in pixels, screenRatio = native width / height, screenDPI = the
     // resolution list index 0..4.
@@ -69,7 +85,7 @@ class GameSettings {
     virtual void ApplyManuelBoost(bool /*on*/) {}
 
   private:
-    void ApplyGroup(const std::string& group);
+    void ApplyGroup(const std::string& group, bool save);
 };
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Text.h"
+#include "game/shell/GameSettings.h"
 #include "game/shell/Loading.h"
 
 namespace game {
@@ -99,23 +100,17 @@ void StartManager::WriteFirstRunDefaults() {
     // One transaction: a crash part-way can neither lose the bonus nor leave it half-written,
     // and clearing the flag here keeps a second visit to this step from paying it twice.
     s.Transaction([&] {
-        s.SetFloat("GameMusic", 1.0f);
-        s.SetFloat("GameSound", 1.0f);
-        s.SetInt("DrawDistance", 500);
-        s.SetInt("AntiAliasing", 2);
-        s.SetInt("Graphics", 2);
-        s.SetInt("Resolutions", 3);
-        s.SetInt("Controls", 1);
-        s.SetInt("ColorCorrection", 1);
+        for (const GameSettings::Setting& setting : GameSettings::Settings()) {
+            if (setting.storedAsInt)
+                s.SetInt(setting.key, static_cast<int>(setting.firstRun));
+            else
+                s.SetFloat(setting.key, setting.firstRun);
+        }
         s.SetInt("ScreenWidth", e.screen.width);
         s.SetInt("ScreenHeight", e.screen.height);
-        s.SetInt("FrameRate", 0);
-        s.SetInt("Shadows", 1);
-        s.SetInt("Interactions", 1);
-        s.SetInt("ManuelBoost", 1);
         s.SetInt("Lock Vehicle 0", 1);
         s.SetInt("ShouldLoadDefaults", 1);
-        s.SetInt("CashMoney", s.GetInt("CashMoney") + FIRST_RUN_MONEY);
+        s.AddInt("CashMoney", FIRST_RUN_MONEY);
         for (int n = 0; n < CAR_COUNT; ++n) {
             s.SetFloat("Metallic Vehicle " + std::to_string(n), 0.0f);
             s.SetFloat("Glossiness Vehicle " + std::to_string(n), 0.9f);

@@ -201,17 +201,16 @@ TEST_F(DriftScoringTest, BestScoreIsStoredWhenCashedInAndOnlyWhenBetter) {
     EXPECT_NEAR(drift.driftResult, 1500.0f, 1e-3f);
 }
 
-TEST_F(DriftScoringTest, SavingCreditsWholeDollarsOnceEvenWhenCalledTwice) {
+TEST_F(DriftScoringTest, CashingInCreditsWholeDollarsAtOnceAndSavingNeverPaysTwice) {
     engine.store().SetInt("CashMoney", 571);
     drift.CashIn(999.9f, engine.store());
     EXPECT_NEAR(drift.driftMoney, 99.99f, 1e-3f);
-    EXPECT_EQ(drift.CreditDriftMoney(engine.store()), 99);
-    EXPECT_EQ(engine.store().GetInt("CashMoney"), 670);
+    EXPECT_EQ(engine.store().GetInt("CashMoney"), 670) << "credited in the step that shows it";
     EXPECT_EQ(drift.CreditDriftMoney(engine.store()), 0);
-    EXPECT_EQ(engine.store().GetInt("CashMoney"), 670) << "a second save pays nothing twice";
+    EXPECT_EQ(drift.SettleOnLeave(engine.store()), 0);
+    EXPECT_EQ(engine.store().GetInt("CashMoney"), 670) << "a save pays nothing twice";
     EXPECT_NEAR(drift.driftMoney, 99.99f, 1e-3f) << "the running total stays as it is";
-    drift.CashIn(10.2f, engine.store());  // 101.01 in all: one more whole dollar
-    EXPECT_EQ(drift.CreditDriftMoney(engine.store()), 2);
+    drift.CashIn(10.2f, engine.store());  // 101.01 in all: two more whole dollars
     EXPECT_EQ(engine.store().GetInt("CashMoney"), 672);
     EXPECT_EQ(drift.creditedMoney(), 101);
 }
@@ -219,9 +218,41 @@ TEST_F(DriftScoringTest, SavingCreditsWholeDollarsOnceEvenWhenCalledTwice) {
 TEST_F(DriftScoringTest, MoneyNeverWrapsPastTheLargestBalance) {
     engine.store().SetInt("CashMoney", 2147483600);
     drift.CashIn(5000.0f, engine.store());
-    EXPECT_EQ(drift.CreditDriftMoney(engine.store()), 47);
     EXPECT_EQ(engine.store().GetInt("CashMoney"), 2147483647);
-    EXPECT_EQ(drift.CreditDriftMoney(engine.store()), 0);
+    EXPECT_EQ(drift.CreditDriftMoney(engine.store()), 0) << "what the ceiling swallowed is not retried";
+    EXPECT_EQ(engine.store().GetInt("CashMoney"), 2147483647);
+}
+
+// Leaving the scene: a drift in its grace is paid as if the grace had run out; a drift still
+// sliding is not (its slide has not ended).
+TEST_F(DriftScoringTest, LeavingCashesADriftInItsGraceButNotOneStillSliding) {
+    struct Case {
+        const char* what;
+        int gripSteps;  // physics steps since the slide ended; -1: still sliding
+        int paid;
+    };
+    const Case cases[] = {
+        {"still sliding", -1, 0},
+        {"0.02 s into the grace", 1, 60},
+        {"2 s into the grace", 100, 60},
+        {"3.9 s into the grace", 195, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.store().SetInt("CashMoney", 571);
+        DriftScoring d;
+        auto step = [&](const DriftScoring::CarSample& s) {
+            d.DriftUpdate(s, STEP, 0.0f, "English", false, engine.store());
+        };
+        for (int i = 0; i < 100; ++i) step(Sliding());  // 600 points: 60 money
+        for (int i = 0; i < c.gripSteps; ++i) step(Gripping());
+        ASSERT_GT(d.driftScore, 0.0f) << "not yet cashed by its grace";
+        d.SettleOnLeave(engine.store());
+        EXPECT_EQ(engine.store().GetInt("CashMoney"), 571 + c.paid);
+        EXPECT_EQ(d.driftScore > 0.0f, c.paid == 0);
+        d.SettleOnLeave(engine.store());
+        EXPECT_EQ(engine.store().GetInt("CashMoney"), 571 + c.paid) << "settling twice pays once";
+    }
 }
 
 TEST_F(DriftScoringTest, WithoutTheCarNothingScoresButThePopUpStillTimesOut) {

@@ -82,16 +82,16 @@ TEST_F(MainManagerTest, SpawnsTheStoredCarAndFallsBackToCarZeroForIndexesOutside
     struct Case {
         bool stored;
         int value;
+        bool bought;  // "Lock Vehicle <value>" is set
         const char* body;
-    } cases[] = {{false, 0, "Body of Car A"},
-                 {true, 1, "Body of Car B"},
-                 {true, -3, "Body of Car A"},
-                 {true, 2, "Body of Car A"},
-                 {true, 99, "Body of Car A"}};
+    } cases[] = {{false, 0, false, "Body of Car A"}, {true, 1, true, "Body of Car B"},
+                 {true, 1, false, "Body of Car A"},  {true, -3, true, "Body of Car A"},
+                 {true, 2, true, "Body of Car A"},   {true, 99, true, "Body of Car A"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
+        SCOPED_TRACE(std::to_string(c.value) + (c.bought ? " bought" : " not bought"));
         engine.store().DeleteAll();
         if (c.stored) engine.store().SetInt("Vehicle", c.value);
+        if (c.bought) engine.store().SetInt("Lock Vehicle " + std::to_string(c.value), 1);
         MainManager* m = Make();
         SceneObject* car = m->spawnedVehicle.Get();
         ASSERT_NE(car, nullptr);
@@ -418,6 +418,7 @@ TEST_F(MainManagerTest, SavingTwiceCreditsTheDriftMoneyOnce) {
     MainManager* m = Make();
     EXPECT_FLOAT_EQ(m->bestDriftScore, 1500.0f);
     m->CashIn(2345.0f, engine.store());
+    EXPECT_EQ(engine.store().GetInt("CashMoney"), 571 + 234) << "credited when cashed in";
     m->SaveDatabase();
     m->SaveDatabase();
     EXPECT_EQ(engine.store().GetInt("CashMoney"), 571 + 234);

@@ -201,7 +201,7 @@ TEST_F(GarageManagerTest, StoredCarOutsideTheCatalogueFallsBackToCarZero) {
     store().SetInt("Vehicle", 40);
     Open();
     EXPECT_EQ(m->selectedCarIndex, 0);
-    EXPECT_EQ(store().GetInt("Vehicle"), 0);
+    EXPECT_EQ(store().GetInt("Vehicle"), 40) << "shown as car 0, kept until the player browses";
     EXPECT_EQ(m->spawnedVehicle->name, "Test Car 0");
 }
 
@@ -344,7 +344,7 @@ TEST_F(GarageManagerTest, TuningSlidersAreStoredFreeAndDriveTheCar) {
     m->suspensionSliders[1]->SetValue(3.0f);
     m->suspensionSliders[2]->SetValue(-0.4f);
     m->suspensionSliders[3]->SetValue(5.0f);
-    m->suspensionSliders[4]->SetValue(1.25f);
+    m->suspensionSliders[4]->SetValue(1.1f);
     m->suspensionSliders[5]->SetValue(0.9f);
     m->reflectionSliders[0]->SetValue(0.3f);
     m->reflectionSliders[1]->SetValue(0.8f);
@@ -354,7 +354,7 @@ TEST_F(GarageManagerTest, TuningSlidersAreStoredFreeAndDriveTheCar) {
         const char* key;
         float value;
     } expected[] = {{"Height Vehicle 0", 0.1f},   {"Angle Vehicle 0", 3.0f},     {"Damper Vehicle 0", -0.4f},
-                    {"Camber Vehicle 0", 5.0f},   {"Offset Vehicle 0", 1.25f},   {"Size Vehicle 0", 0.9f},
+                    {"Camber Vehicle 0", 5.0f},   {"Offset Vehicle 0", 1.1f},    {"Size Vehicle 0", 0.9f},
                     {"Metallic Vehicle 0", 0.3f}, {"Glossiness Vehicle 0", 0.8f}};
     for (const Stored& s : expected) EXPECT_FLOAT_EQ(store().GetFloat(s.key), s.value) << s.key;
     EXPECT_EQ(store().GetInt("CashMoney"), 571);
@@ -364,7 +364,7 @@ TEST_F(GarageManagerTest, TuningSlidersAreStoredFreeAndDriveTheCar) {
     SceneObject* car = m->spawnedVehicle.Get();
     EXPECT_NEAR(car->Find("ConfigurableJoints/Chassis/Vehicle")->transform().localPosition().y, 0.1f, 1e-6f);
     EXPECT_FLOAT_EQ(car->GetComponent<game::VehicleController>()->suspensionProfile, -0.4f);
-    for (const auto& w : m->modificationController->allWheelColliders) EXPECT_FLOAT_EQ(w->wheelSide, 1.25f);
+    for (const auto& w : m->modificationController->allWheelColliders) EXPECT_FLOAT_EQ(w->wheelSide, 1.1f);
     EXPECT_FLOAT_EQ(BodyMaterial().GetFloat("_Metallic"), 0.3f);
 }
 

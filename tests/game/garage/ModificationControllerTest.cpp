@@ -114,7 +114,7 @@ TEST_F(ModificationControllerTest, DrivingSceneAppliesEveryStoredSelectionOfTheS
     StoreForCar(3, "Angle", 3.0f);
     StoreForCar(3, "Damper", -0.5f);
     StoreForCar(3, "Camber", 4.0f);
-    StoreForCar(3, "Offset", 1.3f);
+    StoreForCar(3, "Offset", 1.1f);
     StoreForCar(3, "Size", 1.1f);
     StoreForCar(3, "Metallic", 0.7f);
     StoreForCar(3, "Glossiness", 0.2f);
@@ -163,7 +163,7 @@ TEST_F(ModificationControllerTest, DrivingSceneAppliesEveryStoredSelectionOfTheS
     EXPECT_FLOAT_EQ(car->GetComponent<game::VehicleController>()->suspensionProfile, -0.5f);
     for (const auto& wheel : mods->allWheelColliders) {
         EXPECT_FLOAT_EQ(wheel->wheelCamber, 4.0f);
-        EXPECT_FLOAT_EQ(wheel->wheelSide, 1.3f);
+        EXPECT_FLOAT_EQ(wheel->wheelSide, 1.1f);
         EXPECT_FLOAT_EQ(wheel->wheelSize, 1.1f);
     }
     EXPECT_FLOAT_EQ(Drawn(BODY).GetFloat("_Metallic"), 0.7f);
@@ -256,6 +256,50 @@ TEST_F(ModificationControllerTest, CarNeverShownInTheGarageDrivesOnItsOwnDefault
     EXPECT_FALSE(engine.store().HasKey("Size Vehicle 5")) << "the driving scene does not seed";
     // Metallic and glossiness have no template default: absent reads 0.
     EXPECT_FLOAT_EQ(Drawn(BODY).GetFloat("_Glossiness"), 0.0f);
+}
+
+// Tuning read from the store is applied clamped into its control's range; the stored value is
+// left as it is until the player moves the control.
+TEST_F(ModificationControllerTest, StoredTuningOutsideItsRangeIsAppliedClampedAndKept) {
+    ModificationController* mods = Spawn("Main");
+    Store& s = engine.store();
+    StoreForCar(0, "Height", 7.0f);
+    StoreForCar(0, "Angle", 1e30f);
+    StoreForCar(0, "Damper", -40.0f);
+    StoreForCar(0, "Camber", -1e30f);
+    StoreForCar(0, "Offset", 0.0f);
+    StoreForCar(0, "Size", 100.0f);
+    StoreForCar(0, "Metallic", 2.0f);
+    mods->MainDatabaseSetup();
+    SceneObject* car = &mods->object();
+    const Transform& chassis = car->Find("ConfigurableJoints/Chassis/Vehicle")->transform();
+    EXPECT_NEAR(chassis.localPosition().y, mods->maxSuspension, 1e-6f);
+    EXPECT_NEAR(chassis.localEulerDegrees().x, 5.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(car->GetComponent<game::VehicleController>()->suspensionProfile, -1.0f);
+    for (const auto& wheel : mods->allWheelColliders) {
+        EXPECT_FLOAT_EQ(wheel->wheelCamber, -10.0f);
+        EXPECT_FLOAT_EQ(wheel->wheelSide, 0.85f);
+        EXPECT_FLOAT_EQ(wheel->wheelSize, 1.25f);
+    }
+    EXPECT_FLOAT_EQ(Drawn(BODY).GetFloat("_Metallic"), 1.0f);
+    EXPECT_FLOAT_EQ(s.GetFloat("Angle Vehicle 0"), 1e30f) << "the stored value stays";
+    EXPECT_FLOAT_EQ(s.GetFloat("Height Vehicle 0"), 7.0f);
+}
+
+// The driving scene may drive another car than the stored one (a car not bought): the keys read
+// are the driven car's, never the stored car's.
+TEST_F(ModificationControllerTest, AGivenVehicleIndexReadsThatCarsKeysNotTheStoredOnes) {
+    ModificationController* mods = Spawn("Main");
+    Store& s = engine.store();
+    s.SetInt("Vehicle", 5);
+    StoreForCar(5, "Paint", 2);
+    StoreForCar(5, "Hue Color", 0.25f);
+    StoreForCar(0, "Paint", 1);
+    mods->vehicleIndex = 0;
+    mods->MainDatabaseSetup();
+    EXPECT_EQ(mods->modificationData.at(0), "Paint Vehicle 0");
+    EXPECT_EQ(Drawn(BODY).mainTexture(), mods->paintTextures[1]);
+    EXPECT_FLOAT_EQ(mods->selectedModifications.at(0), 1.0f);
 }
 
 TEST_F(ModificationControllerTest, SeedingWritesTheDefaultsOnlyTheFirstTime) {

@@ -238,7 +238,7 @@ TEST_F(SettingsTest, MissingControlsSkipTheirGroupsOnly) {
     host->controls = Ref<Dropdown>();
     host->musicSource = Ref<AudioSource>();
     host->gameSound.Get()->SetValueWithoutNotify(0.5f);
-    host->ApplyGameSettings("Everything");
+    for (const std::string& group : game::GameSettings::Groups()) host->ApplyGameSettings(group);
     EXPECT_FALSE(store().HasKey("GameMusic"));
     EXPECT_FALSE(store().HasKey("Controls"));
     EXPECT_EQ(host->scheme, -1);
