@@ -10,6 +10,13 @@
 #include "engine/host/Options.h"
 #include "engine/store/Store.h"
 
+namespace {
+
+// Exit status when the store is refused (2: bad options or scene, 1: a failed script).
+constexpr int STORE_REFUSED_STATUS = 3;
+
+}  // namespace
+
 int main(int argc, char** argv) {
     eng::Options options;
     std::string error = eng::Options::Parse(argc, argv, options);
@@ -23,7 +30,17 @@ int main(int argc, char** argv) {
     }
     eng::Engine engine;
     content::ConfigureEngine(engine, options);
-    engine.SetStore(eng::Store::Open(options.store.empty() ? eng::Store::DefaultPath() : options.store));
+    // A store that cannot be used safely (another game process owns it, another program holds
+    // it locked, the path is no file) ends the run before anything is shown or written.
+    std::string refusal;
+    std::unique_ptr<eng::Store> store =
+        eng::Store::Open(options.store ? *options.store : eng::Store::DefaultPath(), refusal);
+    if (!store) {
+        eng::Log::Error("Store: " + refusal);
+        std::fprintf(stderr, "sideslip: cannot use the store: %s\n", refusal.c_str());
+        return STORE_REFUSED_STATUS;
+    }
+    engine.SetStore(std::move(store));
     content::RegisterGame(engine);
     if (!engine.scenes().LoadScene(options.startScene)) return 2;
     if (options.headless) return eng::RunHeadless(engine, options);

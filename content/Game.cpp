@@ -1,5 +1,8 @@
 #include "content/Game.h"
 
+#include <cstdint>
+#include <random>
+
 #include "content/ProvingGround.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
@@ -9,7 +12,12 @@
 namespace content {
 
 void ConfigureEngine(eng::Engine& engine, const eng::Options& options) {
-    if (options.seed) engine.random.Seed(*options.seed);
+    // Windowed play rolls differently every run (the garage's random colour); headless runs keep
+    // the generator's fixed default seed so a script repeats exactly.
+    if (options.seed)
+        engine.random.Seed(*options.seed);
+    else if (!options.headless)
+        engine.random.Seed((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
     engine.application.isEditor = options.dev;
     engine.application.settings = options.settings;
     if (auto it = options.settings.find("productName"); it != options.settings.end()) {

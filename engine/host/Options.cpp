@@ -35,7 +35,8 @@ std::string Options::HelpText() {
   --frames N            stop after N frames
   --script FILE         run an automation script (see README)
   --telemetry FILE      write one JSON line of game state per second of game time
-  --store PATH          store file (default: the user's data directory)
+  --store PATH          store file (default: the user's data directory); one game
+                        process owns it at a time
   --seed N              seed of the game's random generator
   --fullscreen          open full screen
   --size WxH            window size (default 1280x720)

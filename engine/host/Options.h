@@ -22,7 +22,7 @@ struct Options {
     std::optional<unsigned long long> seed;
     std::string script;
     std::string telemetry;
-    std::string store;
+    std::optional<std::string> store;  // --store as given; absent: the default path
     std::string config;
     std::string startScene = "Start";
     // Settings that are not player settings (edition, test mode, endpoints, ad behaviour):

@@ -1,7 +1,10 @@
 #include "engine/store/Store.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -102,18 +105,40 @@ std::string Exec(sqlite3* db, const char* sql) {
 }
 
 // First column of the first row of a query (the pragmas answer that way).
-std::string QueryText(sqlite3* db, const char* sql, std::string& error) {
+std::string QueryText(sqlite3* db, const char* sql, std::string& error, int* code = nullptr) {
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
     Statement statement(raw);
+    if (code) *code = rc;
     if (rc != SQLITE_OK) {
         error = ErrorText(db, rc);
         return {};
     }
     rc = sqlite3_step(raw);
+    if (code) *code = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
     if (rc == SQLITE_ROW) return ColumnText(raw, 0);
     if (rc != SQLITE_DONE) error = ErrorText(db, rc);
     return {};
+}
+
+// Why a file could not be opened as the store, which decides what happens to it: only a file
+// SQLite calls corrupt or not a database is moved aside; a busy one is waited for and refused;
+// a read-only one is opened read-only; anything else is refused and left as it is.
+enum class FailKind { Refuse, Busy, Corrupt, ReadOnly };
+
+FailKind KindOf(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            return FailKind::Corrupt;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return FailKind::Busy;
+        case SQLITE_READONLY:
+            return FailKind::ReadOnly;
+        default:
+            return FailKind::Refuse;
+    }
 }
 
 bool SameText(const std::string& a, const char* b) {
@@ -324,12 +349,47 @@ fs::path HomeDirectory() {
     return ".";
 }
 
+// "file:" URI of a path with immutable=1; the characters a URI gives a meaning are escaped.
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+const char* FileTypeName(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
 }  // namespace
 
 struct Store::Impl {
     std::string path;
     bool persistent = false;
     std::string movedAside;
+    // Opened read-only (the file cannot be written): every write stays in the cache.
+    bool readOnly = false;
+    mutable bool warnedReadOnly = false;
+    FailKind failKind = FailKind::Refuse;  // why Initialise failed
+    // The advisory lock beside the store that makes one game process its owner. Declared before
+    // db, so it is released after the database is closed.
+    struct FileLock {
+        int fd = -1;
+        ~FileLock() {
+            if (fd >= 0) close(fd);
+        }
+    } lock;
 
     // Declared before the statements so that it is closed after they are finalised.
     Db db;
@@ -420,24 +480,53 @@ struct Store::Impl {
     }
 
     // Validates (and on a new file creates) the store in db; returns why it is unusable, empty if it
-    // is fine. Nothing is written to a file that turns out not to be ours.
+    // is fine, with failKind set. Nothing is written to a file that turns out not to be ours, nor
+    // to one opened read-only.
     std::string Initialise(bool file) {
         std::string error;
+        int rc = SQLITE_OK;
         sqlite3* handle = db.get();
         sqlite3_extended_result_codes(handle, 1);
         sqlite3_busy_timeout(handle, BUSY_TIMEOUT_MS);
+        failKind = FailKind::Refuse;
         if (file) {
-            if (sqlite3_db_readonly(handle, "main") == 1) return "the file is read-only";
+            if (!readOnly && sqlite3_db_readonly(handle, "main") == 1) {
+                failKind = FailKind::ReadOnly;
+                return "the file is read-only";
+            }
             // The first read: a damaged header or damaged pages fail here.
-            std::string check = QueryText(handle, "PRAGMA quick_check", error);
-            if (!error.empty()) return error;
-            if (check != "ok") return "the integrity check failed: " + check;
+            std::string check = QueryText(handle, "PRAGMA quick_check", error, &rc);
+            if (!error.empty()) {
+                failKind = KindOf(rc);
+                return failKind == FailKind::Busy
+                           ? "another program holds it locked (waited " +
+                                 std::to_string(BUSY_TIMEOUT_MS / 1000.0).substr(0, 3) + " s): " + error
+                           : error;
+            }
+            if (check != "ok") {
+                failKind = FailKind::Corrupt;
+                return "the integrity check failed: " + check;
+            }
         }
         SchemaReport schema = InspectSchema(handle);
-        if (!schema.problem.empty()) return schema.problem;
+        if (!schema.problem.empty()) return "it is another program's database: " + schema.problem;
+        if (readOnly) {
+            // Nothing may be written: no journal switch, no table. A file without the table is an
+            // empty store.
+            if (schema.empty) return {};
+            error = PrepareStatements();
+            if (!error.empty()) return error;
+            dataVersion = ReadDataVersion();
+            return LoadCache();
+        }
         if (file) {
-            std::string mode = QueryText(handle, "PRAGMA journal_mode=WAL", error);
-            if (!error.empty()) return "cannot switch to the WAL journal: " + error;
+            std::string mode = QueryText(handle, "PRAGMA journal_mode=WAL", error, &rc);
+            if (!error.empty()) {
+                failKind = KindOf(rc);
+                return failKind == FailKind::Busy
+                           ? "another program holds it open, so it cannot switch to the WAL journal: " + error
+                           : "cannot switch to the WAL journal: " + error;
+            }
             if (!SameText(mode, "wal"))
                 return "cannot switch to the WAL journal (the file stays in " + mode + " mode)";
             // In WAL mode this loses nothing on a process kill and cannot corrupt on power loss;
@@ -482,7 +571,7 @@ struct Store::Impl {
     // Only between transactions: inside one we hold the write lock, so nobody else commits, and
     // the cache must keep our own uncommitted writes.
     void RefreshIfChanged() {
-        if (!db || !persistent || depth > 0) return;
+        if (!db || !persistent || readOnly || depth > 0) return;
         const long long version = ReadDataVersion();
         if (version == dataVersion) return;
         std::string error = LoadCache();
@@ -528,7 +617,7 @@ struct Store::Impl {
     // Writes outside a transaction, or inside a healthy one, go to SQLite; after a failure inside a
     // transaction SQLite may have rolled it back on its own, so further writes stay in the cache
     // until the whole transaction is undone.
-    bool DiskUsable() const { return db && !(depth > 0 && transactionFailed); }
+    bool DiskUsable() const { return db && !readOnly && !(depth > 0 && transactionFailed); }
 
     void ReportWriteFailure(const std::string& key, const std::string& message) {
         if (depth > 0) {
@@ -568,6 +657,10 @@ struct Store::Impl {
     }
 
     void PutValue(const std::string& key, Value value) {
+        if (readOnly && !warnedReadOnly) {
+            warnedReadOnly = true;
+            Log::Warning("Store: " + Quote(path) + " is read-only; changes are kept for this run only");
+        }
         auto it = cache.find(key);
         if (it != cache.end() && SameValue(it->second, value)) return;  // spares the disk a no-op commit
         if (DiskUsable()) {
@@ -623,7 +716,7 @@ struct Store::Impl {
         levelStarts.push_back(undo.size());
         if (depth == 0) {
             transactionFailed = false;
-            if (db && !Step(begin.get())) {
+            if (db && !readOnly && !Step(begin.get())) {
                 transactionFailed = true;
                 Log::Error("Store: cannot start a transaction on " + Quote(path) + " (" +
                            ErrorText(db.get(), 0) + "); its writes will be rolled back");
@@ -656,9 +749,9 @@ struct Store::Impl {
         bool committed = false;
         if (keep && !transactionFailed) {
             // Money must survive a power cut as well as a kill: this one commit waits for the disk.
-            const bool durable = durableCommit && persistent && db;
+            const bool durable = durableCommit && persistent && db && !readOnly;
             if (durable) Exec(db.get(), "PRAGMA synchronous=FULL");
-            committed = !db || Step(commit.get());
+            committed = !db || readOnly || Step(commit.get());
             if (durable) Exec(db.get(), "PRAGMA synchronous=NORMAL");
             if (!committed)
                 Log::Error("Store: committing a transaction to " + Quote(path) + " failed (" +
@@ -669,7 +762,7 @@ struct Store::Impl {
         if (committed) {
             undo.clear();
         } else {
-            if (db && !sqlite3_get_autocommit(db.get())) Step(rollback.get());
+            if (db && !readOnly && !sqlite3_get_autocommit(db.get())) Step(rollback.get());
             UndoTo(0);
         }
         transactionFailed = false;
@@ -682,7 +775,7 @@ struct Store::Impl {
     }
 
     void Checkpoint() {
-        if (!persistent || !db) return;
+        if (!persistent || !db || readOnly) return;
         int frames = 0, copied = 0;
         int rc = sqlite3_wal_checkpoint_v2(db.get(), "main", SQLITE_CHECKPOINT_FULL, &frames, &copied);
         if (rc != SQLITE_OK)
@@ -767,28 +860,35 @@ struct Store::Impl {
         return impl;
     }
 
-    // Returns the opened store, or null with the reason it failed.
-    static std::unique_ptr<Impl> OpenFile(const std::string& path, std::string& reason) {
+    // Returns the opened store, or null with the reason it failed and its kind.
+    // Immutable: read-only without SQLite's shared-memory file, for a WAL file in a folder we cannot
+    // write to; only used when no journal beside it holds pages the file lacks.
+    static std::unique_ptr<Impl> OpenFile(const std::string& path, bool readOnly, std::string& reason,
+                                          FailKind& kind, bool immutable = false) {
         auto impl = std::make_unique<Impl>();
         impl->path = path;
         impl->persistent = true;
-        fs::path parent = fs::path(path).parent_path();
-        std::error_code ec;
-        if (!parent.empty()) fs::create_directories(parent, ec);
+        impl->readOnly = readOnly;
+        kind = FailKind::Refuse;
         std::error_code typeError;
         if (fs::is_regular_file(path, typeError) && HasForeignHeader(path)) {
             reason = "it is not an SQLite database (no SQLite header)";
+            kind = FailKind::Corrupt;
             return nullptr;
         }
         sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        int rc = immutable ? sqlite3_open_v2(ImmutableUri(path).c_str(), &raw,
+                                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+                           : sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
         impl->db.reset(raw);
         if (rc != SQLITE_OK) {
             reason = "cannot open it: " + ErrorText(raw, rc);
-            if (ec) reason += " (creating its directory failed: " + ec.message() + ")";
+            kind = KindOf(rc);
             return nullptr;
         }
         reason = impl->Initialise(true);
+        kind = impl->failKind;
         if (!reason.empty()) return nullptr;
         return impl;
     }
@@ -797,43 +897,108 @@ struct Store::Impl {
 Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Store::~Store() {
-    if (impl_->depth > 0 && impl_->db) Exec(impl_->db.get(), "ROLLBACK");
+    if (impl_->depth > 0 && impl_->db && !impl_->readOnly) Exec(impl_->db.get(), "ROLLBACK");
 }
 
 std::unique_ptr<Store> Store::Open(const std::string& path) {
+    std::string refusal;
+    if (std::unique_ptr<Store> store = Open(path, refusal)) return store;
+    Log::Error("Store: " + refusal + "; keeping everything in memory for this run, nothing will be saved");
+    return std::unique_ptr<Store>(new Store(Impl::OpenMemory()));
+}
+
+std::unique_ptr<Store> Store::Open(const std::string& path, std::string& refusal) {
     auto make = [](std::unique_ptr<Impl> impl) { return std::unique_ptr<Store>(new Store(std::move(impl))); };
+    refusal.clear();
     if (path == MEMORY_PATH) return make(Impl::OpenMemory());
     if (path.empty()) {
-        Log::Error(
-            "Store: no store path given; keeping everything in memory for this run, nothing will be saved");
-        return make(Impl::OpenMemory());
+        refusal = "no store path given (an empty path names no file)";
+        return nullptr;
     }
+    // Whatever is not a regular file is never opened, written or renamed.
+    struct stat info {};
+    const bool exists = stat(path.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        refusal =
+            Quote(path) + " is " + FileTypeName(info.st_mode) + ", not a store file; it was left as it is";
+        return nullptr;
+    }
+    fs::path parent = fs::path(path).parent_path();
+    std::error_code dirError;
+    if (!parent.empty()) fs::create_directories(parent, dirError);
+
+    // One game process owns a store: a second one is refused before it touches the file.
+    Impl::FileLock lock;
+    const std::string lockPath = path + ".lock";
+    lock.fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock.fd >= 0 && flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+        refusal = Quote(path) + " is in use by another game process (it holds " + Quote(lockPath) +
+                  "); it was left as it is";
+        return nullptr;
+    }
+    if (lock.fd < 0 && exists)
+        Log::Warning("Store: cannot create the lock " + Quote(lockPath) + " (" + std::strerror(errno) +
+                     "); a second game process on this store would go unnoticed");
+    auto take = [&](std::unique_ptr<Impl> impl) {
+        impl->lock.fd = lock.fd;
+        lock.fd = -1;
+        return make(std::move(impl));
+    };
 
     std::string reason;
-    if (auto impl = Impl::OpenFile(path, reason)) return make(std::move(impl));
+    FailKind kind = FailKind::Refuse;
+    if (auto impl = Impl::OpenFile(path, false, reason, kind)) return take(std::move(impl));
 
-    const char* inMemory = "; keeping everything in memory for this run, nothing will be saved";
-    if (!Exists(path)) {
-        Log::Error("Store: cannot create a store at " + Quote(path) + " (" + reason + ")" + inMemory);
+    if (!exists) {
+        // Nothing of the player's is at stake: a location that cannot hold a store.
+        Log::Error("Store: cannot create a store at " + Quote(path) + " (" + reason +
+                   (dirError ? "; creating its directory failed: " + dirError.message() : std::string()) +
+                   "); keeping everything in memory for this run, nothing will be saved");
         return make(Impl::OpenMemory());
     }
+    switch (kind) {
+        case FailKind::Busy:
+            refusal = Quote(path) + " is locked by another program (" + reason + "); it was left as it is";
+            return nullptr;
+        case FailKind::ReadOnly: {
+            std::string readOnlyReason;
+            std::unique_ptr<Impl> impl = Impl::OpenFile(path, true, readOnlyReason, kind);
+            std::error_code ec;
+            if (!impl && (!fs::exists(path + "-wal", ec) || fs::file_size(path + "-wal", ec) == 0))
+                impl = Impl::OpenFile(path, true, readOnlyReason, kind, true);
+            if (impl) {
+                Log::Warning("Store: " + Quote(path) + " cannot be written (" + reason +
+                             "); opened it read-only: the game runs, nothing will be saved");
+                return take(std::move(impl));
+            }
+            refusal = Quote(path) + " cannot be written (" + reason + ") nor read (" + readOnlyReason +
+                      "); it was left as it is";
+            return nullptr;
+        }
+        case FailKind::Refuse:
+            refusal = Quote(path) + " cannot be used as the store (" + reason + "); it was left as it is";
+            return nullptr;
+        case FailKind::Corrupt:
+            break;
+    }
+
     std::string moveError;
     std::string movedTo = MoveAside(path, moveError);
     if (movedTo.empty()) {
-        Log::Error("Store: " + Quote(path) + " is not a usable store (" + reason +
-                   ") and cannot be moved aside (" + moveError + ")" + inMemory);
-        return make(Impl::OpenMemory());
+        refusal = Quote(path) + " is not a usable store (" + reason + ") and cannot be moved aside (" +
+                  moveError + ")";
+        return nullptr;
     }
     Log::Error("Store: " + Quote(path) + " is not a usable store (" + reason + "); moved it to " +
                Quote(movedTo) + " and starting a fresh store");
-
-    std::unique_ptr<Impl> impl = Impl::OpenFile(path, reason);
+    std::unique_ptr<Impl> impl = Impl::OpenFile(path, false, reason, kind);
     if (!impl) {
-        Log::Error("Store: cannot create a fresh store at " + Quote(path) + " (" + reason + ")" + inMemory);
+        Log::Error("Store: cannot create a fresh store at " + Quote(path) + " (" + reason +
+                   "); keeping everything in memory for this run, nothing will be saved");
         impl = Impl::OpenMemory();
     }
     impl->movedAside = movedTo;
-    return make(std::move(impl));
+    return take(std::move(impl));
 }
 
 std::string Store::DefaultPath() {
@@ -954,6 +1119,10 @@ const std::string& Store::Path() const {
 
 bool Store::Persistent() const {
     return impl_->persistent;
+}
+
+bool Store::ReadOnly() const {
+    return impl_->readOnly;
 }
 
 const std::string& Store::MovedAsidePath() const {

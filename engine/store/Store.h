@@ -15,11 +15,20 @@ namespace eng {
 // Used from the main thread only (the game's components); it does no locking of its own.
 class Store {
   public:
-    // Opens or creates the store file. ":memory:" gives an in-memory store (tests).
-    // A file that cannot be opened or is not a valid store is moved aside to
-    // "<path>.corrupt-YYYYmmdd-HHMMSS" (with its -wal/-shm companions), a clear error is logged, and
-    // a fresh store is created. If even that fails (e.g. the directory is not writable), the store
-    // falls back to memory with an error logged. Never throws, never crashes.
+    // Opens or creates the store file; ":memory:" gives an in-memory store (tests). Returns null
+    // with the reason in refusal, and leaves the path exactly as it was, when:
+    //  - the path is empty, or names anything but a regular file (a directory, a FIFO, a device);
+    //  - another game process owns the store (an advisory lock on "<path>.lock" beside it);
+    //  - another program holds the file locked past the busy timeout;
+    //  - it is a valid database of another program, or cannot be opened for another reason.
+    // Only a file SQLite calls corrupt or not a database is moved aside, to
+    // "<path>.corrupt-YYYYmmdd-HHMMSS" (with its -wal/-shm companions), with an error logged, and
+    // a fresh store is created. A valid file that cannot be written is opened read-only with a
+    // warning: the run goes on, nothing is written. A location where no file can be created falls
+    // back to memory with an error logged. Never throws.
+    static std::unique_ptr<Store> Open(const std::string& path, std::string& refusal);
+    // The same for callers without a way to stop (tests, tools): a refusal is logged as an error
+    // and the store is in memory.
     static std::unique_ptr<Store> Open(const std::string& path);
     // $XDG_DATA_HOME/sideslip/store.db, else $HOME/.local/share/sideslip/store.db (directories created).
     static std::string DefaultPath();
@@ -81,6 +90,8 @@ class Store {
     const std::string& Path() const;
     // False for an in-memory store, whether asked for or fallen back to.
     bool Persistent() const;
+    // True when the file was opened read-only: writes change the values of this run only.
+    bool ReadOnly() const;
     // Where an invalid file found at Open was moved to; empty when none was.
     const std::string& MovedAsidePath() const;
     // Number of keys held.

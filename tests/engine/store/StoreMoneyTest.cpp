@@ -1,6 +1,7 @@
 // Read-modify-write of money and counters: AddInt reads the file, not the cache, so another
 // process's writes are added to and never overwritten; unreadable values are kept aside.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,29 +89,35 @@ TEST(StoreMoneyTest, AnotherConnectionsWritesAreAddedToNeverOverwritten) {
     EXPECT_EQ(store->GetInt("CashMoney"), 9);
 }
 
-// Two processes paying into one store at the same time: every payment lands.
-TEST(StoreMoneyTest, TwoProcessesAddingConcurrentlyLoseNothing) {
+// The game and an outside tool paying into one store at the same time: every payment lands.
+TEST(StoreMoneyTest, AnOutsideProcessAddingConcurrentlyLosesNothing) {
     TempDir dir;
     const std::string path = dir.File("store.db");
-    Store::Open(path)->SetInt("CashMoney", 571);
+    auto store = Store::Open(path);
+    store->SetInt("CashMoney", 571);
     constexpr int PAYMENTS = 150;
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        eng::Log::SetEcho(false);
-        auto store = Store::Open(path);
-        int failed = 0;
-        for (int i = 0; i < PAYMENTS; ++i)
-            if (!store->AddInt("CashMoney", 7500).done) ++failed;
+        sqlite3* db = nullptr;
+        int failed = sqlite3_open(path.c_str(), &db) == SQLITE_OK ? 0 : PAYMENTS;
+        sqlite3_busy_timeout(db, 5000);
+        for (int i = 0; i < PAYMENTS && failed == 0; ++i)
+            if (sqlite3_exec(
+                    db,
+                    "BEGIN IMMEDIATE; UPDATE prefs SET value = value + 7500 WHERE key = 'CashMoney'; "
+                    "COMMIT",
+                    nullptr, nullptr, nullptr) != SQLITE_OK)
+                ++failed;
+        sqlite3_close(db);
         _exit(failed == 0 ? 0 : 1);
     }
-    auto store = Store::Open(path);
     int failed = 0;
     for (int i = 0; i < PAYMENTS; ++i)
         if (!store->AddInt("CashMoney", 69).done) ++failed;
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process lost payments";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the outside process lost payments";
     EXPECT_EQ(failed, 0);
     store->Refresh();
     EXPECT_EQ(store->GetInt("CashMoney"), 571 + PAYMENTS * (7500 + 69));

@@ -490,7 +490,7 @@ TEST(StoreTest, GarbageFileIsMovedAsideWithItsJournal) {
     ExpectFreshStoreWorks(path);
 }
 
-TEST(StoreTest, ForeignSchemasAreMovedAside) {
+TEST(StoreTest, AnotherProgramsDatabaseIsRefusedAndLeftAsItIs) {
     const char* foreign[] = {
         "CREATE TABLE prefs(key TEXT, value INTEGER)",
         "CREATE TABLE scores(name TEXT, points INTEGER)",
@@ -510,83 +510,17 @@ TEST(StoreTest, ForeignSchemasAreMovedAside) {
             raw.Exec(schema);
         }
         const std::string original = ReadFile(path);
+        std::string refusal;
+        EXPECT_EQ(Store::Open(path, refusal), nullptr);
+        EXPECT_NE(refusal.find("another program's database"), std::string::npos) << refusal;
+        EXPECT_TRUE(ReadFile(path) == original) << "a valid database is never converted or moved";
         LogCapture log;
-        auto store = Store::Open(path);
-        const std::string moved = store->MovedAsidePath();
-        ExpectMovedAsideName(path, moved);
-        // The foreign file is kept as it was, not converted to WAL or otherwise touched.
-        EXPECT_TRUE(ReadFile(moved) == original);
+        auto store = Store::Open(path);  // the caller that cannot stop runs in memory
+        EXPECT_FALSE(store->Persistent());
+        EXPECT_TRUE(store->MovedAsidePath().empty());
         EXPECT_EQ(log.Count(LogLevel::Error, path), 1);
-        store->SetInt("Vehicle", 2);
-        store.reset();
-        EXPECT_EQ(Store::Open(path)->GetInt("Vehicle"), 2);
+        EXPECT_TRUE(ReadFile(path) == original);
     }
-}
-
-TEST(StoreTest, LockedFileIsMovedAside) {
-    TempDir dir;
-    const std::string path = dir.File("store.db");
-    RawDb holder(path);
-    holder.Exec(SCHEMA_SQL);
-    holder.Exec("BEGIN EXCLUSIVE");
-    holder.Exec("INSERT INTO prefs VALUES('Held', 'int', 1)");
-    LogCapture log;
-    auto store = Store::Open(path);
-    ExpectMovedAsideName(path, store->MovedAsidePath());
-    EXPECT_TRUE(store->Persistent());
-    store->SetInt("CashMoney", 1);
-    EXPECT_EQ(log.Count(LogLevel::Error, path), 1);
-    holder.Exec("ROLLBACK");
-}
-
-TEST(StoreTest, UnreadableFileIsMovedAside) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
-    TempDir dir;
-    const std::string path = dir.File("store.db");
-    Store::Open(path)->SetInt("x", 1);
-    ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    LogCapture log;
-    auto store = Store::Open(path);
-    ExpectMovedAsideName(path, store->MovedAsidePath());
-    EXPECT_TRUE(store->Persistent());
-    EXPECT_EQ(store->KeyCount(), 0);
-}
-
-TEST(StoreTest, ReadOnlyFileIsMovedAside) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes any file";
-    TempDir dir;
-    const std::string path = dir.File("store.db");
-    Store::Open(path)->SetInt("x", 1);
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    LogCapture log;
-    auto store = Store::Open(path);
-    ExpectMovedAsideName(path, store->MovedAsidePath());
-    EXPECT_EQ(log.Count(LogLevel::Error, "read-only"), 1);
-    EXPECT_TRUE(store->Persistent());
-    store->SetInt("x", 2);
-    store.reset();
-    EXPECT_EQ(Store::Open(path)->GetInt("x"), 2);
-}
-
-TEST(StoreTest, ValidFileInAReadOnlyDirectoryIsKeptAndTheRunUsesMemory) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
-    TempDir dir;
-    const std::string folder = dir.File("locked");
-    const std::string path = folder + "/store.db";
-    {
-        auto store = Store::Open(path);
-        store->SetInt("CashMoney", 571);
-    }
-    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-    LogCapture log;
-    auto store = Store::Open(path);
-    EXPECT_FALSE(store->Persistent());
-    EXPECT_TRUE(store->MovedAsidePath().empty());
-    EXPECT_EQ(log.Count(LogLevel::Error, path), 1);
-    store->SetInt("CashMoney", 1);
-    store.reset();
-    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-    EXPECT_EQ(Store::Open(path)->GetInt("CashMoney"), 571) << "the player's file must survive";
 }
 
 TEST(StoreTest, UncreatableLocationFallsBackToMemory) {
