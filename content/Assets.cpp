@@ -1,9 +1,9 @@
 #include "content/Assets.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <nlohmann/json.hpp>
 
-#include "engine/core/Log.h"
+#include "content/DataFile.h"
 
 namespace content {
 
@@ -17,18 +17,9 @@ std::string AssetPath(const std::string& relative) {
 }
 
 nlohmann::json LoadJson(const std::string& relative) {
-    std::string path = AssetPath(relative);
-    std::ifstream f(path);
-    if (!f) {
-        eng::Log::Error("Missing asset " + path);
-        return nlohmann::json::object();
-    }
-    nlohmann::json j = nlohmann::json::parse(f, nullptr, false);
-    if (j.is_discarded()) {
-        eng::Log::Error("Asset " + path + " is not valid JSON");
-        return nlohmann::json::object();
-    }
-    return j;
+    const DataFile file = DataFile::Load(relative);
+    const DataValue root = file.Root();
+    return root.IsObject() ? *root.raw() : nlohmann::json::object();
 }
 
 }  // namespace content

@@ -1,5 +1,5 @@
 #pragma once
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace content {
@@ -7,7 +7,9 @@ namespace content {
 // The assets folder: $SIDESLIP_ASSETS when set, else the source tree's assets/.
 std::string AssetsDir();
 std::string AssetPath(const std::string& relative);
-// Parses a JSON asset; a missing or malformed file logs an error and yields an empty object.
+// Data files are read with DataFile (content/DataFile.h), which checks every value it hands
+// out. This older entry parses the whole file only: a missing or malformed file is reported as
+// a load error and yields an empty object; what is inside is not checked.
 nlohmann::json LoadJson(const std::string& relative);
 
 }  // namespace content

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "content/Assets.h"
+#include "content/DataFile.h"
 #include "content/DrivingWorld.h"
 #include "content/Scenes.h"
 #include "content/cars/CarTemplates.h"
@@ -39,13 +39,6 @@ const Vec4 GAS_GREEN{0.24f, 0.62f, 0.34f, 0.95f};
 const Vec4 BRAKE_RED{0.72f, 0.22f, 0.2f, 0.95f};
 const Vec4 BOOST_BLUE{0.22f, 0.5f, 0.92f, 0.95f};
 const Vec4 CLEAR{0.0f, 0.0f, 0.0f, 0.0f};
-
-std::vector<std::string> Strings(const nlohmann::json& j, const char* key) {
-    std::vector<std::string> out;
-    if (!j.is_object() || !j.contains(key) || !j[key].is_array()) return out;
-    for (auto& v : j[key]) out.push_back(v.is_string() ? v.get<std::string>() : std::string());
-    return out;
-}
 
 // How a HUD control talks to the bus: hold pairs through GetAxis or GetKey, one-shot requests
 // and toggles through GeyKeyInquiry.
@@ -200,7 +193,7 @@ eng::Text* RowLabel(eng::SceneObject& panel, const std::string& name, float x, f
                         eng::TextAnchor::MiddleRight);
 }
 
-void BuildSettingsPanel(eng::SceneObject& canvas, MainManager& manager, const nlohmann::json& lists,
+void BuildSettingsPanel(eng::SceneObject& canvas, MainManager& manager, const DataValue& lists,
                         LabelTable& labels) {
     ManagerRef m(&manager);
     eng::SceneObject* panel = ui::MakePanel(canvas, "Settings Panel", {0.5f, 0.5f}, {0, 0}, {1640, 940});
@@ -241,7 +234,7 @@ void BuildSettingsPanel(eng::SceneObject& canvas, MainManager& manager, const nl
     auto dropdown = [&](const char* label, const char* name, const char* list, const char* group) {
         labels.Set(label, RowLabel(*panel, label, rx, y));
         eng::Dropdown* d =
-            UiFactory::CreateDropdown(*panel, name, Strings(lists, list), {rx + 180, y}, {480, 70});
+            UiFactory::CreateDropdown(*panel, name, lists[list].AsTextList(1), {rx + 180, y}, {480, 70});
         d->onValueChanged.AddListener([f = apply(group)](int) { f(); });
         y -= 110.0f;
         return d;
@@ -262,7 +255,7 @@ void BuildSettingsPanel(eng::SceneObject& canvas, MainManager& manager, const nl
     panel->SetActive(false);
 }
 
-void BuildTuningPanel(eng::SceneObject& canvas, MainManager& manager, const nlohmann::json& lists,
+void BuildTuningPanel(eng::SceneObject& canvas, MainManager& manager, const DataValue& lists,
                       LabelTable& labels) {
     ManagerRef m(&manager);
     eng::SceneObject* panel = ui::MakePanel(canvas, "Tuning Panel", {0.5f, 0.5f}, {0, 0}, {1200, 760});
@@ -272,7 +265,8 @@ void BuildTuningPanel(eng::SceneObject& canvas, MainManager& manager, const nloh
     float y = 200.0f;
     auto dropdown = [&](const char* label, const char* name, const char* list) {
         labels.Set(label, RowLabel(*panel, label, -60.0f, y));
-        eng::Dropdown* d = UiFactory::CreateDropdown(*panel, name, Strings(lists, list), {200, y}, {520, 70});
+        eng::Dropdown* d =
+            UiFactory::CreateDropdown(*panel, name, lists[list].AsTextList(1), {200, y}, {520, 70});
         y -= 120.0f;
         return d;
     };
@@ -468,9 +462,9 @@ bool SettingIsOff(const eng::Engine& engine, const char* key) {
 
 void BuildDriving(eng::Engine& engine) {
     using namespace ui;
-    const nlohmann::json texts = LoadJson("texts/driving.json");
-    const nlohmann::json lists =
-        texts.is_object() && texts.contains("lists") ? texts["lists"] : nlohmann::json::object();
+    const DataFile textFile = DataFile::Load("texts/driving.json");
+    const DataValue texts = textFile.Root();
+    const DataValue lists = texts["lists"];
 
     std::vector<std::string> cars = CarTemplateNames();
     if (!cars.empty() && !engine.HasTemplate(cars.front())) RegisterCarTemplates(engine);
@@ -493,9 +487,13 @@ void BuildDriving(eng::Engine& engine) {
     manager->characterSpawnPosition = spawnPoint;
     manager->vehicleDatabase = "Vehicle";
     manager->mobileController = !SettingIsOff(engine, "mobileController");
-    manager->languageEnglish = Strings(texts, "English");
-    manager->languageTurkish = Strings(texts, "Turkish");
-    LabelTable labels{Strings(texts, "labels"), {}};
+    LabelTable labels{texts["labels"].AsTextList(1), {}};
+    manager->languageEnglish = texts["English"].AsTextList(1);
+    manager->languageTurkish = texts["Turkish"].AsTextList(1);
+    if (texts["English"].IsList() && manager->languageEnglish.size() != labels.names.size())
+        texts["English"].Fail("expected one text per label (" + std::to_string(labels.names.size()) + ")");
+    if (texts["Turkish"].IsList() && manager->languageTurkish.size() != labels.names.size())
+        texts["Turkish"].Fail("expected one text per label (" + std::to_string(labels.names.size()) + ")");
     labels.texts.assign(labels.names.size(), nullptr);
 
     eng::SceneObject* touch = engine.CreateObject("Touch Look", managerObject);

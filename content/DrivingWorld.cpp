@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/Assets.h"
+#include "content/DataFile.h"
 #include "content/DrivingWorldPhysics.h"
 #include "content/DrivingWorldRegions.h"
 #include "engine/core/Engine.h"
@@ -61,22 +61,8 @@ class LayoutRandom {
     unsigned state_;
 };
 
-float Num(const nlohmann::json& j, const char* key, float fallback) {
-    if (j.contains(key) && j[key].is_number()) {
-        float v = j[key].get<float>();
-        if (std::isfinite(v)) return v;
-    }
-    return fallback;
-}
-
-bool Vec2Of(const nlohmann::json& j, const char* key, Vec2& out) {
-    if (!j.contains(key) || !j[key].is_array() || j[key].size() < 2 || !j[key][0].is_number() ||
-        !j[key][1].is_number()) {
-        return false;
-    }
-    out = {j[key][0].get<float>(), j[key][1].get<float>()};
-    return std::isfinite(out.x) && std::isfinite(out.y);
-}
+// Where things may lie: well beyond the largest world, short of what breaks the float maths.
+constexpr Range COORDINATE{-10000.0, 10000.0};
 
 eng::MaterialPtr MakeMaterial(const std::string& name, const Color& color, float glossiness = 0.2f,
                               const std::string& shader = "Standard") {
@@ -95,7 +81,7 @@ class WorldBuilder {
   public:
     WorldBuilder(eng::Engine& engine, eng::SceneObject& root) : engine_(engine), root_(root) {}
 
-    DrivingWorldInfo Build(const nlohmann::json& layout);
+    DrivingWorldInfo Build(const DataValue& layout);
 
   private:
     eng::SceneObject* Object(const std::string& name, eng::SceneObject* parent = nullptr) {
@@ -117,13 +103,13 @@ class WorldBuilder {
     }
 
     void Ground(float size);
-    void Roads(const nlohmann::json& layout);
-    void Lots(const nlohmann::json& layout);
-    void Arena(const nlohmann::json& layout);
-    void Ramps(const nlohmann::json& layout);
-    void Buildings(const nlohmann::json& layout);
-    void StreetLights(const nlohmann::json& layout);
-    void Horizon(const nlohmann::json& layout);
+    void Roads(const DataValue& layout);
+    void Lots(const DataValue& layout);
+    void Arena(const DataValue& layout);
+    void Ramps(const DataValue& layout);
+    void Buildings(const DataValue& layout);
+    void StreetLights(const DataValue& layout);
+    void Horizon(const DataValue& layout);
     void Sky();
 
     void Dashes(eng::MeshBuilder& b, Vec2 from, Vec2 to, float width, float dash, float gap, float y);
@@ -171,18 +157,20 @@ void WorldBuilder::Ground(float size) {
     r->castShadows = false;
 }
 
-void WorldBuilder::Roads(const nlohmann::json& layout) {
+void WorldBuilder::Roads(const DataValue& layout) {
     eng::SceneObject* roads = Object("Roads");
     eng::MeshBuilder asphalt;
     eng::MeshBuilder marks;
-    if (layout.contains("roads") && layout["roads"].is_array()) {
-        for (const auto& road : layout["roads"]) {
-            Vec2 from, to;
-            if (!Vec2Of(road, "from", from) || !Vec2Of(road, "to", to) || glm::length(to - from) < 1.0f) {
-                eng::Log::Warning("World layout: a road without a valid from/to was skipped");
+    {
+        for (const DataValue& road : layout["roads"].AsList()) {
+            const std::string name = road["name"].AsText("Road", true);
+            const Vec2 from = road["from"].AsVec2(Vec2(NAN), COORDINATE);
+            const Vec2 to = road["to"].AsVec2(Vec2(NAN), COORDINATE);
+            if (!std::isfinite(from.x) || !std::isfinite(to.x)) continue;
+            if (glm::length(to - from) < 1.0f) {
+                road["to"].Fail("expected an end at least 1 m from the start");
                 continue;
             }
-            const std::string name = road.value("name", std::string("Road"));
             roads_.push_back({from, to});
             const Vec2 mid = (from + to) * 0.5f;
             const Vec2 d = to - from;
@@ -210,19 +198,20 @@ void WorldBuilder::Roads(const nlohmann::json& layout) {
     mr->castShadows = false;
 }
 
-void WorldBuilder::Lots(const nlohmann::json& layout) {
-    if (!layout.contains("lots") || !layout["lots"].is_array()) return;
+void WorldBuilder::Lots(const DataValue& layout) {
+    const std::vector<DataValue> lotList = layout["lots"].AsList();
     eng::SceneObject* lots = Object("Lots");
     eng::MeshBuilder asphalt;
     eng::MeshBuilder marks;
     marks.color = MARK_WHITE;
-    for (const auto& lot : layout["lots"]) {
-        Vec2 c, s;
-        if (!Vec2Of(lot, "center", c) || !Vec2Of(lot, "size", s) || s.x <= 1.0f || s.y <= 1.0f) continue;
+    for (const DataValue& lot : lotList) {
+        const std::string name = lot["name"].AsText("Lot", true);
+        const Vec2 c = lot["center"].AsVec2(Vec2(NAN), COORDINATE);
+        const Vec2 s = lot["size"].AsVec2(Vec2(NAN), {2.0, 10000.0});
+        if (!std::isfinite(c.x) || !std::isfinite(s.x)) continue;
         // A hair above the roads so the lot's own surface wins where they overlap.
         const float top = roadTop_ + 0.004f;
-        StaticBox(*lots, lot.value("name", std::string("Lot")), "Untagged", {c.x, top - 0.2f, c.y},
-                  {s.x, 0.4f, s.y});
+        StaticBox(*lots, name, "Untagged", {c.x, top - 0.2f, c.y}, {s.x, 0.4f, s.y});
         asphalt.AddPlane({c.x, top, c.y}, s, 1, s / 10.0f);
         // Parking bays along the north and south edges.
         for (float x = c.x - s.x * 0.5f + 8.0f; x < c.x + s.x * 0.5f - 8.0f; x += 3.0f) {
@@ -239,12 +228,18 @@ void WorldBuilder::Lots(const nlohmann::json& layout) {
     mr->castShadows = false;
 }
 
-void WorldBuilder::Arena(const nlohmann::json& layout) {
-    if (!layout.contains("arena") || !layout["arena"].is_object()) return;
-    const auto& a = layout["arena"];
-    Vec2 c, s;
-    if (!Vec2Of(a, "center", c) || !Vec2Of(a, "size", s)) return;
-    eng::SceneObject* arena = Object(a.value("name", std::string("Drift Arena")));
+void WorldBuilder::Arena(const DataValue& layout) {
+    const DataValue a = layout["arena"];
+    const std::string name = a["name"].AsText("Drift Arena", true);
+    const Vec2 c = a["center"].AsVec2(Vec2(NAN), COORDINATE);
+    const Vec2 s = a["size"].AsVec2(Vec2(NAN), {10.0, 10000.0});
+    // Ring radii in metres and cones per ring, pairwise.
+    const std::vector<float> radii = a["coneRings"].AsFloatList({1.0, 5000.0});
+    const std::vector<float> counts = a["conesPerRing"].AsFloatList({1.0, 200.0});
+    if (radii.size() != counts.size())
+        a["conesPerRing"].Fail("expected as many counts as coneRings has radii");
+    if (!std::isfinite(c.x) || !std::isfinite(s.x)) return;
+    eng::SceneObject* arena = Object(name);
     const float top = roadTop_ + 0.006f;
     StaticBox(*arena, "Arena Floor", "Untagged", {c.x, top - 0.2f, c.y}, {s.x, 0.4f, s.y});
     eng::MeshBuilder floor;
@@ -275,13 +270,6 @@ void WorldBuilder::Arena(const nlohmann::json& layout) {
 
     eng::MeshBuilder rings;
     rings.color = MARK_WHITE;
-    std::vector<float> radii, counts;
-    if (a.contains("coneRings") && a["coneRings"].is_array()) {
-        for (const auto& r : a["coneRings"]) radii.push_back(r.is_number() ? r.get<float>() : 0.0f);
-    }
-    if (a.contains("conesPerRing") && a["conesPerRing"].is_array()) {
-        for (const auto& n : a["conesPerRing"]) counts.push_back(n.is_number() ? n.get<float>() : 0.0f);
-    }
     // One cone mesh shared by every cone: a base plate and a tapering stack.
     eng::MeshBuilder coneShape;
     coneShape.color = CONE_ORANGE;
@@ -296,8 +284,8 @@ void WorldBuilder::Arena(const nlohmann::json& layout) {
     eng::SceneObject* cones = Object("Cones", arena);
     for (size_t ring = 0; ring < radii.size(); ++ring) {
         const float radius = radii[ring];
-        const int n = ring < counts.size() ? static_cast<int>(counts[ring]) : 12;
-        if (radius <= 1.0f || n <= 0 || n > 200) continue;
+        if (ring >= counts.size()) break;
+        const int n = static_cast<int>(counts[ring]);
         for (int i = 0; i < 48; ++i) {
             const float a0 = eng::math::PI * 2.0f * static_cast<float>(i) / 48.0f;
             const float a1 = eng::math::PI * 2.0f * static_cast<float>(i + 1) / 48.0f;
@@ -319,23 +307,19 @@ void WorldBuilder::Arena(const nlohmann::json& layout) {
     Renderer(*ringObject, rings, MakeMaterial("Arena Circles", Color::White(), 0.3f), false);
 }
 
-void WorldBuilder::Ramps(const nlohmann::json& layout) {
-    if (!layout.contains("ramps") || !layout["ramps"].is_array()) return;
+void WorldBuilder::Ramps(const DataValue& layout) {
+    const std::vector<DataValue> rampList = layout["ramps"].AsList();
     eng::SceneObject* ramps = Object("Ramps");
     eng::MeshBuilder mesh;
     mesh.color = RAMP_GREY;
-    for (const auto& ramp : layout["ramps"]) {
-        Vec2 c;
-        if (!Vec2Of(ramp, "center", c) || !ramp.contains("size") || !ramp["size"].is_array() ||
-            ramp["size"].size() < 3 || !ramp["size"][0].is_number() || !ramp["size"][1].is_number() ||
-            !ramp["size"][2].is_number()) {
-            eng::Log::Warning("World layout: a ramp without a valid centre/size was skipped");
-            continue;
-        }
-        const float w = ramp["size"][0].get<float>(), h = ramp["size"][1].get<float>(),
-                    l = ramp["size"][2].get<float>();
-        if (!(w > 0.5f && h > 0.05f && l > 1.0f)) continue;
-        const float heading = Num(ramp, "heading", 0.0f);
+    for (const DataValue& ramp : rampList) {
+        const std::string name = ramp["name"].AsText("Ramp", true);
+        const Vec2 c = ramp["center"].AsVec2(Vec2(NAN), COORDINATE);
+        // Width, rise and run in metres.
+        const Vec3 size = ramp["size"].AsVec3(Vec3(NAN), {0.1, 200.0});
+        const float heading = ramp.Optional("heading").AsFloat(0.0f, {-360.0, 360.0});
+        if (!std::isfinite(c.x) || !std::isfinite(size.x)) continue;
+        const float w = size.x, h = size.y, l = size.z;
         // The driving surface rises from the ground at the near end to h at the far end.
         const eng::Quat rotation =
             eng::QuatFromEuler({0.0f, heading, 0.0f}) * eng::LookRotation(glm::normalize(Vec3(0.0f, h, l)));
@@ -343,8 +327,7 @@ void WorldBuilder::Ramps(const nlohmann::json& layout) {
         const float slopeLength = std::sqrt(h * h + l * l);
         const Vec3 mid{c.x, roadTop_ + h * 0.5f, c.y};
         const Vec3 center = mid - (rotation * eng::kUp) * (thickness * 0.5f);
-        StaticBox(*ramps, ramp.value("name", std::string("Ramp")), "Untagged", center,
-                  {w, thickness, slopeLength}, rotation);
+        StaticBox(*ramps, name, "Untagged", center, {w, thickness, slopeLength}, rotation);
         mesh.placement = glm::translate(eng::Mat4(1.0f), center) * glm::mat4_cast(rotation);
         mesh.AddBox({0.0f, 0.0f, 0.0f}, {w, thickness, slopeLength});
         // Yellow chevrons warn of the lip.
@@ -356,14 +339,13 @@ void WorldBuilder::Ramps(const nlohmann::json& layout) {
     Renderer(*ramps, mesh, MakeMaterial("Ramps", Color::White(), 0.2f));
 }
 
-void WorldBuilder::Buildings(const nlohmann::json& layout) {
-    if (!layout.contains("buildingBlocks") || !layout["buildingBlocks"].is_array()) return;
+void WorldBuilder::Buildings(const DataValue& layout) {
+    const std::vector<DataValue> blocks = layout["buildingBlocks"].AsList();
     std::vector<Color> palette;
-    if (layout.contains("buildingPalette") && layout["buildingPalette"].is_array()) {
-        for (const auto& p : layout["buildingPalette"]) {
-            if (p.is_array() && p.size() >= 3 && p[0].is_number() && p[1].is_number() && p[2].is_number())
-                palette.emplace_back(p[0].get<float>(), p[1].get<float>(), p[2].get<float>());
-        }
+    // Wall colours as red, green, blue from 0 to 1.
+    for (const DataValue& p : layout.Optional("buildingPalette").AsList()) {
+        const Vec3 rgb = p.AsVec3(Vec3(NAN), {0.0, 1.0});
+        if (std::isfinite(rgb.x)) palette.emplace_back(rgb.x, rgb.y, rgb.z);
     }
     if (palette.empty()) palette.push_back({0.8f, 0.78f, 0.74f});
     eng::SceneObject* buildings = Object("Buildings");
@@ -372,9 +354,10 @@ void WorldBuilder::Buildings(const nlohmann::json& layout) {
     LayoutRandom random(20260u);
     const float margin = roadWidth_ * 0.5f + 10.0f;  // pavement and a verge between road and wall
     int count = 0;
-    for (const auto& block : layout["buildingBlocks"]) {
-        Vec2 c, s;
-        if (!Vec2Of(block, "center", c) || !Vec2Of(block, "size", s)) continue;
+    for (const DataValue& block : blocks) {
+        const Vec2 c = block["center"].AsVec2(Vec2(NAN), COORDINATE);
+        const Vec2 s = block["size"].AsVec2(Vec2(NAN), {1.0, 10000.0});
+        if (!std::isfinite(c.x) || !std::isfinite(s.x)) continue;
         const Vec2 inner = s - Vec2(2.0f * margin);
         if (inner.x < 10.0f || inner.y < 10.0f) continue;
         const int nx = std::max(1, static_cast<int>(inner.x / 46.0f));
@@ -427,9 +410,9 @@ void WorldBuilder::Buildings(const nlohmann::json& layout) {
     Renderer(*w, windows, glass, false);
 }
 
-void WorldBuilder::StreetLights(const nlohmann::json& layout) {
-    const float spacing = std::max(20.0f, Num(layout, "streetLightSpacing", 70.0f));
-    const int lit = std::max(0, static_cast<int>(Num(layout, "litStreetLights", 12.0f)));
+void WorldBuilder::StreetLights(const DataValue& layout) {
+    const float spacing = layout.Optional("streetLightSpacing").AsFloat(70.0f, {20.0, 1000.0});
+    const int lit = layout.Optional("litStreetLights").AsInt(12, {0.0, 64.0});
     eng::SceneObject* lights = Object("Street Lights");
     eng::MeshBuilder poles;
     eng::MeshBuilder heads;
@@ -479,11 +462,12 @@ void WorldBuilder::StreetLights(const nlohmann::json& layout) {
     }
 }
 
-void WorldBuilder::Horizon(const nlohmann::json& layout) {
-    const auto h = layout.contains("horizon") ? layout["horizon"] : nlohmann::json::object();
-    const float radius = Num(h, "radius", 1100.0f);
-    const int peaks = std::clamp(static_cast<int>(Num(h, "peaks", 48.0f)), 8, 256);
-    const float minH = Num(h, "minHeight", 40.0f), maxH = Num(h, "maxHeight", 140.0f);
+void WorldBuilder::Horizon(const DataValue& layout) {
+    const DataValue h = layout.Optional("horizon");
+    const float radius = h.Optional("radius").AsFloat(1100.0f, {100.0, 5000.0});
+    const int peaks = h.Optional("peaks").AsInt(48, {8.0, 256.0});
+    const float minH = h.Optional("minHeight").AsFloat(40.0f, {0.0, 1000.0});
+    const float maxH = h.Optional("maxHeight").AsFloat(140.0f, {0.0, 1000.0});
     LayoutRandom random(7u);
     eng::MeshBuilder b;
     for (int i = 0; i < peaks; ++i) {
@@ -526,20 +510,13 @@ void WorldBuilder::Sky() {
     settings.sun = sun;
 }
 
-DrivingWorldInfo WorldBuilder::Build(const nlohmann::json& layout) {
-    info_.size = std::clamp(Num(layout, "size", 1400.0f), 1000.0f, 4000.0f);
-    roadWidth_ = std::clamp(Num(layout, "roadWidth", 14.0f), 6.0f, 40.0f);
-    roadTop_ = std::clamp(Num(layout, "roadTop", 0.04f), 0.0f, 0.5f);
-    if (layout.contains("spawn") && layout["spawn"].is_object()) {
-        const auto& s = layout["spawn"];
-        if (s.contains("position") && s["position"].is_array() && s["position"].size() >= 3 &&
-            s["position"][0].is_number() && s["position"][1].is_number() && s["position"][2].is_number()) {
-            info_.spawnPosition = {s["position"][0].get<float>(), s["position"][1].get<float>(),
-                                   s["position"][2].get<float>()};
-        }
-        info_.spawnHeading = Num(s, "heading", 0.0f);
-    }
-    if (!eng::IsFinite(info_.spawnPosition)) info_.spawnPosition = {0.0f, 0.6f, 0.0f};
+DrivingWorldInfo WorldBuilder::Build(const DataValue& layout) {
+    info_.size = layout["size"].AsFloat(1400.0f, {1000.0, 4000.0});
+    roadWidth_ = layout.Optional("roadWidth").AsFloat(14.0f, {6.0, 40.0});
+    roadTop_ = layout.Optional("roadTop").AsFloat(0.04f, {0.0, 0.5});
+    const DataValue spawn = layout["spawn"];
+    info_.spawnPosition = spawn["position"].AsVec3(info_.spawnPosition, COORDINATE);
+    info_.spawnHeading = spawn.Optional("heading").AsFloat(0.0f, {-360.0, 360.0});
     Sky();
     Ground(info_.size);
     Roads(layout);
@@ -569,10 +546,9 @@ DrivingWorldInfo WorldBuilder::Build(const nlohmann::json& layout) {
 }  // namespace
 
 DrivingWorldInfo BuildDrivingWorld(eng::Engine& engine, eng::SceneObject& root) {
-    nlohmann::json layout = LoadJson("world.json");
-    if (!layout.is_object()) layout = nlohmann::json::object();
+    const DataFile file = DataFile::Load("world.json");
     WorldBuilder builder(engine, root);
-    return builder.Build(layout);
+    return builder.Build(file.Root());
 }
 
 }  // namespace content

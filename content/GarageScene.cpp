@@ -1,9 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "content/Assets.h"
+#include "content/DataFile.h"
 #include "content/Scenes.h"
 #include "content/cars/CarTemplates.h"
 #include "content/ui/UiKit.h"
@@ -104,21 +105,18 @@ class GarageUiState : public eng::Component {
 // Every translatable label with its two texts, collected for the manager.
 class Translations {
   public:
-    Translations(GarageManager& manager, nlohmann::json table)
-        : manager_(manager), table_(std::move(table)) {}
+    Translations(GarageManager& manager, DataValue table) : manager_(manager), table_(std::move(table)) {}
 
+    // Each label is a list of its English and its Turkish text.
     eng::Text* Add(eng::Text* text, const std::string& key) {
         if (!text) return text;
-        auto it = table_.find(key);
-        if (it == table_.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_string() ||
-            !(*it)[1].is_string()) {
-            eng::Log::Warning("Garage has no English and Turkish text for \"" + key + "\"");
-            return text;
-        }
-        text->text = (*it)[0].get<std::string>();
+        const std::vector<DataValue> pair = table_[key].AsList(2, 2);
+        if (pair.size() != 2) return text;
+        const std::string english = pair[0].AsText(), turkish = pair[1].AsText();
+        text->text = english;
         manager_.languageText.emplace_back(text);
-        manager_.languageEnglish.push_back((*it)[0].get<std::string>());
-        manager_.languageTurkish.push_back((*it)[1].get<std::string>());
+        manager_.languageEnglish.push_back(english);
+        manager_.languageTurkish.push_back(turkish);
         return text;
     }
     eng::Text* Label(eng::Button* button, const std::string& key) {
@@ -127,15 +125,8 @@ class Translations {
 
   private:
     GarageManager& manager_;
-    nlohmann::json table_;
+    DataValue table_;
 };
-
-std::vector<std::string> Strings(const nlohmann::json& j, const char* key) {
-    std::vector<std::string> out;
-    if (!j.contains(key) || !j[key].is_array()) return out;
-    for (const auto& v : j[key]) out.push_back(v.is_string() ? v.get<std::string>() : std::string());
-    return out;
-}
 
 // Sounds -------------------------------------------------------------------------------------
 
@@ -314,24 +305,34 @@ eng::Color ItemSwatch(int kind, int item, bool& has) {
 }
 
 void BuildGarage(eng::Engine& e) {
-    const nlohmann::json texts = LoadJson("texts/garage.json");
-    const nlohmann::json config = LoadJson("garage.json");
-    const nlohmann::json lists = texts.value("lists", nlohmann::json::object());
+    const DataFile textFile = DataFile::Load("texts/garage.json");
+    const DataFile configFile = DataFile::Load("garage.json");
+    const DataValue texts = textFile.Root();
+    const DataValue config = configFile.Root();
+    const DataValue lists = texts["lists"];
 
     eng::SceneObject* managerObject = e.CreateObject("GarageManager");
     auto* m = managerObject->AddComponent<GarageManager>();
     eng::Ref<GarageManager> mref(m);
-    Translations tr(*m, texts.value("labels", nlohmann::json::object()));
+    Translations tr(*m, texts["labels"]);
     m->vehiclePrefabs = CarTemplateNames();
     if (!m->vehiclePrefabs.empty() && !e.HasTemplate(m->vehiclePrefabs.front())) RegisterCarTemplates(e);
-    if (auto first = Strings(config, "initialPrices"); first.size() == 8) m->initialPrices = first;
-    if (config.contains("priceIncrements") && config["priceIncrements"].is_array() &&
-        config["priceIncrements"].size() == 8) {
-        std::vector<int> steps;
-        for (const auto& v : config["priceIncrements"])
-            steps.push_back(v.is_number_integer() ? v.get<int>() : -1);
-        m->priceIncrements = steps;
+    // One price and one step per kind of item, in money; the first prices are texts of digits.
+    std::vector<std::string> firstPrices;
+    for (const DataValue& price : config["initialPrices"].AsList(8, 8)) {
+        const std::string digits = price.AsText("", true);
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) {
+            price.Fail("expected a price of up to nine digits");
+            continue;
+        }
+        if (!digits.empty()) firstPrices.push_back(digits);
     }
+    if (firstPrices.size() == 8) m->initialPrices = firstPrices;
+    std::vector<int> steps;
+    for (const DataValue& step : config["priceIncrements"].AsList(8, 8))
+        steps.push_back(step.AsInt(-1, {0, 1e9}));
+    if (steps.size() == 8 && std::find(steps.begin(), steps.end(), -1) == steps.end())
+        m->priceIncrements = steps;
 
     BuildShowroom(e);
     eng::SceneObject* spawn = e.CreateObject("Spawn Area");
@@ -710,7 +711,7 @@ void BuildGarage(eng::Engine& e) {
     auto dropdown = [&](int column, int r, const char* key, const char* list, const char* group) {
         caption(column, r, key);
         eng::Dropdown* d =
-            eng::UiFactory::CreateDropdown(*settingsBox, key, Strings(lists, list), {0, 0}, {360, 70});
+            eng::UiFactory::CreateDropdown(*settingsBox, key, lists[list].AsTextList(1), {0, 0}, {360, 70});
         place(d->object(), column, r);
         d->onValueChanged.AddListener(apply(group));
         return d;
@@ -745,11 +746,12 @@ void BuildGarage(eng::Engine& e) {
     // Web addresses: the config file may replace each default.
     tr.Add(MakeText(*infoBox, "Info Title", "", {0.5f, 1}, {0, -30}, {700, 70}, 52, ACCENT), "InfoTitle");
     int link = 0;
-    if (config.contains("webAddresses") && config["webAddresses"].is_array()) {
-        for (const auto& entry : config["webAddresses"]) {
-            const std::string button = entry.value("button", std::string());
-            const std::string setting = entry.value("setting", std::string());
-            const std::string fallback = entry.value("default", std::string());
+    {
+        for (const DataValue& entry : config["webAddresses"].AsList()) {
+            const std::string button = entry["button"].AsText("", true);
+            const std::string setting = entry["setting"].AsText("", true);
+            const std::string fallback = entry["default"].AsText();
+            const std::string label = entry["label"].AsText("", true);
             if (button.empty() || setting.empty()) continue;
             eng::Button* b = MakeButton(
                 *infoBox, button, button, {0.5f, 1}, {0, -130.0f - 125.0f * static_cast<float>(link++)},
@@ -760,7 +762,7 @@ void BuildGarage(eng::Engine& e) {
                     }
                 },
                 36);
-            tr.Label(b, entry.value("label", std::string()));
+            if (!label.empty()) tr.Label(b, label);
         }
     }
     tr.Label(MakeButton(

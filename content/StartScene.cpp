@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "content/Assets.h"
+#include "content/DataFile.h"
 #include "content/Scenes.h"
 #include "content/ui/UiKit.h"
 #include "engine/core/Engine.h"
@@ -23,22 +23,21 @@ class LoadingBarFill : public eng::Component {
     }
 };
 
-std::vector<std::string> Strings(const nlohmann::json& j, const char* key) {
-    std::vector<std::string> out;
-    if (!j.contains(key) || !j[key].is_array()) return out;
-    for (auto& v : j[key]) out.push_back(v.is_string() ? v.get<std::string>() : std::string());
-    return out;
-}
-
 void BuildStart(eng::Engine& engine) {
     using namespace ui;
-    nlohmann::json texts = LoadJson("texts/start.json");
-    std::vector<std::string> labelNames = Strings(texts, "labels");
+    const DataFile textFile = DataFile::Load("texts/start.json");
+    const DataValue texts = textFile.Root();
+    std::vector<std::string> labelNames = texts["labels"].AsTextList(1);
 
     eng::SceneObject* managerObject = engine.CreateObject("StartManager");
     auto* manager = managerObject->AddComponent<game::StartManager>();
-    manager->languageEnglish = Strings(texts, "English");
-    manager->languageTurkish = Strings(texts, "Turkish");
+    manager->languageEnglish = texts["English"].AsTextList(1);
+    manager->languageTurkish = texts["Turkish"].AsTextList(1);
+    for (const char* language : {"English", "Turkish"}) {
+        const DataValue list = texts[language];
+        if (list.IsList() && list.AsList().size() != labelNames.size())
+            list.Fail("expected one text per label (" + std::to_string(labelNames.size()) + ")");
+    }
 
     eng::SceneObject* canvas = MakeCanvas(engine, "Canvas");
     MakeFullPanel(*canvas, "Background", {0.07f, 0.09f, 0.16f, 1.0f});

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "content/Assets.h"
+#include "content/DataFile.h"
 #include "engine/core/Log.h"
 
 namespace content {
@@ -232,24 +232,27 @@ bool ValidateCarSpec(const CarSpec& spec, std::string& error) {
     return true;
 }
 
-std::vector<CarCatalogueEntry> LoadCarCatalogue(const nlohmann::json& document) {
+namespace {
+
+std::vector<CarCatalogueEntry> ReadCatalogue(const DataFile& file) {
     std::vector<CarCatalogueEntry> out;
-    auto cars = document.find("cars");
-    if (cars == document.end() || !cars->is_array()) {
-        eng::Log::Error("Car catalogue has no list of cars");
-        return out;
-    }
-    for (const nlohmann::json& entry : *cars) {
+    for (const DataValue& entry : file.Root()["cars"].AsList(1)) {
         CarCatalogueEntry e;
-        e.valid = ParseCarSpec(entry, e.spec, e.error) && ValidateCarSpec(e.spec, e.error);
-        if (!e.valid) eng::Log::Error(e.error);
+        e.valid = ParseCarSpec(*entry.raw(), e.spec, e.error) && ValidateCarSpec(e.spec, e.error);
+        if (!e.valid) entry.Fail(e.error);
         out.push_back(std::move(e));
     }
     return out;
 }
 
+}  // namespace
+
+std::vector<CarCatalogueEntry> LoadCarCatalogue(const nlohmann::json& document) {
+    return ReadCatalogue(DataFile::FromJson("car catalogue", document));
+}
+
 std::vector<CarCatalogueEntry> LoadCarCatalogue() {
-    return LoadCarCatalogue(LoadJson("cars.json"));
+    return ReadCatalogue(DataFile::Load("cars.json"));
 }
 
 }  // namespace content

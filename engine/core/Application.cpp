@@ -64,6 +64,13 @@ bool Application::OpenURL(const std::string& url) const {
     return ok;
 }
 
+void Application::ReportLoadError(const std::string& text) {
+    // Data read twice (the car catalogue is) reports its fault once.
+    if (std::find(loadErrors.begin(), loadErrors.end(), text) != loadErrors.end()) return;
+    Log::Error(text);
+    if (loadErrors.size() < MAX_LOAD_ERRORS) loadErrors.push_back(text);
+}
+
 void Application::Quit(int code) {
     quitRequested = true;
     exitCode = code;

@@ -34,6 +34,14 @@ struct Application {
     bool OpenURL(const std::string& url) const;
     void Quit(int code = 0);
 
+    // Data the game could not load (a data file, a scene's part): each text names the file and
+    // what is wrong. Headless runs end with a non-zero status once one is reported; window runs
+    // show them on screen and go on with what could be built.
+    std::vector<std::string> loadErrors;
+    // Logs the text as an error and keeps it in loadErrors (the first MAX_LOAD_ERRORS).
+    void ReportLoadError(const std::string& text);
+    static constexpr size_t MAX_LOAD_ERRORS = 64;
+
     // Memory figures for diagnostics, in bytes.
     static double ResidentBytes();
     static double PeakResidentBytes();

@@ -13,7 +13,7 @@ int RunHeadless(Engine& engine, const Options& options) {
         if (automation.failed()) break;
         engine.Frame(options.dt);
     }
-    return RunControl::Finish(engine);
+    return RunControl::Finish(engine, options);
 }
 
 }  // namespace eng

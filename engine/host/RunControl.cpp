@@ -25,14 +25,22 @@ bool RunControl::ShouldStop(Engine& engine, const Options& options, long long fr
     if (options.frames && frames >= *options.frames) return true;
     if (options.seconds && engine.time.unscaledTime + 1e-9 >= *options.seconds) return true;
     if (engine.application.quitRequested) return true;
+    // Headless runs test the game's data: one that cannot be loaded ends the run at once.
+    if (options.headless && !engine.application.loadErrors.empty()) return true;
     Automation& automation = engine.Module<Automation>();
     if (automation.failed()) return true;
     // A script with no bound ends the run when its last command is done.
     return automation.active() && automation.finished() && !options.frames && !options.seconds;
 }
 
-int RunControl::Finish(Engine& engine) {
+int RunControl::Finish(Engine& engine, const Options& options) {
     engine.Module<Telemetry>().WriteLine();
+    const std::vector<std::string>& loadErrors = engine.application.loadErrors;
+    if (options.headless && !loadErrors.empty()) {
+        std::fprintf(stderr, "sideslip: %zu load error%s; the first: %s\n", loadErrors.size(),
+                     loadErrors.size() == 1 ? "" : "s", loadErrors.front().c_str());
+        return 3;
+    }
     Automation& automation = engine.Module<Automation>();
     if (automation.failed()) {
         std::fprintf(stderr, "sideslip: %s\n", automation.failure().c_str());

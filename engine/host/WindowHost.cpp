@@ -564,7 +564,7 @@ int RunWindow(Engine& engine, const Options& options) {
         if (next > after) std::this_thread::sleep_until(next);
     }
     host.reset();
-    return RunControl::Finish(engine);
+    return RunControl::Finish(engine, options);
 }
 
 }  // namespace eng
