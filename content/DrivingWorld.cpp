@@ -525,14 +525,11 @@ DrivingWorldInfo WorldBuilder::Build(const DataValue& layout) {
     Ramps(layout);
     Buildings(layout);
     StreetLights(layout);
-    const auto section = [&layout](const char* key) {
-        return layout.contains(key) ? layout[key] : nlohmann::json();
-    };
-    BuildHill(engine_, root_, section("hill"), info_);
-    BuildHighway(engine_, root_, section("highway"), info_);
-    BuildHarbour(engine_, root_, section("harbour"), info_);
-    BuildLandmarks(engine_, root_, section("landmarks"), info_);
-    BuildBoundary(engine_, root_, std::clamp(Num(layout, "boundaryInset", 10.0f), 1.0f, 100.0f), info_);
+    BuildHill(engine_, root_, layout.Optional("hill"), info_);
+    BuildHighway(engine_, root_, layout.Optional("highway"), info_);
+    BuildHarbour(engine_, root_, layout.Optional("harbour"), info_);
+    BuildLandmarks(engine_, root_, layout.Optional("landmarks"), info_);
+    BuildBoundary(engine_, root_, layout.Optional("boundaryInset").AsFloat(10.0f, {1.0, 100.0}), info_);
     Horizon(layout);
     eng::SceneObject* skid = Object("Skid Marks");
     auto* marks = skid->AddComponent<eng::SkidMarks>();

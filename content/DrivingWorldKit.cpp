@@ -8,30 +8,26 @@
 
 namespace content::world {
 
-float Num(const nlohmann::json& j, const char* key, float fallback) {
-    if (j.is_object() && j.contains(key) && j[key].is_number()) {
-        const float v = j[key].get<float>();
-        if (std::isfinite(v)) return v;
-    }
-    return fallback;
+// Where things may lie, in metres: well beyond the largest world, short of what breaks the
+// float maths.
+constexpr Range COORDINATE{-20000.0, 20000.0};
+
+float Num(const DataValue& j, const char* key, float fallback) {
+    return j.Optional(key).AsFloat(fallback, COORDINATE);
 }
 
-bool Vec2Of(const nlohmann::json& j, const char* key, eng::Vec2& out) {
-    if (!j.is_object() || !j.contains(key) || !j[key].is_array() || j[key].size() < 2 ||
-        !j[key][0].is_number() || !j[key][1].is_number()) {
-        return false;
-    }
-    out = {j[key][0].get<float>(), j[key][1].get<float>()};
-    return std::isfinite(out.x) && std::isfinite(out.y);
+bool Vec2Of(const DataValue& j, const char* key, eng::Vec2& out) {
+    const eng::Vec2 v = j.Optional(key).AsVec2(eng::Vec2(NAN), COORDINATE);
+    if (!std::isfinite(v.x)) return false;
+    out = v;
+    return true;
 }
 
-std::vector<eng::Vec2> Points2(const nlohmann::json& j, const char* key) {
+std::vector<eng::Vec2> Points2(const DataValue& j, const char* key) {
     std::vector<eng::Vec2> out;
-    if (!j.is_object() || !j.contains(key) || !j[key].is_array()) return out;
-    for (const auto& p : j[key]) {
-        if (!p.is_array() || p.size() < 2 || !p[0].is_number() || !p[1].is_number()) continue;
-        const eng::Vec2 v{p[0].get<float>(), p[1].get<float>()};
-        if (std::isfinite(v.x) && std::isfinite(v.y)) out.push_back(v);
+    for (const DataValue& p : j.Optional(key).AsList()) {
+        const eng::Vec2 v = p.AsVec2(eng::Vec2(NAN), COORDINATE);
+        if (std::isfinite(v.x)) out.push_back(v);
     }
     return out;
 }

@@ -221,13 +221,15 @@ float DrivingWorldInfo::GroundHeight(float x, float z) const {
     return h;
 }
 
-void BuildHill(eng::Engine& engine, eng::SceneObject& root, const nlohmann::json& hill,
-               DrivingWorldInfo& info) {
-    if (!hill.is_object()) return;
+void BuildHill(eng::Engine& engine, eng::SceneObject& root, const DataValue& hill, DrivingWorldInfo& info) {
+    if (!hill.present() || !hill.ExpectObject()) return;
     Vec2 lo{-560.0f, 840.0f}, hi{560.0f, 1290.0f}, peak{0.0f, 1200.0f};
-    if (hill.contains("area") && hill["area"].is_array() && hill["area"].size() == 2) {
+    if (hill.Optional("area").present()) {
+        // Two opposite corners.
+        const std::vector<DataValue> corners = hill["area"].AsList(2, 2);
         const auto pts = world::Points2(hill, "area");
-        if (pts.size() == 2) lo = glm::min(pts[0], pts[1]), hi = glm::max(pts[0], pts[1]);
+        if (corners.size() == 2 && pts.size() == 2)
+            lo = glm::min(pts[0], pts[1]), hi = glm::max(pts[0], pts[1]);
     }
     world::Vec2Of(hill, "peak", peak);
     const float cell = std::clamp(Num(hill, "cell", 6.0f), 2.0f, 20.0f);
@@ -285,7 +287,7 @@ void BuildHill(eng::Engine& engine, eng::SceneObject& root, const nlohmann::json
         }
     }
 
-    eng::SceneObject* hillObject = engine.CreateObject(hill.value("name", std::string("Hill")), &root);
+    eng::SceneObject* hillObject = engine.CreateObject(hill.Optional("name").AsText("Hill", true), &root);
     eng::SceneObject* terrain = engine.CreateObject("Terrain", hillObject);
     terrain->SetTag("Grass");
     auto mesh = std::make_shared<eng::Mesh>("Terrain");
@@ -345,9 +347,9 @@ void BuildHill(eng::Engine& engine, eng::SceneObject& root, const nlohmann::json
     info.hillRoad = road;
 }
 
-void BuildHighway(eng::Engine& engine, eng::SceneObject& root, const nlohmann::json& highway,
+void BuildHighway(eng::Engine& engine, eng::SceneObject& root, const DataValue& highway,
                   DrivingWorldInfo& info) {
-    if (!highway.is_object()) return;
+    if (!highway.present() || !highway.ExpectObject()) return;
     Vec2 half{760.0f, 760.0f};
     world::Vec2Of(highway, "halfExtent", half);
     const float radius = std::clamp(Num(highway, "cornerRadius", 240.0f), 30.0f, std::min(half.x, half.y));
@@ -376,19 +378,19 @@ void BuildHighway(eng::Engine& engine, eng::SceneObject& root, const nlohmann::j
         for (int k = 1; k < n; ++k) line.push_back(from + (to - from) * (static_cast<float>(k) / n));
     }
     line.push_back(line.front());
-    eng::SceneObject* road = engine.CreateObject(highway.value("name", std::string("Highway")), &root);
+    eng::SceneObject* road = engine.CreateObject(highway.Optional("name").AsText("Highway", true), &root);
     PavedRoad(engine, *road, line, width, HIGHWAY_ASPHALT, true, info);
     line.pop_back();
     info.highway = line;
 }
 
-void BuildHarbour(eng::Engine& engine, eng::SceneObject& root, const nlohmann::json& harbour,
+void BuildHarbour(eng::Engine& engine, eng::SceneObject& root, const DataValue& harbour,
                   DrivingWorldInfo& info) {
-    if (!harbour.is_object()) return;
+    if (!harbour.present() || !harbour.ExpectObject()) return;
     Vec2 c{1080.0f, -100.0f}, s{400.0f, 500.0f};
     world::Vec2Of(harbour, "center", c);
     world::Vec2Of(harbour, "size", s);
-    eng::SceneObject* area = engine.CreateObject(harbour.value("name", std::string("Harbour")), &root);
+    eng::SceneObject* area = engine.CreateObject(harbour.Optional("name").AsText("Harbour", true), &root);
     const float top = 0.05f;
     // Open concrete: the apron is one slab, free of everything but its paint.
     StaticBox(engine, *area, "Concrete Apron", {c.x, top - 0.2f, c.y}, {s.x, 0.4f, s.y}, info);
@@ -463,18 +465,19 @@ void BuildHarbour(eng::Engine& engine, eng::SceneObject& root, const nlohmann::j
     Piece(engine, *area, "Sea", water.Build(), world::Material("Sea", WATER, 0.9f));
 }
 
-void BuildLandmarks(eng::Engine& engine, eng::SceneObject& root, const nlohmann::json& landmarks,
+void BuildLandmarks(eng::Engine& engine, eng::SceneObject& root, const DataValue& landmarks,
                     DrivingWorldInfo& info) {
-    if (!landmarks.is_array()) return;
+    if (!landmarks.present()) return;
+    const std::vector<DataValue> list = landmarks.AsList();
     eng::SceneObject* group = engine.CreateObject("Landmarks", &root);
-    for (const auto& l : landmarks) {
-        Vec2 at;
-        if (!world::Vec2Of(l, "at", at)) continue;
-        const std::string kind = l.value("kind", std::string());
+    for (const DataValue& l : list) {
+        const Vec2 at = l["at"].AsVec2(Vec2(NAN), {-20000.0, 20000.0});
+        const std::string kind = l["kind"].AsText();
+        if (!std::isfinite(at.x)) continue;
         const float y = info.terrain.At(at.x, at.y);
         const float ground = std::max(0.0f, y);
         eng::MeshBuilder b;
-        std::string name = l.value("name", kind);
+        std::string name = l.Optional("name").AsText(kind, true);
         if (kind == "radioTower") {
             // Red and white bands tapering up 70 m, a light at the top.
             for (int k = 0; k < 10; ++k) {
@@ -520,7 +523,7 @@ void BuildLandmarks(eng::Engine& engine, eng::SceneObject& root, const nlohmann:
             StaticBox(engine, *group, name + " East Pylon", {at.x + 13.0f, ground + 7.0f, at.y},
                       {2.0f, 14.0f, 2.0f}, info);
         } else {
-            eng::Log::Warning("World layout: unknown landmark kind '" + kind + "' skipped");
+            l["kind"].Fail("expected radioTower, waterTower, lighthouse or arch, found \"" + kind + "\"");
             continue;
         }
         Piece(engine, *group, name, b.Build(), world::Material(name, Color::White(), 0.3f), true);

@@ -1,5 +1,4 @@
 #pragma once
-#include <nlohmann/json_fwd.hpp>
 
 namespace eng {
 class Engine;
@@ -9,16 +8,17 @@ class SceneObject;
 namespace content {
 
 struct DrivingWorldInfo;
+class DataValue;
 
 // The regions of the world beyond the city grid, each from its own section of world.json.
-// Each fills in what the rest of the scene needs to know of it in info.
-void BuildHill(eng::Engine& engine, eng::SceneObject& root, const nlohmann::json& hill,
-               DrivingWorldInfo& info);
-void BuildHighway(eng::Engine& engine, eng::SceneObject& root, const nlohmann::json& highway,
+// Each fills in what the rest of the scene needs to know of it in info. A section may be left
+// out (that region is not built); one of the wrong shape is a load error.
+void BuildHill(eng::Engine& engine, eng::SceneObject& root, const DataValue& hill, DrivingWorldInfo& info);
+void BuildHighway(eng::Engine& engine, eng::SceneObject& root, const DataValue& highway,
                   DrivingWorldInfo& info);
-void BuildHarbour(eng::Engine& engine, eng::SceneObject& root, const nlohmann::json& harbour,
+void BuildHarbour(eng::Engine& engine, eng::SceneObject& root, const DataValue& harbour,
                   DrivingWorldInfo& info);
-void BuildLandmarks(eng::Engine& engine, eng::SceneObject& root, const nlohmann::json& landmarks,
+void BuildLandmarks(eng::Engine& engine, eng::SceneObject& root, const DataValue& landmarks,
                     DrivingWorldInfo& info);
 // A concrete wall round the grass field, inset from its edge.
 void BuildBoundary(eng::Engine& engine, eng::SceneObject& root, float inset, DrivingWorldInfo& info);
