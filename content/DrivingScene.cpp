@@ -6,6 +6,7 @@
 #include "content/DrivingWorld.h"
 #include "content/Scenes.h"
 #include "content/cars/CarTemplates.h"
+#include "content/characters/OnFootScene.h"
 #include "content/ui/UiKit.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/ClipSynth.h"
@@ -663,6 +664,8 @@ void BuildDriving(eng::Engine& engine) {
         if (MainManager* mm = m.Get()) mm->Pause("Pause The Game");
         if (p) p->SetActive(true);
     });
+
+    BuildOnFoot(engine, *manager, *canvas, info.spawnPosition);
 
     // The dark page covers everything while the scene opens.
     eng::SceneObject* dark = MakeFullPanel(*canvas, "Dark Page", {0.0f, 0.0f, 0.0f, 1.0f});

@@ -8,6 +8,7 @@
 
 #include "content/cars/CarCatalogue.h"
 #include "content/cars/CarTemplates.h"
+#include "content/characters/OnFootScene.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -47,7 +48,6 @@ MaterialPtr Glow(const Color& c, const std::string& name) {
 struct Palette {
     MaterialPtr paint, trim, glass, tyre, rim, carbon, chrome;
     MaterialPtr headLight, brakeLight, reverseLight, indicator;
-    MaterialPtr skin, clothes;
 };
 
 Palette MakePalette(const CarSpec& spec) {
@@ -65,8 +65,6 @@ Palette MakePalette(const CarSpec& spec) {
     p.brakeLight = Glow(Color(0.9f, 0.05f, 0.05f), "Brake Light");
     p.reverseLight = Glow(Color(0.95f, 0.95f, 0.95f), "Reverse Light");
     p.indicator = Glow(Color(1.0f, 0.55f, 0.05f), "Indicator");
-    p.skin = Standard(Color(0.85f, 0.66f, 0.52f), 0.0f, 0.3f, "Skin");
-    p.clothes = Standard(Color(0.15f, 0.18f, 0.25f), 0.0f, 0.2f, "Clothes");
     return p;
 }
 
@@ -284,17 +282,6 @@ eng::MeshPtr SpoilerMesh(const CarShape& s, int variant) {
     return b.Build();
 }
 
-eng::MeshPtr DriverMesh() {
-    MeshBuilder b;
-    b.BeginSubMesh();  // clothes
-    b.AddRoundedBox(Vec3(0.0f, 0.3f, 0.0f), Vec3(0.38f, 0.5f, 0.24f), 0.06f);
-    b.AddBox(Vec3(-0.16f, 0.42f, 0.18f), Vec3(0.08f, 0.08f, 0.35f));
-    b.AddBox(Vec3(0.16f, 0.42f, 0.18f), Vec3(0.08f, 0.08f, 0.35f));
-    b.BeginSubMesh();  // skin
-    b.AddSphere(Vec3(0.0f, 0.7f, 0.02f), 0.11f, 12);
-    return b.Build();
-}
-
 eng::MeshPtr SteeringWheelMesh() {
     MeshBuilder b;
     b.placement = glm::mat4_cast(eng::QuatFromEuler(Vec3(0.0f, 90.0f, 0.0f)));
@@ -371,7 +358,8 @@ void BuildCarModel(eng::SceneObject& root, const CarSpec& spec) {
     Render(at("Car/Body"), BodyMesh(s), {p.paint, p.trim});
     Render(at("Car/Body/Glass 0"), GlassMesh(s, false), {p.glass});
     Render(at("Car/Body/Glass 1"), GlassMesh(s, true), {p.glass});
-    if (eng::SceneObject* driver = at("Car/Character")) Render(driver, DriverMesh(), {p.clothes, p.skin});
+    if (eng::SceneObject* driver = at("Car/Character"))
+        BuildDriverFigure(*driver, at("Car/Steering Column/Steering Wheel"));
     Render(at("Car/Steering Column/Steering Wheel"), SteeringWheelMesh(), {p.trim});
 
     Variants(at("Modifications/Hoods"), "Hood", {p.paint, p.carbon}, [&](int i) { return HoodMesh(s, i); });

@@ -41,25 +41,25 @@ constexpr int BONE_COUNT = static_cast<int>(std::size(BONES));
 // position, moving with that bone alone.
 struct Part {
     int bone;      // index into BONES
-    int material;  // 0 skin, 1 shirt, 2 trousers, 3 shoes, 4 hair
+    int material;  // 0 shirt, 1 skin, 2 trousers, 3 shoes, 4 hair
     Vec3 center;   // relative to the bone, m
     Vec3 size;
     float radius = 0.0f;
 };
 const Part PARTS[] = {
     {0, 2, {0.0f, 0.0f, 0.0f}, {0.34f, 0.2f, 0.22f}},            // pelvis
-    {1, 1, {0.0f, 0.11f, 0.0f}, {0.32f, 0.24f, 0.2f}},           // belly
-    {2, 1, {0.0f, 0.12f, 0.0f}, {0.42f, 0.3f, 0.24f}},           // chest
-    {3, 0, {0.0f, 0.04f, 0.0f}, {0.1f, 0.1f, 0.1f}},             // neck
-    {4, 0, {0.0f, 0.12f, 0.01f}, {0.21f, 0.25f, 0.23f}, 0.05f},  // head
+    {1, 0, {0.0f, 0.11f, 0.0f}, {0.32f, 0.24f, 0.2f}},           // belly
+    {2, 0, {0.0f, 0.12f, 0.0f}, {0.42f, 0.3f, 0.24f}},           // chest
+    {3, 1, {0.0f, 0.04f, 0.0f}, {0.1f, 0.1f, 0.1f}},             // neck
+    {4, 1, {0.0f, 0.12f, 0.01f}, {0.21f, 0.25f, 0.23f}, 0.05f},  // head
     {4, 4, {0.0f, 0.23f, -0.01f}, {0.23f, 0.07f, 0.25f}},        // hair
     {4, 4, {0.0f, 0.15f, -0.1f}, {0.22f, 0.16f, 0.06f}},         // back of the hair
-    {5, 1, {0.0f, -0.13f, 0.0f}, {0.12f, 0.32f, 0.13f}},         // left upper arm
-    {6, 0, {0.0f, -0.12f, 0.0f}, {0.09f, 0.27f, 0.1f}},          // left forearm
-    {7, 0, {0.0f, -0.06f, 0.01f}, {0.07f, 0.13f, 0.1f}},         // left hand
-    {8, 1, {0.0f, -0.13f, 0.0f}, {0.12f, 0.32f, 0.13f}},
-    {9, 0, {0.0f, -0.12f, 0.0f}, {0.09f, 0.27f, 0.1f}},
-    {10, 0, {0.0f, -0.06f, 0.01f}, {0.07f, 0.13f, 0.1f}},
+    {5, 0, {0.0f, -0.13f, 0.0f}, {0.12f, 0.32f, 0.13f}},         // left upper arm
+    {6, 1, {0.0f, -0.12f, 0.0f}, {0.09f, 0.27f, 0.1f}},          // left forearm
+    {7, 1, {0.0f, -0.06f, 0.01f}, {0.07f, 0.13f, 0.1f}},         // left hand
+    {8, 0, {0.0f, -0.13f, 0.0f}, {0.12f, 0.32f, 0.13f}},
+    {9, 1, {0.0f, -0.12f, 0.0f}, {0.09f, 0.27f, 0.1f}},
+    {10, 1, {0.0f, -0.06f, 0.01f}, {0.07f, 0.13f, 0.1f}},
     {11, 2, {0.0f, -0.2f, 0.0f}, {0.16f, 0.46f, 0.17f}},     // left thigh
     {12, 2, {0.0f, -0.2f, 0.0f}, {0.13f, 0.44f, 0.14f}},     // left shin
     {13, 3, {0.0f, -0.035f, 0.05f}, {0.12f, 0.07f, 0.26f}},  // left shoe
@@ -119,7 +119,7 @@ eng::SkinnedMesh* BuildHumanoidFigure(eng::SceneObject& root, const FigureLook& 
     eng::SceneObject* body = engine.CreateObject("Body", &root);
     auto* renderer = body->AddComponent<eng::MeshRenderer>();
     renderer->mesh = mesh;
-    renderer->sharedMaterials = {Matte(look.skin, "Walker Skin"), Matte(look.shirt, "Walker Shirt"),
+    renderer->sharedMaterials = {Matte(look.shirt, "Walker Shirt"), Matte(look.skin, "Walker Skin"),
                                  Matte(look.trousers, "Walker Trousers"), Matte(look.shoes, "Walker Shoes"),
                                  Matte(look.hair, "Walker Hair")};
     auto* skin = body->AddComponent<eng::SkinnedMesh>();

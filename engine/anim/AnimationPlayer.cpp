@@ -77,6 +77,27 @@ bool AnimationPlayer::CrossFade(const std::string& name, float fade) {
     return true;
 }
 
+bool AnimationPlayer::Blend(const std::string& name, float weight, float fade) {
+    AnimationState* s = GetState(name);
+    if (!s) return false;
+    weight = math::Clamp01(math::Finite(weight));
+    if (!s->enabled) {
+        if (weight <= 0.0f) return true;
+        s->enabled = true;
+        s->time = 0.0f;
+        s->weight = 0.0f;
+    }
+    s->fadeTarget_ = weight;
+    if (fade > 0.0f) {
+        s->fadeRate_ = 1.0f / fade;
+    } else {
+        s->weight = weight;
+        s->fadeRate_ = 0.0f;
+        if (weight <= 0.0f) Stop(name);
+    }
+    return true;
+}
+
 void AnimationPlayer::Stop() {
     for (auto& s : states_) {
         s->enabled = false;

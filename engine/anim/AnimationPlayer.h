@@ -59,6 +59,9 @@ class AnimationPlayer : public Component {
     // Fades the state in to weight 1 and every other state of its layer out to 0 over fade
     // seconds. A state that is not playing starts from its beginning.
     bool CrossFade(const std::string& name, float fade = DEFAULT_FADE);
+    // Fades one state toward weight (0..1) over fade seconds and leaves every other state as it
+    // is (a state faded to 0 stops). False for an unknown name.
+    bool Blend(const std::string& name, float weight, float fade = DEFAULT_FADE);
     void Stop();
     void Stop(const std::string& name);
     bool IsPlaying(const std::string& name) const;

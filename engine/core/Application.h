@@ -61,6 +61,10 @@ struct Screen {
     bool autorotateToLandscapeRight = true;
     // The fixed-DPI render scaling factor (0..1]: the scene is drawn into a buffer this much smaller.
     float renderScale = 1.0f;
+    // The desktop cursor: held in the window (mouse movement still reported) and shown or not.
+    // The window host applies both each frame; a touch device has no cursor.
+    bool cursorLocked = false;
+    bool cursorVisible = true;
     // Set by SetResolution; the window host applies and clears it.
     bool resolutionRequested = false;
     int requestedWidth = 0;

@@ -96,6 +96,7 @@ struct WindowHost::Impl {
     GuiOverlay* overlay = nullptr;
     bool closed = false;
     bool minimized = false;
+    bool cursorLocked = false, cursorVisible = true;  // as last applied
     bool background = false;
     int drawableW = 1, drawableH = 1;
     int windowW = 1, windowH = 1;
@@ -467,6 +468,15 @@ void WindowHost::Frame(float dt) {
     Impl& m = *impl_;
     m.UpdateAccelerometer(dt);
     m.engine.Frame(dt);
+    const Screen& screen = m.engine.screen;
+    if (screen.cursorLocked != m.cursorLocked) {
+        m.cursorLocked = screen.cursorLocked;
+        SDL_SetRelativeMouseMode(m.cursorLocked ? SDL_TRUE : SDL_FALSE);
+    }
+    if (screen.cursorVisible != m.cursorVisible) {
+        m.cursorVisible = screen.cursorVisible;
+        SDL_ShowCursor(m.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
+    }
     m.WriteScreenshots();
     SDL_GL_SwapWindow(m.window);
 }

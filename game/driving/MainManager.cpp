@@ -10,6 +10,7 @@
 #include "engine/host/Telemetry.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWheel.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Dropdown.h"
@@ -18,6 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
+#include "game/characters/CharacterManager.h"
 #include "game/controls/SteeringWheel.h"
 #include "game/driving/DrivingHud.h"
 #include "game/garage/ModificationController.h"
@@ -228,6 +230,8 @@ void MainManager::OnCreate() {
         line["driftMoney"] = m->driftMoney;
         line["bestDriftScore"] = m->bestDriftScore;
         line["ControllerChoise"] = m->ControllerChoise;
+        line["onFoot"] = m->isHuman;
+        line["vehicleCharacterDistance"] = m->vehicleCharacterDistance;
     });
 }
 
@@ -310,7 +314,9 @@ void MainManager::OnFrame() {
 
 void MainManager::PerFrameChecks() {
     VehicleController* car = vehicle.Get();
-    if (car && isHuman) SetActiveAt(buttonImage, 1, vehicleCharacterDistance < 3.0f);
+    // The button reacts to the distance of the frame before, then the distance is measured anew.
+    SetActiveAt(buttonImage, 1, car && isHuman && vehicleCharacterDistance < ENTER_DISTANCE);
+    if (car && isHuman) MeasureWalker();
     if (car) {
         const bool show = !car->isMoving && !tessaroGames;
         for (auto& b : burnouts) SetActive(b.Get(), show);
@@ -333,11 +339,15 @@ void MainManager::Weather() {
         eng::SceneObject* effect = At(weatherEffects, i);
         SetActive(effect, effectOn[i]);
         if (!effect || !effectOn[i] || !car) continue;
-        // The reference is the show camera while it is active, else the car (the on-foot
-        // character is not part of this scene yet).
+        // The reference is the walker while on foot, else the show camera while it is active,
+        // else the car.
         eng::Vec3 reference = car->transform().position();
-        if (eng::Camera* show = At(cameras, static_cast<size_t>(CameraType::Show));
-            show && show->object().IsActiveInTree()) {
+        eng::SceneObject* walker = characterManager ? characterManager->selectedCharacter.Get() : nullptr;
+        eng::SceneObject* onFoot = character.Get();
+        if (walker && onFoot && onFoot->IsActiveInTree()) {
+            reference = walker->transform().position();
+        } else if (eng::Camera* show = At(cameras, static_cast<size_t>(CameraType::Show));
+                   show && show->object().IsActiveInTree()) {
             reference = show->transform().position();
         }
         effect->transform().SetPosition({reference.x, reference.y + WEATHER_EFFECT_HEIGHT, reference.z});
@@ -382,10 +392,14 @@ void MainManager::Cameras() {
 }
 
 void MainManager::SchemeWidgets() {
-    SetActive(buttonUI.Get(), mobileController && ControllerChoise == 0);
-    SetActive(steeringUI.Get(), mobileController && ControllerChoise == 1);
-    SetActive(automaticUI.Get(), mobileController && ControllerChoise == 2);
-    SetActive(accelerometerUI.Get(), mobileController && ControllerChoise == 3);
+    // On foot the driving controls give way to the walking ones.
+    const bool driving = mobileController && !isHuman;
+    SetActive(buttonUI.Get(), driving && ControllerChoise == 0);
+    SetActive(steeringUI.Get(), driving && ControllerChoise == 1);
+    SetActive(automaticUI.Get(), driving && ControllerChoise == 2);
+    SetActive(accelerometerUI.Get(), driving && ControllerChoise == 3);
+    SetActive(walkingUI.Get(), mobileController && isHuman);
+    SetActiveAt(buttonImage, 0, spawnedVehicle.Get() && !isHuman);
     VehicleController* car = vehicle.Get();
     if (!car) return;
     for (size_t i = 0; i < reverseButtons.size(); ++i) {
@@ -570,6 +584,97 @@ void MainManager::UpdateDisplay() {
         if (eng::Dropdown* d = typeDropdown.Get()) d->SetValueWithoutNotify(static_cast<int>(car->driveType));
     }
     ShowOnlyCamera(whichCamera);
+}
+
+void MainManager::MeasureWalker() {
+    eng::SceneObject* car = spawnedVehicle.Get();
+    eng::SceneObject* walker = characterManager ? characterManager->selectedCharacter.Get() : nullptr;
+    if (!car || !walker) return;
+    vehicleCharacterDistance = glm::length(walker->transform().position() - car->transform().position());
+}
+
+void MainManager::EnterExitVehicle(const std::string& enterExitName) {
+    if (!spawnedVehicle.Get()) return;
+    std::string query;
+    if (enterExitName == "Enter Vehicle") {
+        query = "Enter";
+    } else if (enterExitName == "Exit Vehicle") {
+        query = "Exit";
+    } else {
+        return;
+    }
+    // A second press while the page is dark would run both directions over each other and
+    // leave the player half in the car.
+    if (switchingVehicle_) return;
+    DisplayBanner("Banner Ad Show");
+    StartRoutine(GetOutCarGetIn(query));
+}
+
+void MainManager::PlaceCharacter() {
+    if (eng::SceneObject* car = spawnedVehicle.Get()) {
+        if (auto* body = car->GetComponent<eng::RigidBody>()) body->SetVelocity(eng::Vec3(0.0f));
+    }
+    eng::SceneObject* root = character.Get();
+    eng::SceneObject* spawn = characterSpawnPosition.Get();
+    if (root && spawn && spawn->transform().childCount() > 0) {
+        eng::Transform& place = *spawn->transform().GetChild(0);
+        root->transform().SetLocalPosition(place.position());
+        // Only the heading of the car counts: the walkers stand upright whatever the car does.
+        const eng::Vec3 f = place.forward();
+        if (f.x * f.x + f.z * f.z > 1e-6f)
+            root->transform().SetLocalRotation(eng::LookRotation({f.x, 0.0f, f.z}));
+    }
+    if (root) {
+        eng::Transform& t = root->transform();
+        auto zero = [](eng::Transform* x) {
+            if (x) x->SetLocalPosition(eng::Vec3(0.0f));
+        };
+        for (int i : {0, 1}) zero(i < t.childCount() ? t.GetChild(i) : nullptr);
+        if (t.childCount() > 0 && t.GetChild(0)->childCount() > 0) zero(t.GetChild(0)->GetChild(0));
+        if (t.childCount() > 1) {
+            eng::Transform& second = *t.GetChild(1);
+            for (int i : {0, 1}) zero(i < second.childCount() ? second.GetChild(i) : nullptr);
+        }
+        // The further walkers start from the same place.
+        if (CharacterManager* walkers = characterManager.Get()) {
+            for (auto& w : walkers->otherWalkers) {
+                if (eng::SceneObject* o = w.Get()) o->transform().SetLocalPosition(eng::Vec3(0.0f));
+            }
+        }
+    }
+    SetActive(darkPage.Get(), true);
+}
+
+eng::Routine MainManager::GetOutCarGetIn(std::string queryName) {
+    switchingVehicle_ = true;
+    if (queryName == "Exit") {
+        gas = reverse = handbrake = brake = slowy = boost = burnout = false;
+        isHuman = true;
+        PlaceCharacter();
+        SetActive(vehicleCameras.Get(), false);
+        if (eng::Camera* inside = interiorCamera.Get()) SetActive(&inside->object(), false);
+        SetActive(character.Get(), true);
+        MeasureWalker();
+        co_await eng::Wait(waitTwoSeconds);
+        SetActive(darkPage.Get(), false);
+        SetActive(interactionCharacter.Get(), false);
+        DisplayBanner("Banner Ad Hide");
+    } else if (queryName == "Enter") {
+        gas = reverse = left = right = handbrake = brake = burnout = slowy = boost = false;
+        PlaceCharacter();
+        SetActive(character.Get(), false);
+        SetActive(vehicleCameras.Get(), true);
+        if (eng::Camera* inside = interiorCamera.Get()) {
+            SetActive(&inside->object(), whichCamera == static_cast<int>(CameraType::Interior));
+        }
+        if (SteeringWheel* wheel = steeringWheel.Get()) wheel->ResetWheelAngle();
+        co_await eng::Wait(waitTwoSeconds);
+        SetActive(darkPage.Get(), false);
+        isHuman = false;
+        SetActive(interactionCharacter.Get(), true);
+        DisplayBanner("Banner Ad Hide");
+    }
+    switchingVehicle_ = false;
 }
 
 void MainManager::SaveDatabase() {

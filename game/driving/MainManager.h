@@ -21,6 +21,7 @@ class Text;
 
 namespace game {
 
+class CharacterManager;
 class ModificationController;
 class SteeringWheel;
 class TouchInputController;
@@ -55,7 +56,9 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     // Car-relative point for the on-foot character; where the car is placed at the start.
     eng::Ref<eng::SceneObject> characterSpawnPosition;
     eng::Ref<eng::SceneObject> interactionCharacter;  // the driver figure (tag "Character")
+    eng::Ref<CharacterManager> characterManager;      // picks the walker in use
     float vehicleCharacterDistance = 0.0f;            // m
+    eng::Ref<eng::SceneObject> walkingUI;             // the on-foot controls of the HUD
     int ControllerChoise = 0;
     eng::Ref<SteeringWheel> steeringWheel;
     eng::Ref<eng::SceneObject> buttonUI, steeringUI, automaticUI, accelerometerUI;
@@ -121,6 +124,7 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     static constexpr float LEVEL_CHANGE_SECONDS = 3.0f;  // the wait without an ad manager
     static constexpr int CAMERA_RIG_COUNT = 9;
     static constexpr float WEATHER_EFFECT_HEIGHT = 7.43f;  // m above the reference point
+    static constexpr float ENTER_DISTANCE = 3.0f;          // m from the car within which one may get in
 
     // Hold pairs for the axes: "Gas Active" / "Gas Inactive", "Reverse ...", "Left ...",
     // "Right ...". A text that matches none changes nothing.
@@ -152,6 +156,11 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     // Toggles the HUD between visible and transparent.
     void HideInspector();
     void UpdateDisplay();
+    // "Exit Vehicle" gets out, "Enter Vehicle" gets in (with a car, and not while a change is
+    // under way); any other text does nothing.
+    void EnterExitVehicle(const std::string& enterExitName);
+    // The 2-second change behind the dark page: "Exit" or "Enter".
+    eng::Routine GetOutCarGetIn(std::string queryName);
     // Adds the drift money not yet credited to "CashMoney".
     void SaveDatabase();
     // "Everything", "Camera", "Settings", "Wheels", "Drift", "Steering" or "Language".
@@ -188,8 +197,12 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     void BoostEdge(float dt);
     DriftScoring::CarSample SampleCar() const;
 
+    void PlaceCharacter();
+    void MeasureWalker();
+
     int telemetryId_ = 0;
-    bool leaving_ = false;  // a scene change has been started
+    bool leaving_ = false;           // a scene change has been started
+    bool switchingVehicle_ = false;  // getting in or out is under way
 };
 
 }  // namespace game

@@ -345,7 +345,8 @@ void VehicleController::KeyboardControls(float dt) {
     latch("p", shiftUpKey);
     latch("o", ShiftDownKey);
     startEngineKey = input.GetKeyDown("t");
-    resetKey = input.GetKeyDown("r");
+    // On foot R swaps the walker; the car is not put back on its wheels behind the player's back.
+    resetKey = !onFoot && input.GetKeyDown("r");
     auto toggle = [&](const char* key, bool& flag) {
         if (input.GetKeyDown(key)) flag = !flag;
     };

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/host/Telemetry.h"
+#include "engine/input/Input.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/store/Store.h"
+#include "game/characters/CharacterManager.h"
+#include "game/characters/WalkerStatus.h"
+#include "game/driving/MainManager.h"
+#include "tests/support/GameFixture.h"
+
+using testing_support::GameFixture;
+
+namespace {
+
+class OnFoot : public GameFixture {
+  protected:
+    game::MainManager* Open() {
+        Launch(":memory:", "Start");
+        store().SetInt("ShouldLoadDefaults", 1);
+        store().SetInt("Interactions", 1);
+        engine->application.settings["mobileController"] = "false";
+        EXPECT_TRUE(engine->scenes().LoadScene("Main"));
+        RunSeconds(3.0);
+        game::MainManager* m = engine->FindComponent<game::MainManager>();
+        if (m) m->mobileController = false;
+        return m;
+    }
+    eng::SceneObject* Walker(game::MainManager& m) {
+        return m.characterManager ? m.characterManager->selectedCharacter.Get() : nullptr;
+    }
+    std::string State(eng::SceneObject* walker) {
+        for (const auto& c : walker->components()) {
+            if (auto* s = dynamic_cast<game::WalkerStatus*>(c.get())) return s->WalkerState();
+        }
+        return "";
+    }
+    void Hold(const std::string& key, double seconds) {
+        eng::Input& input = engine->Module<eng::Input>();
+        input.SetKey(key, true);
+        RunSeconds(seconds);
+        input.SetKey(key, false);
+        RunFrames(1);
+    }
+    bool Shown(game::MainManager& m, size_t i) {
+        return i < m.buttonImage.size() && m.buttonImage[i] && m.buttonImage[i]->IsActiveInTree();
+    }
+};
+
+TEST_F(OnFoot, LeaveWalkComeBackAndGetIn) {
+    game::MainManager* m = Open();
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->spawnedVehicle.Get());
+    EXPECT_TRUE(Shown(*m, 0));   // exit button while driving
+    EXPECT_FALSE(Shown(*m, 1));  // no enter button in the car
+    auto* body = m->spawnedVehicle->GetComponent<eng::RigidBody>();
+    body->SetVelocity({0.0f, 0.0f, 8.0f});
+    m->EnterExitVehicle("Exit Vehicle");
+    m->EnterExitVehicle("Enter Vehicle");  // ignored while the first change runs
+    RunFrames(1);
+    EXPECT_LT(glm::length(body->velocity()), 0.5f);  // stopped at once
+    EXPECT_TRUE(m->isHuman);
+    EXPECT_TRUE(m->darkPage->IsActiveSelf());
+    RunSeconds(2.2);
+    EXPECT_TRUE(m->isHuman);
+    EXPECT_FALSE(m->darkPage->IsActiveSelf());
+    EXPECT_FALSE(m->interactionCharacter->IsActiveSelf());
+    EXPECT_FALSE(m->vehicleCameras->IsActiveSelf());
+    eng::SceneObject* walker = Walker(*m);
+    ASSERT_NE(walker, nullptr);
+    EXPECT_EQ(walker->name, "Third Person Character");
+    EXPECT_LT(m->vehicleCharacterDistance, 3.0f);
+    EXPECT_TRUE(Shown(*m, 1));  // beside the car
+    EXPECT_FALSE(Shown(*m, 0));
+
+    Hold("w", 5.0);  // 3 s at walking pace, then trotting away
+    EXPECT_GT(m->vehicleCharacterDistance, 3.0f);
+    RunFrames(1);
+    EXPECT_FALSE(Shown(*m, 1));
+    // Walk back: the button comes on once within 3 m, measured a frame before.
+    eng::Input& input = engine->Module<eng::Input>();
+    input.SetKey("s", true);
+    bool cameBack = false;
+    for (int i = 0; i < 1200 && !cameBack; ++i) {
+        const float before = m->vehicleCharacterDistance;
+        RunFrames(1);
+        EXPECT_EQ(Shown(*m, 1), before < 3.0f) << "distance " << before;
+        cameBack = m->vehicleCharacterDistance < 2.5f;
+    }
+    input.SetKey("s", false);
+    ASSERT_TRUE(cameBack);
+    RunFrames(2);
+    EXPECT_TRUE(Shown(*m, 1));
+
+    m->EnterExitVehicle("Enter Vehicle");
+    RunFrames(1);
+    EXPECT_TRUE(m->isHuman);  // until the page lifts
+    EXPECT_FALSE(m->character->IsActiveSelf());
+    RunSeconds(2.2);
+    EXPECT_FALSE(m->isHuman);
+    EXPECT_TRUE(m->interactionCharacter->IsActiveSelf());
+    EXPECT_TRUE(m->vehicleCameras->IsActiveSelf());
+    EXPECT_FALSE(Shown(*m, 1));
+    m->EnterExitVehicle("Somewhere");  // nothing
+    RunFrames(1);
+    EXPECT_FALSE(m->isHuman);
+}
+
+TEST_F(OnFoot, FallingOutOfTheWorldRespawnsAndEveryWalkerCanBeReached) {
+    game::MainManager* m = Open();
+    ASSERT_NE(m, nullptr);
+    m->EnterExitVehicle("Exit Vehicle");
+    RunSeconds(2.5);
+    game::CharacterManager* walkers = m->characterManager.Get();
+    ASSERT_NE(walkers, nullptr);
+    eng::SceneObject* respawn = walkers->respawnPosition->transform().GetChild(0)
+                                    ? &walkers->respawnPosition->transform().GetChild(0)->object()
+                                    : nullptr;
+    ASSERT_NE(respawn, nullptr);
+
+    // Every walker in turn: the R key for first person, V for the others; each falls off the
+    // edge of the world (it is carried past the ground's edge) and comes back at the respawn point.
+    std::set<std::string> seen;
+    for (int turn = 0; turn < 6; ++turn) {
+        eng::SceneObject* walker = Walker(*m);
+        ASSERT_NE(walker, nullptr);
+        ASSERT_TRUE(walker->IsActiveInTree()) << walker->name;
+        seen.insert(walker->name);
+        Hold("w", 1.0);
+        EXPECT_FALSE(State(walker).empty()) << walker->name;
+        walker->transform().SetPosition({5000.0f, 2.0f, 5000.0f});  // nothing below
+        bool respawned = false;
+        for (int i = 0; i < 600 && !respawned; ++i) {
+            RunFrames(1);
+            respawned = glm::length(walker->transform().position() - respawn->transform().position()) < 0.6f;
+        }
+        EXPECT_TRUE(respawned) << walker->name << " at " << walker->transform().position().y;
+        RunSeconds(0.5);
+        EXPECT_GT(walker->transform().position().y, -1.0f) << walker->name;
+        Hold(turn == 0 ? "r" : "v", 0.05);
+    }
+    EXPECT_TRUE(seen.count("First Person Character"));
+    EXPECT_TRUE(seen.count("Third Person Character"));
+    EXPECT_TRUE(seen.count("Physics Walker"));
+    EXPECT_TRUE(seen.count("Clip Walker"));
+    EXPECT_TRUE(seen.count("Simple Walker"));
+    EXPECT_TRUE(seen.count("Sprint Walker"));
+}
+
+}  // namespace
