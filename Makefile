@@ -2,7 +2,7 @@
 PRESET ?= dev
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build play test bench clean
+.PHONY: deps build play test bench handling clean
 
 deps:
 	scripts/deps
@@ -19,6 +19,9 @@ test: build
 
 bench: build
 	scripts/bench
+
+handling: build
+	build/bench/handling_report
 
 clean:
 	rm -rf build build-ci build-release

@@ -28,6 +28,8 @@ constexpr FloatField FLOAT_FIELDS[] = {
     {nullptr, "brakeTorque", &CarSpec::brakeTorque},
     {nullptr, "steeringSensitivity", &CarSpec::steeringSensitivity},
     {nullptr, "mass", &CarSpec::mass},
+    {nullptr, "grip", &CarSpec::grip},
+    {nullptr, "speedDrag", &CarSpec::speedDrag},
     {"dimensions", "length", &CarSpec::length},
     {"dimensions", "width", &CarSpec::width},
     {"dimensions", "height", &CarSpec::height},
@@ -200,6 +202,7 @@ bool ValidateCarSpec(const CarSpec& spec, std::string& error) {
         {"maxSpeed", spec.maxSpeed},
         {"steeringSensitivity", spec.steeringSensitivity},
         {"mass", spec.mass},
+        {"grip", spec.grip},
         {"dimensions.length", spec.length},
         {"dimensions.width", spec.width},
         {"dimensions.height", spec.height},
@@ -213,9 +216,9 @@ bool ValidateCarSpec(const CarSpec& spec, std::string& error) {
             return Fail(error, spec, p.field, "must be above 0 (got " + std::to_string(p.value) + ")");
     }
     const float nonNegatives[] = {spec.maxReverseSpeed, spec.engineTorque, spec.brakeTorque,
-                                  spec.groundClearance};
+                                  spec.groundClearance, spec.speedDrag};
     const char* nonNegativeNames[] = {"maxReverseSpeed", "engineTorque", "brakeTorque",
-                                      "dimensions.groundClearance"};
+                                      "dimensions.groundClearance", "speedDrag"};
     for (size_t i = 0; i < std::size(nonNegatives); ++i) {
         if (!(std::isfinite(nonNegatives[i]) && nonNegatives[i] >= 0.0f))
             return Fail(error, spec, nonNegativeNames[i], "must not be negative");

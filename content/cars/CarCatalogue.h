@@ -22,6 +22,8 @@ struct CarSpec {
     int totalGears = 6;
     float steeringSensitivity = 100.0f;
     float mass = 1300.0f;
+    float grip = 1.0f;       // the tyres' grip, a factor on the handling preset's friction, > 0
+    float speedDrag = 2.0f;  // factor of the speed-dependent air drag, >= 0
 
     float length = 4.4f;
     float width = 1.8f;

@@ -213,6 +213,8 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     car->maxReverseSpeed = spec.maxReverseSpeed;
     car->totalGears = spec.totalGears;
     car->steeringSensitivity = spec.steeringSensitivity;
+    car->tyreGrip = spec.grip;
+    car->speedDrag = spec.speedDrag;
     car->driveType = static_cast<VehicleController::DriveType>(spec.driveType);
     car->controllerType = static_cast<VehicleController::ControllerType>(spec.controllerType);
     car->centerOfMass = centre;

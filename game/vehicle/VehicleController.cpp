@@ -528,6 +528,11 @@ void VehicleController::UpdateEngineForce() {
     if (a != 0.0f) rb->AddForce(transform().forward() * a, eng::ForceMode::Acceleration);
 }
 
+eng::FrictionCurve VehicleController::OnTyres(eng::FrictionCurve curve) const {
+    curve.stiffness *= std::max(eng::math::Finite(tyreGrip, 1.0f), 0.0f);
+    return curve;
+}
+
 bool VehicleController::PastGearBand(float limit) const {
     if (wheelSpeed <= limit) return false;
     // Spinning wheels run ahead of the car. Going forward the cut waits for the car itself to
@@ -641,8 +646,8 @@ void VehicleController::ApplyPreset(const HandlingPreset& p) {
                                    p.forwardStiffness};
         sidewaysFrictionCurve[w] = {p.sidewaysExtremumSlip, 1.0f, 0.5f, 0.75f, wheelStiffness};
         if (eng::PhysicsWheel* pw = WheelOf(allWheelColliders[w])) {
-            pw->forwardFriction = forwardFrictionCurve[w];
-            pw->sidewaysFriction = sidewaysFrictionCurve[w];
+            pw->forwardFriction = OnTyres(forwardFrictionCurve[w]);
+            pw->sidewaysFriction = OnTyres(sidewaysFrictionCurve[w]);
         }
         if (m) m->WheelSystem("callingData");
         if (w + 1 == n) setControllerType = true;
@@ -652,7 +657,8 @@ void VehicleController::ApplyPreset(const HandlingPreset& p) {
 void VehicleController::SetAxleStiffness(const std::vector<eng::Ref<WheelAlignment>>& axle, float stiffness) {
     for (size_t i = 0; i < axle.size() && i < sidewaysFrictionCurve.size(); ++i) {
         sidewaysFrictionCurve[i].stiffness = stiffness;
-        if (eng::PhysicsWheel* pw = WheelOf(axle[i])) pw->sidewaysFriction = sidewaysFrictionCurve[i];
+        if (eng::PhysicsWheel* pw = WheelOf(axle[i]))
+            pw->sidewaysFriction = OnTyres(sidewaysFrictionCurve[i]);
     }
 }
 
@@ -868,11 +874,11 @@ void VehicleController::Stabilizer() {
                     eng::FrictionCurve fwd = pw->forwardFriction;
                     fwd.stiffness = 1.75f - 0.25f * q;
                     forwardFrictionCurve[i] = fwd;
-                    pw->forwardFriction = fwd;
+                    pw->forwardFriction = OnTyres(fwd);
                     eng::FrictionCurve side = pw->sidewaysFriction;
                     side.stiffness = 1.0f + 0.5f * q;
                     sidewaysFrictionCurve[i] = side;
-                    pw->sidewaysFriction = side;
+                    pw->sidewaysFriction = OnTyres(side);
                 }
                 DriftAngleDetector(dt);
                 break;
@@ -1000,7 +1006,7 @@ void VehicleController::TractionAid() {
         }
         sidewaysFrictionCurve[k].stiffness = stiffness;
         if (eng::PhysicsWheel* pw = PhysicsWheelOf(allWheelColliders, k))
-            pw->sidewaysFriction = sidewaysFrictionCurve[k];
+            pw->sidewaysFriction = OnTyres(sidewaysFrictionCurve[k]);
     }
 }
 

@@ -84,6 +84,10 @@ class VehicleController : public eng::Component {
     float airStability = 0.1f;  // look-ahead of the airborne self-righting, seconds
     float downForce = 50.0f;
     float driftIntensity = 1.5f;
+    // The car's own tyres, >= 0: scales the stiffness of every friction curve the car hands to
+    // its physics wheels (the working curves keep the preset's values). 1 grips as the preset
+    // says; a heavy truck's tyres hold less, a light sports car's more.
+    float tyreGrip = 1.0f;
     eng::Ref<eng::SceneObject> centerOfMass;
     eng::Ref<eng::RigidBody> carRigidbody;
     eng::Vec3 thisTransform{0.0f};  // spawn position, used by the fall-out reset
@@ -226,6 +230,8 @@ class VehicleController : public eng::Component {
     // The drive is cut: the driven wheels have passed the current gear's band top `limit` and,
     // going forward, so has the car.
     bool PastGearBand(float limit) const;
+    // A working friction curve as the physics wheel gets it: with tyreGrip applied.
+    eng::FrictionCurve OnTyres(eng::FrictionCurve curve) const;
     void KeyboardControls(float dt);
     void EaseSteering(float target, float rate, float dt);
     float ThrottleFrom(float axis) const;

@@ -207,6 +207,9 @@ TEST_F(StandstillAndShiftTest, AtFullThrottleNoCarHangsJustBelowAnUpshift) {
         spec.controllerType = static_cast<int>(p);
         runs.push_back({"default car, preset " + std::to_string(static_cast<int>(p)), spec});
     }
+    for (const content::CarCatalogueEntry& e : content::LoadCarCatalogue()) {
+        if (e.valid) runs.push_back({e.spec.name, e.spec});
+    }
     for (const Run& run : runs) {
         SCOPED_TRACE(run.label);
         Respawn(run.spec, STRAIGHT_START, STRAIGHT_HEADING);
