@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "content/cars/CarCatalogue.h"
+#include "content/cars/CarModifications.h"
 #include "content/cars/CarTemplates.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -88,6 +89,7 @@ class Bench {
         engine_ = std::make_unique<eng::Engine>();
         engine_->SetStore(eng::Store::Open(":memory:"));
         engine_->Module<eng::PhysicsWorld>();
+        content::AddCarModificationArt(*engine_);
         engine_->BeginBatch();
         eng::TestGround::Build(*engine_);
         eng::SceneObject* m = engine_->CreateObject("Main Manager");

@@ -74,29 +74,74 @@ TEST_F(HandlingPresetApplyTest, EveryPresetWritesItsValuesIntoTheCarAndItsWheels
 }
 
 TEST_F(HandlingPresetApplyTest, ThePresetTablesHoldTheirDesignedValues) {
-    struct Case {
+    // Steering and body; the six aids as switch and strength; forward extremum slip, forward
+    // asymptote value, forward stiffness, sideways extremum slip.
+    struct Row {
         Preset preset;
-        float lock, angularDrag, stiffness, stability, sideExtremum;
-        bool driftCamera, turnAid;
+        float start, lock, sensitivity, minSteer, maxSteer;
+        bool camera;
+        float angularDrag, stiffness;
+        bool drift;
+        float driftStrength;
+        bool abs;
+        float absStrength;
+        bool stability;
+        float stabilityStrength;
+        bool steer;
+        float steerStrength;
+        bool traction;
+        float tractionStrength;
+        bool turn;
+        float turnStrength;
+        float fwdSlip, fwdAsymptote, fwdStiffness, sideSlip;
     };
-    const Case cases[] = {
-        {Preset::Simulator, 10, 0.75f, 1.75f, 0.5f, 0.25f, false, false},
-        {Preset::Drift, 10, 0.75f, 1.0f, 0.5f, 0.25f, true, true},
-        {Preset::DriftVaro, 20, 0.75f, 1.5f, 0.5f, 0.35f, true, false},
-        {Preset::Arcade, 10, 0.75f, 1.75f, 0.07f, 0.2f, false, false},
-        {Preset::Driver, 7, 0.75f, 1.75f, 0.02f, 0.25f, false, true},
-        {Preset::Default, 10, 1.5f, 2.0f, 0.5f, 0.25f, false, false},
+    // clang-format off
+    const Row rows[] = {
+        {Preset::Simulator, 40, 10, 100, 1, 10, false, 0.75f, 1.75f,
+         false, 0.25f, true, 0.5f, true, 0.5f, true, 0.5f, false, 0.1f, false, 0.5f, 0.4f, 0.75f, 1.75f, 0.25f},
+        {Preset::Drift, 30, 10, 100, 10, 20, true, 0.75f, 1.0f,
+         true, 0.25f, false, 0.5f, false, 0.5f, false, 0.25f, false, 0.1f, true, 0.25f, 0.4f, 0.5f, 1.75f, 0.25f},
+        {Preset::DriftVaro, 30, 20, 100, 10, 20, true, 0.75f, 1.5f,
+         true, 0.1f, false, 0.5f, false, 0.5f, false, 0.25f, false, 0.1f, false, 0.25f, 0.25f, 0.75f, 1.5f, 0.35f},
+        {Preset::Arcade, 30, 10, 100, 5, 10, false, 0.75f, 1.75f,
+         true, 0.25f, true, 0.5f, false, 0.07f, true, 0.75f, false, 0.1f, false, 0.75f, 0.4f, 0.5f, 1.75f, 0.2f},
+        {Preset::Fun, 30, 10, 100, 5, 10, false, 0.75f, 1.75f,
+         true, 0.75f, false, 0.5f, false, 0.5f, false, 0.25f, false, 0.1f, true, 0.25f, 0.4f, 0.5f, 1.75f, 0.25f},
+        {Preset::Driver, 30, 7, 100, 10, 20, false, 0.75f, 1.75f,
+         false, 0.25f, true, 0.5f, true, 0.02f, false, 0.25f, false, 0.1f, true, 0.25f, 0.4f, 0.75f, 1.5f, 0.25f},
+        {Preset::Classic, 40, 10, 100, 1, 10, false, 0.75f, 1.75f,
+         true, 0.25f, true, 0.5f, true, 0.5f, true, 0.5f, false, 0.1f, false, 0.5f, 0.4f, 0.75f, 1.75f, 0.25f},
+        {Preset::Default, 40, 10, 100, 1, 10, false, 1.5f, 2.0f,
+         false, 0.25f, false, 0.5f, false, 0.5f, true, 0.6f, false, 0.1f, false, 0.6f, 0.4f, 0.75f, 1.75f, 0.25f},
     };
-    for (const Case& c : cases) {
-        const HandlingPreset& p = *game::FindHandlingPreset(static_cast<int>(c.preset));
-        SCOPED_TRACE(static_cast<int>(c.preset));
-        EXPECT_FLOAT_EQ(p.steeringLock, c.lock);
-        EXPECT_FLOAT_EQ(p.angularDrag, c.angularDrag);
-        EXPECT_FLOAT_EQ(p.wheelStiffness, c.stiffness);
-        EXPECT_FLOAT_EQ(p.electronicStability, c.stability);
-        EXPECT_FLOAT_EQ(p.sidewaysExtremumSlip, c.sideExtremum);
-        EXPECT_EQ(p.driftCamera, c.driftCamera);
-        EXPECT_EQ(p.setTurnHelper, c.turnAid);
+    // clang-format on
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "preset " << static_cast<int>(r.preset));
+        const HandlingPreset& p = *game::FindHandlingPreset(static_cast<int>(r.preset));
+        EXPECT_FLOAT_EQ(p.steeringAngleStart, r.start);
+        EXPECT_FLOAT_EQ(p.steeringLock, r.lock);
+        EXPECT_FLOAT_EQ(p.steeringSensitivity, r.sensitivity);
+        EXPECT_FLOAT_EQ(p.minSteerSpeed, r.minSteer);
+        EXPECT_FLOAT_EQ(p.maxSteerSpeed, r.maxSteer);
+        EXPECT_EQ(p.driftCamera, r.camera);
+        EXPECT_FLOAT_EQ(p.angularDrag, r.angularDrag);
+        EXPECT_FLOAT_EQ(p.wheelStiffness, r.stiffness);
+        EXPECT_EQ(p.setDriftHelper, r.drift);
+        EXPECT_FLOAT_EQ(p.driftHelper, r.driftStrength);
+        EXPECT_EQ(p.setAntiLockBrake, r.abs);
+        EXPECT_FLOAT_EQ(p.antiLockBrake, r.absStrength);
+        EXPECT_EQ(p.setElectronicStability, r.stability);
+        EXPECT_FLOAT_EQ(p.electronicStability, r.stabilityStrength);
+        EXPECT_EQ(p.setSteerHelper, r.steer);
+        EXPECT_FLOAT_EQ(p.steerHelper, r.steerStrength);
+        EXPECT_EQ(p.setTractionHelper, r.traction);
+        EXPECT_FLOAT_EQ(p.tractionHelper, r.tractionStrength);
+        EXPECT_EQ(p.setTurnHelper, r.turn);
+        EXPECT_FLOAT_EQ(p.turnHelper, r.turnStrength);
+        EXPECT_FLOAT_EQ(p.forwardExtremumSlip, r.fwdSlip);
+        EXPECT_FLOAT_EQ(p.forwardAsymptoteValue, r.fwdAsymptote);
+        EXPECT_FLOAT_EQ(p.forwardStiffness, r.fwdStiffness);
+        EXPECT_FLOAT_EQ(p.sidewaysExtremumSlip, r.sideSlip);
     }
 }
 
