@@ -90,13 +90,13 @@ void BuildWalkingHud(MainManager& manager, eng::SceneObject& canvas, game::Virtu
     const eng::Ref<MainManager> m(&manager);
     // Leaving and entering: [0] the exit button of the driving HUD, [1] the enter button.
     eng::Button* exit = ui::MakeButton(
-        canvas, "Exit Vehicle", "EXIT CAR", {1, 1}, {-1240, -85}, {180, 120},
+        canvas, "Exit Vehicle", "EXIT CAR", {1, 1}, {-170, -225}, {290, 110},
         [m] {
             if (MainManager* mm = m.Get()) mm->EnterExitVehicle("Exit Vehicle");
         },
         28);
     eng::Button* enter = ui::MakeButton(
-        canvas, "Enter Vehicle", "ENTER CAR", {0.5f, 0}, {0, 330}, {300, 130},
+        canvas, "Enter Vehicle", "ENTER CAR", {1, 0}, {-330, 470}, {300, 130},
         [m] {
             if (MainManager* mm = m.Get()) mm->EnterExitVehicle("Enter Vehicle");
         },
