@@ -6,6 +6,7 @@
 #include "content/ui/UiKit.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/report/DeviceDataSender.h"
 #include "game/shell/StartManager.h"
 
 namespace content {
@@ -38,6 +39,8 @@ void BuildStart(eng::Engine& engine) {
         if (list.IsList() && list.AsList().size() != labelNames.size())
             list.Fail("expected one text per label (" + std::to_string(labelNames.size()) + ")");
     }
+    // The launch report goes out from the first scene, once per start of the game.
+    engine.CreateObject("DeviceDataSender")->AddComponent<game::DeviceDataSender>();
 
     eng::SceneObject* canvas = MakeCanvas(engine, "Canvas");
     MakeFullPanel(*canvas, "Background", {0.07f, 0.09f, 0.16f, 1.0f});
