@@ -1,6 +1,8 @@
 #include "game/driving/MainManager.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioSource.h"
@@ -18,7 +20,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Scrollbar.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "game/characters/CharacterManager.h"
 #include "game/controls/SteeringWheel.h"
 #include "game/driving/DrivingHud.h"
@@ -105,18 +109,30 @@ void RunCommand(MainManager& m, const Command (&table)[N], const std::string& te
 }
 
 // The six driver aids in the tuning panel's order.
+// The six driver aids in the tuning panel's order: the key that inverts the flag, the flag and
+// the strength on the car.
 struct AidSwitch {
     const char* key;
     bool VehicleController::*flag;
+    float VehicleController::*value;
 };
 constexpr AidSwitch AID_SWITCHES[] = {
-    {"setAntiLockBrake", &VehicleController::setAntiLockBrake},
-    {"setElectronicStability", &VehicleController::setElectronicStability},
-    {"setSteerHelper", &VehicleController::setSteerHelper},
-    {"setTractionHelper", &VehicleController::setTractionHelper},
-    {"setDriftHelper", &VehicleController::setDriftHelper},
-    {"setTurnHelper", &VehicleController::setTurnHelper},
+    {"setAntiLockBrake", &VehicleController::setAntiLockBrake, &VehicleController::antiLockBrake},
+    {"setElectronicStability", &VehicleController::setElectronicStability,
+     &VehicleController::electronicStability},
+    {"setSteerHelper", &VehicleController::setSteerHelper, &VehicleController::steerHelper},
+    {"setTractionHelper", &VehicleController::setTractionHelper, &VehicleController::tractionHelper},
+    {"setDriftHelper", &VehicleController::setDriftHelper, &VehicleController::driftHelper},
+    {"setTurnHelper", &VehicleController::setTurnHelper, &VehicleController::turnHelper},
 };
+constexpr int AID_COUNT = static_cast<int>(std::size(AID_SWITCHES));
+
+// An aid strength as the panel shows it: one decimal ("0.0").
+std::string AidValueText(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(v));
+    return text;
+}
 
 }  // namespace
 
@@ -137,13 +153,58 @@ void MainManager::ResetControls() {
 }
 
 void MainManager::WheelSystem(const std::string& key) {
-    // The panel-facing keys ("transferData", "callingData") move values between the car and the
-    // tuning widgets; without the widgets in the scene there is nothing to move.
-    eng::SceneObject* player = engine().FindByTag("Player");
-    VehicleController* car = player ? player->GetComponent<VehicleController>() : nullptr;
+    VehicleController* car = TunedCar();
     if (!car) return;
+    if (key == "transferData") {
+        for (int i = 0; i < AID_COUNT; ++i) {
+            eng::Toggle* toggle =
+                i < static_cast<int>(wheelSystemToggle.size()) ? wheelSystemToggle[i].Get() : nullptr;
+            eng::Slider* slider =
+                i < static_cast<int>(wheelSystemSlider.size()) ? wheelSystemSlider[i].Get() : nullptr;
+            if (!toggle || !slider) continue;
+            SetWheelSystemValue(i, toggle->isOn(), slider->value());
+            if (i < static_cast<int>(wheelSystemValue.size())) {
+                if (eng::Text* label = wheelSystemValue[i].Get()) label->text = AidValueText(slider->value());
+            }
+        }
+        return;
+    }
+    if (key == "callingData") {
+        LoadAidWidgets(*car);
+        return;
+    }
     for (const AidSwitch& s : AID_SWITCHES) {
         if (key == s.key) car->*(s.flag) = !(car->*(s.flag));
+    }
+}
+
+void MainManager::SetWheelSystemValue(int i, bool state, float value) {
+    VehicleController* car = TunedCar();
+    if (!car || i < 0 || i >= AID_COUNT) return;
+    car->*(AID_SWITCHES[i].flag) = state;
+    car->*(AID_SWITCHES[i].value) = value;
+}
+
+VehicleController* MainManager::TunedCar() {
+    if (VehicleController* car = vehicle.Get()) return car;
+    eng::SceneObject* player = engine().FindByTag("Player");
+    return player ? player->GetComponent<VehicleController>() : nullptr;
+}
+
+void MainManager::LoadAidWidgets(VehicleController& car) {
+    for (int i = 0; i < AID_COUNT; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (k < wheelSystemToggle.size()) {
+            if (eng::Toggle* t = wheelSystemToggle[k].Get())
+                t->SetIsOnWithoutNotify(car.*(AID_SWITCHES[i].flag));
+        }
+        const float value = car.*(AID_SWITCHES[i].value);
+        if (k < wheelSystemSlider.size()) {
+            if (eng::Slider* sl = wheelSystemSlider[k].Get()) sl->SetValueWithoutNotify(value);
+        }
+        if (k < wheelSystemValue.size()) {
+            if (eng::Text* label = wheelSystemValue[k].Get()) label->text = AidValueText(value);
+        }
     }
 }
 
@@ -581,6 +642,7 @@ void MainManager::UpdateDisplay() {
         originalColors.push_back(g->color);
     }
     if (VehicleController* car = vehicle.Get()) {
+        LoadAidWidgets(*car);
         if (eng::Dropdown* d = typeDropdown.Get()) d->SetValueWithoutNotify(static_cast<int>(car->driveType));
     }
     ShowOnlyCamera(whichCamera);

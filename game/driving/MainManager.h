@@ -16,6 +16,8 @@ class Graphic;
 class Image;
 class RectTransform;
 class Scrollbar;
+class Slider;
+class Toggle;
 class Text;
 }  // namespace eng
 
@@ -112,6 +114,11 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     std::vector<eng::Ref<eng::SceneObject>> weatherEffects;  // 0 rain, 1 snow
     int currentWeather = 0;
     eng::Ref<eng::SceneObject> wheelContent;  // the tuning panel
+    // The six driver-aid rows of the tuning panel, in the aid order (anti-lock, stability, steer,
+    // traction, drift, turn): switch, strength slider and its "0.0" label.
+    std::vector<eng::Ref<eng::Toggle>> wheelSystemToggle;
+    std::vector<eng::Ref<eng::Slider>> wheelSystemSlider;
+    std::vector<eng::Ref<eng::Text>> wheelSystemValue;
     eng::Ref<eng::Dropdown> typeDropdown, engineDropdown, steeringDropdown, controllerDropdown;
     std::vector<eng::AudioClipPtr> lowEngineClips, highEngineClips;
     std::vector<eng::Ref<eng::SceneObject>> allBoost;  // 0..3 manual boost, 4..7 automatic boost
@@ -141,6 +148,8 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     // "callingData", or one of the six aid switch names ("setAntiLockBrake" ...), which invert
     // that switch on the car.
     void WheelSystem(const std::string& key);
+    // Writes aid i's flag and strength on the car; i outside 0..5 does nothing.
+    void SetWheelSystemValue(int i, bool state, float value);
 
     // "Exit" quits; "Restart" reloads this scene; any other name is loaded after the wait.
     void LoadedLevel(const std::string& name);
@@ -185,6 +194,8 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
   private:
     // Moves both axes toward the held direction flags by at most 4 per second.
     void SmoothControlAxes(float dt);
+    VehicleController* TunedCar();
+    void LoadAidWidgets(VehicleController& car);
     void SpawnVehicle();
     void FindReferences();
     eng::Routine OpeningRoutine();
