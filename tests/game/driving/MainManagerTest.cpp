@@ -11,6 +11,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Scrollbar.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiFactory.h"
@@ -423,4 +424,60 @@ TEST_F(MainManagerTest, SavingTwiceCreditsTheDriftMoneyOnce) {
     m->SaveDatabase();
     EXPECT_EQ(engine.store().GetInt("CashMoney"), 571 + 234);
     EXPECT_FLOAT_EQ(engine.store().GetFloat("BestDriftScore"), 2345.0f);
+}
+
+TEST_F(MainManagerTest, TuningPanelAndCarExchangeTheSixAidsBothWays) {
+    std::vector<Toggle*> toggles;
+    std::vector<Slider*> sliders;
+    std::vector<Text*> labels;
+    MainManager* m = Make([&](MainManager& mm, SceneObject& r) {
+        SceneObject* c = Canvas(r);
+        for (int i = 0; i < 6; ++i) {
+            const std::string n = std::to_string(i);
+            toggles.push_back(UiFactory::CreateToggle(*c, "Aid " + n, "", {0, 0}, {60, 60}));
+            sliders.push_back(
+                UiFactory::CreateSlider(*c, "Aid Slider " + n, {0, 0}, {200, 40}, 0.0f, 1.0f, 0.0f));
+            labels.push_back(UiFactory::CreateText(*c, "Aid Value " + n, "", {0, 0}, {80, 40}));
+            mm.wheelSystemToggle.emplace_back(toggles.back());
+            mm.wheelSystemSlider.emplace_back(sliders.back());
+            mm.wheelSystemValue.emplace_back(labels.back());
+        }
+    });
+    engine.Frame(DT);
+    VehicleController* car = m->vehicle.Get();
+    ASSERT_NE(car, nullptr);
+    // Before the first frame the panel shows what the car has.
+    EXPECT_EQ(toggles[2]->isOn(), car->setSteerHelper);
+    EXPECT_FLOAT_EQ(sliders[4]->value(), car->driftHelper);
+    EXPECT_FALSE(labels[3]->text.empty());
+
+    toggles[2]->SetIsOnWithoutNotify(false);
+    sliders[2]->SetValueWithoutNotify(0.5f);
+    toggles[0]->SetIsOnWithoutNotify(true);
+    sliders[0]->SetValueWithoutNotify(0.26f);
+    m->WheelSystem("transferData");
+    EXPECT_FALSE(car->setSteerHelper);
+    EXPECT_FLOAT_EQ(car->steerHelper, 0.5f);
+    EXPECT_EQ(labels[2]->text, "0.5");
+    EXPECT_TRUE(car->setAntiLockBrake);
+    EXPECT_FLOAT_EQ(car->antiLockBrake, 0.26f);
+    EXPECT_EQ(labels[0]->text, "0.3");
+
+    const bool drift = car->setDriftHelper;
+    m->WheelSystem("setDriftHelper");
+    EXPECT_EQ(car->setDriftHelper, !drift);
+    m->WheelSystem("setDriftHelper");
+    EXPECT_EQ(car->setDriftHelper, drift);
+
+    car->setTurnHelper = true;
+    car->turnHelper = 0.85f;
+    m->WheelSystem("callingData");
+    EXPECT_TRUE(toggles[5]->isOn());
+    EXPECT_FLOAT_EQ(sliders[5]->value(), 0.85f);
+    EXPECT_EQ(labels[5]->text, "0.9");
+
+    m->SetWheelSystemValue(6, true, 9.0f);  // outside the six positions: nothing
+    m->SetWheelSystemValue(-1, true, 9.0f);
+    m->WheelSystem("unknown key");
+    EXPECT_FLOAT_EQ(car->turnHelper, 0.85f);
 }
