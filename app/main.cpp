@@ -1,9 +1,12 @@
 // Entry of the game executable: reads the options, opens the store, registers the game's
 // scenes and templates, and runs the headless or the window host.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "content/Game.h"
+#include "content/GameSettings.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
@@ -15,6 +18,16 @@ namespace {
 // Exit status when the store is refused (2: bad options or scene, 1: a failed script).
 constexpr int STORE_REFUSED_STATUS = 3;
 
+// The log lives in the data folder beside the store (a store given with --store keeps its log
+// beside it, so test runs leave the player's folder alone).
+std::string LogPath(const std::string& storePath) {
+    namespace fs = std::filesystem;
+    fs::path folder = storePath == ":memory:" ? fs::path(eng::Store::DefaultPath()).parent_path()
+                                              : fs::path(storePath).parent_path();
+    if (folder.empty()) folder = ".";
+    return (folder / "sideslip.log").string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,16 +38,26 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::fputs(eng::Options::HelpText().c_str(), stdout);
+        std::fputs((eng::Options::HelpText() + "\n" + content::GameSettingsHelp()).c_str(), stdout);
         return 0;
     }
+    std::vector<std::string> warnings;
+    error = content::CheckGameSettings(options.settings, warnings);
+    if (!error.empty()) {
+        std::fprintf(stderr, "sideslip: %s\n", error.c_str());
+        return 2;
+    }
+    const std::string storePath = options.store ? *options.store : eng::Store::DefaultPath();
+    if (!eng::Log::OpenFile(LogPath(storePath), error))
+        std::fprintf(stderr, "sideslip: warning: %s; warnings and errors go to standard error only\n",
+                     error.c_str());
+    for (const std::string& w : warnings) eng::Log::Warning(w);
     eng::Engine engine;
     content::ConfigureEngine(engine, options);
     // A store that cannot be used safely (another game process owns it, another program holds
     // it locked, the path is no file) ends the run before anything is shown or written.
     std::string refusal;
-    std::unique_ptr<eng::Store> store =
-        eng::Store::Open(options.store ? *options.store : eng::Store::DefaultPath(), refusal);
+    std::unique_ptr<eng::Store> store = eng::Store::Open(storePath, refusal);
     if (!store) {
         eng::Log::Error("Store: " + refusal);
         std::fprintf(stderr, "sideslip: cannot use the store: %s\n", refusal.c_str());

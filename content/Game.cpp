@@ -19,6 +19,7 @@ void ConfigureEngine(eng::Engine& engine, const eng::Options& options) {
     else if (!options.headless)
         engine.random.Seed((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
     engine.application.isEditor = options.dev;
+    engine.application.headless = options.headless;
     engine.application.settings = options.settings;
     if (auto it = options.settings.find("productName"); it != options.settings.end()) {
         engine.application.productName = it->second;

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -32,13 +35,48 @@ NetworkReachability SystemReachability() {
     return NetworkReachability::NotReachable;
 }
 
+// The first executable of that name on $PATH, or "".
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty()) {
+            const std::string candidate = dir + "/" + name;
+            if (access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate))
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 bool SystemOpenUrl(const std::string& url) {
-    // xdg-open with the address as its single argument: no shell sees it.
-    pid_t pid = 0;
-    std::string prog = "xdg-open";
-    std::vector<char*> argv{prog.data(), const_cast<char*>(url.c_str()), nullptr};
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    return true;
+    // xdg-open with the address as its single argument: no shell sees it. Everything the
+    // children need is made before the fork, which leaves them only execve and _exit to call.
+    std::string program = FindProgram("xdg-open");
+    if (program.empty()) return false;
+    std::vector<char*> argv{program.data(), const_cast<char*>(url.c_str()), nullptr};
+    const pid_t middle = fork();
+    if (middle < 0) return false;
+    if (middle == 0) {
+        // The opener runs as a grandchild: once this middle process is gone it belongs to
+        // init, and the game has no child left to reap however long the browser stays open.
+        const pid_t opener = fork();
+        if (opener == 0) {
+            execve(program.c_str(), argv.data(), environ);
+            _exit(127);
+        }
+        _exit(opener < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (waitpid(middle, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -57,6 +95,11 @@ bool Application::OpenURL(const std::string& url) const {
     bool clean = std::none_of(url.begin(), url.end(), [](char c) { return c < 0x21 || c == 0x7f; });
     if (!schemeOk || !clean) {
         Log::Warning("Refused to open address: " + url);
+        return false;
+    }
+    if (!urlOpener && headless) {
+        // Nobody is at the screen of a headless run; the address is what a test wants to see.
+        Log::Warning("Headless run: not opening address " + url);
         return false;
     }
     bool ok = urlOpener ? urlOpener(url) : SystemOpenUrl(url);

@@ -18,11 +18,13 @@ struct Application {
     int targetFrameRate = 60;
     bool isEditor = false;  // a development run (--dev): device-only steps are skipped
     bool isMobile = false;
+    bool headless = false;  // no window: web addresses are logged, never opened
     bool quitRequested = false;
     int exitCode = 0;
     // Replaced by tests and scripts; the default asks the system whether a default route exists.
     std::function<NetworkReachability()> reachabilityCheck;
-    // Replaced by tests; the default hands the address to the desktop's opener without a shell.
+    // Replaced by tests; the default hands the address to the desktop's opener without a shell,
+    // in a process the game does not wait for or leave behind (headless runs only log it).
     std::function<bool(const std::string&)> urlOpener;
 
     // Game settings that are not player settings (config file and --set).

@@ -524,15 +524,9 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine, bool isInv
     g_current = this;
     h.resume();
     g_current = before;
-    if (h.promise().error) {
-        try {
-            std::rethrow_exception(h.promise().error);
-        } catch (const std::exception& ex) {
-            Log::Error(std::string("Routine failed: ") + ex.what());
-        } catch (...) {
-            Log::Error("Routine failed");
-        }
-    }
+    if (h.promise().error)
+        Log::Exception("Routine failed: " + Log::DescribeException(h.promise().error),
+                       h.promise().errorTrace);
     if (h.done()) {
         h.destroy();
         state->done = true;
@@ -589,13 +583,8 @@ void Engine::RunRoutines() {
         lastResumeFrame_[i] = time.frameCount;
         h.resume();  // may start new routines: routines_ can grow (and move) here
         if (h.promise().error) {
-            try {
-                std::rethrow_exception(h.promise().error);
-            } catch (const std::exception& ex) {
-                Log::Error(std::string("Routine failed: ") + ex.what());
-            } catch (...) {
-                Log::Error("Routine failed");
-            }
+            Log::Exception("Routine failed: " + Log::DescribeException(h.promise().error),
+                           h.promise().errorTrace);
             h.promise().error = nullptr;
             state->stopped = true;
         }

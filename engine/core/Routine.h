@@ -3,6 +3,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "engine/core/Log.h"
 
 namespace eng {
 
@@ -43,13 +46,18 @@ class Routine {
     struct promise_type {
         WaitSpec wait;
         std::exception_ptr error;
+        // The stack where the routine failed (its own frame and what resumed it).
+        std::string errorTrace;
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
         }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
-        void unhandled_exception() { error = std::current_exception(); }
+        void unhandled_exception() {
+            error = std::current_exception();
+            errorTrace = Log::CaptureStackTrace();
+        }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

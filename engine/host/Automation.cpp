@@ -1,6 +1,9 @@
 #include "engine/host/Automation.h"
 
+#include <SDL.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -29,7 +32,25 @@ bool ToInt(const std::string& s, int& out) {
 
 }  // namespace
 
+bool Automation::IsPlainDecimal(const std::string& s) {
+    // Digits with at most one point, an optional minus in front: no exponent, no hexadecimal,
+    // no "inf" or "nan", which the standard parsers would take.
+    size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9') {
+            digits = true;
+        } else if (s[i] == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits && s.size() <= 32;
+}
+
 bool Automation::ParseFloat(const std::string& s, float& out) {
+    if (!IsPlainDecimal(s)) return false;
     try {
         size_t used = 0;
         out = std::stof(s, &used);
@@ -39,18 +60,22 @@ bool Automation::ParseFloat(const std::string& s, float& out) {
     }
 }
 
+bool Automation::IsKeyName(const std::string& name) {
+    // The names the window host gives keys: SDL's key names, in lower case.
+    return !name.empty() && SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
+}
+
 Automation::Automation(Engine& engine) : engine_(engine) {
-    RegisterCommand("wait", [](const std::vector<std::string>& a, const std::string&) {
+    RegisterCommand("wait", [this](const std::vector<std::string>& a, const std::string&) {
         Result r;
-        float s = 0;
-        if (a.size() != 1 || !ParseFloat(a[0], s) || s < 0)
-            return Result{false, "wait takes one number of seconds"};
-        r.waitSeconds = s;
+        std::string error;
+        if (a.size() != 1 || !CheckWait(a[0], r.waitSeconds, error)) return Result{false, error};
         return r;
     });
     RegisterCommand("key", [this](const std::vector<std::string>& a, const std::string& rest) {
         if (a.size() < 2 || (a[0] != "down" && a[0] != "up")) return Result{false, "key takes down|up NAME"};
         std::string name = Trim(rest.substr(a[0].size()));
+        if (!IsKeyName(name)) return Result{false, "unknown key name \"" + name + "\""};
         engine_.Module<Input>().SetKey(name, a[0] == "down");
         return Result{};
     });
@@ -104,7 +129,32 @@ Automation::Automation(Engine& engine) : engine_(engine) {
     });
 }
 
+bool Automation::CheckWait(const std::string& text, float& seconds, std::string& error) const {
+    if (!ParseFloat(text, seconds) || seconds < 0.0f) {
+        error = "wait takes seconds as a plain decimal number (for example 2.5), got \"" + text + "\"";
+        return false;
+    }
+    if (seconds > runLimitSeconds) {
+        std::ostringstream limit;
+        limit << runLimitSeconds;
+        error = "wait " + text + " is longer than the run's limit of " + limit.str() + " s";
+        return false;
+    }
+    return true;
+}
+
 bool Automation::Load(const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // A folder, a device or a pipe would read as empty or never end.
+    if (!fs::is_regular_file(path, ec)) {
+        error = "script " + path + (fs::exists(path, ec) ? " is not a regular file" : " does not exist");
+        return false;
+    }
+    if (fs::file_size(path, ec) > MAX_SCRIPT_BYTES) {
+        error = "script " + path + " is larger than " + std::to_string(MAX_SCRIPT_BYTES / 1024) + " KiB";
+        return false;
+    }
     std::ifstream f(path);
     if (!f) {
         error = "cannot read script " + path;
@@ -112,7 +162,46 @@ bool Automation::Load(const std::string& path, std::string& error) {
     }
     std::stringstream ss;
     ss << f.rdbuf();
+    if (!Check(ss.str(), error)) {
+        error = "script " + path + ": " + error;
+        return false;
+    }
     LoadText(ss.str());
+    return true;
+}
+
+bool Automation::Check(const std::string& text, std::string& error) const {
+    std::istringstream in(text);
+    std::string line;
+    int n = 0, commands = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        const std::string where = "line " + std::to_string(n) + ": ";
+        if (line.size() > MAX_LINE_LENGTH) {
+            error = where + "longer than " + std::to_string(MAX_LINE_LENGTH) + " characters";
+            return false;
+        }
+        std::string t = Trim(line);
+        if (t.empty() || t[0] == '#') continue;
+        ++commands;
+        std::istringstream words(t);
+        std::string verb;
+        words >> verb;
+        if (verb == "wait") {
+            std::string amount, extra;
+            words >> amount >> extra;
+            float seconds = 0.0f;
+            std::string why;
+            if (!extra.empty() || !CheckWait(amount, seconds, why)) {
+                error = where + (why.empty() ? "wait takes one number of seconds" : why);
+                return false;
+            }
+        }
+    }
+    if (commands == 0) {
+        error = "has no commands (only blank lines and comments)";
+        return false;
+    }
     return true;
 }
 
@@ -141,13 +230,22 @@ void Automation::RegisterCommand(const std::string& verb, Command command) {
 }
 
 void Automation::Fail(const std::string& message) {
+    FailLine(next_, message);
+}
+
+void Automation::FailLine(size_t index, const std::string& message) {
+    if (failed_) return;  // the first failure is the one to report
     failed_ = true;
     finished_ = true;
-    int line = next_ < lines_.size() ? lines_[next_].first : 0;
+    int line = index < lines_.size() ? lines_[index].first : 0;
     failure_ = "script line " + std::to_string(line) + " (" +
-               (next_ < lines_.size() ? lines_[next_].second : "") + "): " + message;
+               (index < lines_.size() ? lines_[index].second : "") + "): " + message;
     Log::Error(failure_);
     engine_.application.Quit(2);
+}
+
+void Automation::FailLastCommand(const std::string& message) {
+    FailLine(last_, message);
 }
 
 Automation::Result Automation::Execute(const std::string& line) {
@@ -171,6 +269,7 @@ void Automation::Step() {
     }
     if (engine_.time.unscaledTime + 1e-9 < resumeAt_) return;
     while (next_ < lines_.size() && !finished_) {
+        last_ = next_;
         Result r = Execute(lines_[next_].second);
         if (!r.ok) {
             Fail(r.error);

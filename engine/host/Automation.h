@@ -30,10 +30,20 @@ class Automation : public EngineModule {
 
     explicit Automation(Engine& engine);
 
-    // A whole argument as a finite number (for commands' own arguments).
+    // A whole argument as a plain decimal number (for commands' own arguments): "-2.5" yes;
+    // "1e3", "0x10", "inf" and "nan" no.
     static bool ParseFloat(const std::string& text, float& out);
+    static bool IsPlainDecimal(const std::string& text);
+    // Whether the keyboard knows the name ("w", "space", "left shift", ...).
+    static bool IsKeyName(const std::string& name);
 
+    // Reads a script file: refused, with the line named, when the path is not a regular file,
+    // a line is over-long, a wait is not a plain decimal number or longer
+    // than runLimitSeconds, or there is no command at all.
     bool Load(const std::string& path, std::string& error);
+    // The checks of Load on a script's text; error names the line.
+    bool Check(const std::string& text, std::string& error) const;
+    // Takes the text as it is (tests and tools that build scripts).
     void LoadText(const std::string& text);
     void RegisterCommand(const std::string& verb, Command command);
 
@@ -43,18 +53,29 @@ class Automation : public EngineModule {
     bool failed() const { return failed_; }
     const std::string& failure() const { return failure_; }
     bool active() const { return !lines_.empty(); }
+    // Fails the run for a command that had already returned: a screenshot that could not be
+    // written, say. Names the line of the last command executed.
+    void FailLastCommand(const std::string& message);
 
+    // The longest wait a script may ask for: the run's --seconds (or --frames) when given.
+    float runLimitSeconds = MAX_RUN_SECONDS;
+    static constexpr float MAX_RUN_SECONDS = 3600.0f;
+    static constexpr size_t MAX_LINE_LENGTH = 1000;
+    static constexpr size_t MAX_SCRIPT_BYTES = 1024 * 1024;
     // Seconds a retried command may keep retrying before the run fails.
     float retryPatience = 10.0f;
 
   private:
     Result Execute(const std::string& line);
     void Fail(const std::string& message);
+    void FailLine(size_t index, const std::string& message);
+    bool CheckWait(const std::string& text, float& seconds, std::string& error) const;
 
     Engine& engine_;
     std::map<std::string, Command> commands_;
     std::vector<std::pair<int, std::string>> lines_;  // line number, text
     size_t next_ = 0;
+    size_t last_ = 0;  // index of the last command executed
     double resumeAt_ = 0.0;
     int framesToWait_ = 0;
     double retryStarted_ = -1.0;

@@ -30,10 +30,11 @@ std::string Options::HelpText() {
     return R"(Usage: sideslip [options]
 
   --headless            run without window or sound device, at a fixed frame time
-  --dt SECONDS          frame time of a headless run (default 0.016667)
+  --dt SECONDS          frame time of a headless run, 0.0001 to 0.5 (default 0.016667)
   --seconds N           stop after N seconds of game time
   --frames N            stop after N frames
-  --script FILE         run an automation script (see README)
+  --script FILE         run an automation script (see README); the run ends after its last
+                        command unless --seconds or --frames give the length
   --telemetry FILE      write one JSON line of game state per second of game time
   --store PATH          store file (default: the user's data directory); one game
                         process owns it at a time
@@ -47,10 +48,27 @@ std::string Options::HelpText() {
   --config FILE         JSON file of game settings (edition, endpoints, ad network)
   --set KEY=VALUE       one game setting, overriding the config file
   --help                this text
+
+Environment:
+  SIDESLIP_ASSETS       folder of the game's data files (default: the assets/ folder of the
+                        source tree the game was built from)
+  XDG_DATA_HOME         the data folder is $XDG_DATA_HOME/sideslip (default ~/.local/share/sideslip);
+                        it holds the store and sideslip.log (warnings and errors, the previous
+                        run's in sideslip.log.1)
+
+Exit status: 0 success; 1 a script command or a telemetry write failed; 2 bad options or
+script; 3 the store cannot be used; 4 a data file could not be loaded (headless runs).
 )";
 }
 
 std::string Options::Parse(int argc, const char* const* argv, Options& o) {
+    // No option or value of the game is anywhere near this long; a longer one is a mistake
+    // (or an attack) and fails before anything reads it.
+    for (int i = 1; i < argc; ++i) {
+        if (std::char_traits<char>::length(argv[i]) > MAX_ARGUMENT_LENGTH)
+            return "argument " + std::to_string(i) + " is longer than " +
+                   std::to_string(MAX_ARGUMENT_LENGTH) + " characters";
+    }
     auto need = [&](int& i, const std::string& flag) -> std::optional<std::string> {
         if (i + 1 >= argc) return std::nullopt;
         (void)flag;
@@ -78,8 +96,9 @@ std::string Options::Parse(int argc, const char* const* argv, Options& o) {
             if (!v) return a + " needs a value";
             if (a == "--dt") {
                 double d = 0;
-                if (!ParseDouble(*v, d) || d <= 0.0 || d > 0.5)
-                    return "--dt takes seconds between 0 and 0.5, got " + *v;
+                // Below a tenth of a millisecond the game clock would barely move.
+                if (!ParseDouble(*v, d) || d < MIN_DT || d > 0.5)
+                    return "--dt takes seconds from 0.0001 to 0.5, got " + *v;
                 o.dt = static_cast<float>(d);
             } else if (a == "--seconds") {
                 double d = 0;

@@ -29,6 +29,8 @@ struct Options {
     // from the config file, overridden by --set KEY=VALUE.
     std::map<std::string, std::string> settings;
 
+    static constexpr size_t MAX_ARGUMENT_LENGTH = 4096;
+    static constexpr double MIN_DT = 1e-4;  // seconds
     // Returns an error text for bad input, empty on success.
     static std::string Parse(int argc, const char* const* argv, Options& out);
     static std::string HelpText();

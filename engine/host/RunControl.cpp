@@ -1,5 +1,6 @@
 #include "engine/host/RunControl.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/host/Automation.h"
@@ -9,6 +10,15 @@ namespace eng {
 
 bool RunControl::Begin(Engine& engine, const Options& options) {
     Automation& automation = engine.Module<Automation>();
+    // A wait may not outlast the run: --seconds, or --frames at the run's frame time.
+    automation.runLimitSeconds = Automation::MAX_RUN_SECONDS;
+    if (options.seconds)
+        automation.runLimitSeconds =
+            static_cast<float>(std::min<double>(*options.seconds, Automation::MAX_RUN_SECONDS));
+    if (options.frames && options.headless)
+        automation.runLimitSeconds =
+            std::min(automation.runLimitSeconds,
+                     static_cast<float>(static_cast<double>(*options.frames) * options.dt));
     std::string error;
     if (!options.script.empty() && !automation.Load(options.script, error)) {
         std::fprintf(stderr, "sideslip: %s\n", error.c_str());
@@ -27,6 +37,7 @@ bool RunControl::ShouldStop(Engine& engine, const Options& options, long long fr
     if (engine.application.quitRequested) return true;
     // Headless runs test the game's data: one that cannot be loaded ends the run at once.
     if (options.headless && !engine.application.loadErrors.empty()) return true;
+    if (engine.Module<Telemetry>().failed()) return true;
     Automation& automation = engine.Module<Automation>();
     if (automation.failed()) return true;
     // A script with no bound ends the run when its last command is done.
@@ -39,11 +50,15 @@ int RunControl::Finish(Engine& engine, const Options& options) {
     if (options.headless && !loadErrors.empty()) {
         std::fprintf(stderr, "sideslip: %zu load error%s; the first: %s\n", loadErrors.size(),
                      loadErrors.size() == 1 ? "" : "s", loadErrors.front().c_str());
-        return 3;
+        return 4;
     }
     Automation& automation = engine.Module<Automation>();
     if (automation.failed()) {
         std::fprintf(stderr, "sideslip: %s\n", automation.failure().c_str());
+        return 1;
+    }
+    if (const Telemetry& telemetry = engine.Module<Telemetry>(); telemetry.failed()) {
+        std::fprintf(stderr, "sideslip: %s\n", telemetry.failure().c_str());
         return 1;
     }
     if (automation.active() && !automation.finished()) {

@@ -11,7 +11,7 @@ struct RunControl {
     static bool Begin(Engine& engine, const Options& options);
     // Whether the loop should stop before the next frame.
     static bool ShouldStop(Engine& engine, const Options& options, long long frames);
-    // Writes the last telemetry line and returns the process exit status: 3 for a headless run
+    // Writes the last telemetry line and returns the process exit status: 4 for a headless run
     // whose data could not all be loaded, 1 for a failed or unfinished script.
     static int Finish(Engine& engine, const Options& options);
 };

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
+
 namespace eng {
 
 Telemetry::~Telemetry() {
@@ -9,6 +11,8 @@ Telemetry::~Telemetry() {
 }
 
 bool Telemetry::Open(const std::string& path, std::string& error) {
+    path_ = path;
+    failure_.clear();
     out_.open(path, std::ios::out | std::ios::trunc);
     if (!out_) {
         error = "cannot write telemetry file " + path;
@@ -50,6 +54,11 @@ void Telemetry::WriteLine() {
     for (auto& [id, p] : copy) p(j);
     out_ << j.dump() << '\n';
     out_.flush();
+    if (!out_) {
+        failure_ = "cannot write telemetry file " + path_ + " (the disk may be full)";
+        Log::Error(failure_);
+        out_.close();
+    }
 }
 
 }  // namespace eng

@@ -20,6 +20,9 @@ class Telemetry : public EngineModule {
 
     bool Open(const std::string& path, std::string& error);
     bool open() const { return out_.is_open(); }
+    // A line could not be written (disk full, device gone): the run must not report success.
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
     int AddProvider(Provider provider);
     void RemoveProvider(int id);
     void EndFrame() override;
@@ -30,6 +33,8 @@ class Telemetry : public EngineModule {
   private:
     Engine& engine_;
     std::ofstream out_;
+    std::string path_;
+    std::string failure_;
     std::map<int, Provider> providers_;
     int nextId_ = 1;
     double nextAt_ = 0.0;

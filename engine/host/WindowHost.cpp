@@ -2,18 +2,21 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <thread>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/host/Automation.h"
+#include "engine/host/LoadErrorPanel.h"
 #include "engine/host/RunControl.h"
 #include "engine/input/Input.h"
 #include "engine/render/GuiOverlay.h"
@@ -452,7 +455,14 @@ void WindowHost::Impl::WriteScreenshots() {
         return;
     }
     for (const std::string& path : screenshots) {
-        if (WritePng(path, rgba, w, h)) Log::Info("Screenshot written: " + path);
+        if (WritePng(path, rgba, w, h)) {
+            Log::Info("Screenshot written: " + path);
+            continue;
+        }
+        Log::Error("Screenshot: cannot write " + path);
+        // A script that asked for the picture must not end as a success without it.
+        if (Automation* automation = engine.FindModule<Automation>(); automation && automation->active())
+            automation->FailLastCommand("cannot write screenshot " + path);
     }
     screenshots.clear();
 }
@@ -531,19 +541,32 @@ int RunWindow(Engine& engine, const Options& options) {
         return 2;
     }
 
-    if (!RunControl::Begin(engine, options)) return 2;
+    // Data that failed to load is shown over the game, which runs on with what it has.
+    engine.BeginBatch();
+    SceneObject* panel = engine.CreateObject("Load Errors");
+    engine.KeepAcrossScenes(panel);
+    panel->AddComponent<LoadErrorPanel>();
+    engine.EndBatch();
+
     Automation& automation = engine.Module<Automation>();
     WindowHost* hostPtr = host.get();
-    automation.RegisterCommand("screenshot",
-                               [hostPtr](const std::vector<std::string>&, const std::string& rest) {
-                                   if (rest.empty())
-                                       return Automation::Result{false, "screenshot takes a file path"};
-                                   hostPtr->RequestScreenshot(rest);
-                                   Automation::Result r;
-                                   // The picture is taken when the next frame is shown.
-                                   r.waitFrames = 1;
-                                   return r;
-                               });
+    automation.RegisterCommand(
+        "screenshot", [hostPtr](const std::vector<std::string>&, const std::string& rest) {
+            if (rest.empty()) return Automation::Result{false, "screenshot takes a file path"};
+            // Fails now rather than after the picture was taken.
+            namespace fs = std::filesystem;
+            const fs::path folder = fs::absolute(fs::path(rest)).parent_path();
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            if (!fs::is_directory(folder, ec) || access(folder.c_str(), W_OK) != 0)
+                return Automation::Result{false, "cannot write a screenshot into " + folder.string()};
+            hostPtr->RequestScreenshot(rest);
+            Automation::Result r;
+            // The picture is taken when the next frame is shown.
+            r.waitFrames = 1;
+            return r;
+        });
+    if (!RunControl::Begin(engine, options)) return 2;
 
     using Clock = std::chrono::steady_clock;
     long long frames = 0;

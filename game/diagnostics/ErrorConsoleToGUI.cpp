@@ -84,6 +84,10 @@ ErrorConsoleToGUI::LogType ErrorConsoleToGUI::FromLevel(eng::LogLevel level) {
     switch (level) {
         case eng::LogLevel::Error:
             return LogType::Error;
+        case eng::LogLevel::Assert:
+            return LogType::Assert;
+        case eng::LogLevel::Exception:
+            return LogType::Exception;
         case eng::LogLevel::Warning:
             return LogType::Warning;
         case eng::LogLevel::Info:
@@ -132,6 +136,12 @@ std::vector<std::string> ErrorConsoleToGUI::logDictKeys() const {
     std::vector<std::string> out;
     for (const auto& [k, v] : book_->dict) out.push_back(k);
     return out;
+}
+
+void ErrorConsoleToGUI::ToggleExpanded(LogType type, const std::string& message) {
+    std::lock_guard guard(book_->lock);
+    if (auto it = book_->dict.find(Key(type, message)); it != book_->dict.end())
+        it->second->isExpanded = !it->second->isExpanded;
 }
 
 int ErrorConsoleToGUI::entryCount() const {
@@ -218,30 +228,27 @@ void ErrorConsoleToGUI::OnGui() {
     }
     Gui::EndHorizontal();
 
-    // Drawn from a copy taken under the lock, so logging threads never wait on the drawing.
-    std::vector<std::shared_ptr<CollapsedLog>> entries;
-    {
-        std::lock_guard guard(book_->lock);
-        entries.assign(book_->list.begin(), book_->list.end());
-    }
+    // Drawn from copies of the entries taken under the lock: a logging thread may raise a count
+    // at any moment, and never waits on the drawing.
+    const std::vector<CollapsedLog> entries = logList();
     Gui::BeginScrollView(0.75f * H - 140.0f, scrollPosition);
-    for (const auto& e : entries) {
-        if (!PassesFilter(e->type, currentFilter)) continue;
+    for (const CollapsedLog& e : entries) {
+        if (!PassesFilter(e.type, currentFilter)) continue;
         Gui::BeginBox(LightBG);
         Gui::BeginHorizontal();
         Style entryStyle = logStyle;
-        entryStyle.textColor = TypeColor(e->type);
+        entryStyle.textColor = TypeColor(e.type);
         float textWidth = std::max(50.0f, 0.9f * W - 2.0f * panel.padding - 50.0f - 40.0f);
         // Prefix and message as plain text: nothing inside the message is read as markup.
-        if (Gui::LayoutButton(Prefix(e->type) + e->message, entryStyle, 0.0f, textWidth))
-            e->isExpanded = !e->isExpanded;
+        if (Gui::LayoutButton(Prefix(e.type) + e.message, entryStyle, 0.0f, textWidth))
+            ToggleExpanded(e.type, e.message);
         Gui::FlexibleSpace(50.0f);
-        Gui::LayoutLabel(std::to_string(e->count), countStyle, 50.0f);
+        Gui::LayoutLabel(std::to_string(e.count), countStyle, 50.0f);
         Gui::EndHorizontal();
-        if (e->isExpanded && !e->stackTrace.empty()) {
+        if (e.isExpanded && !e.stackTrace.empty()) {
             Style stack = logStyle;
             stack.textColor = eng::Color(0.75f, 0.75f, 0.75f, 1.0f);
-            Gui::LayoutLabel("--- STACK TRACE ---\n" + e->stackTrace, stack);
+            Gui::LayoutLabel("--- STACK TRACE ---\n" + e.stackTrace, stack);
         }
         Gui::EndBox();
     }

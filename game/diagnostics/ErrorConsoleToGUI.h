@@ -57,6 +57,8 @@ class ErrorConsoleToGUI : public eng::Component {
     std::vector<CollapsedLog> logList() const;
     std::vector<std::string> logDictKeys() const;
     int entryCount() const;
+    // Opens or closes the stack trace of an entry (the click on its line), under the lock.
+    void ToggleExpanded(LogType type, const std::string& message);
 
     static const char* TypeName(LogType type);
     static std::string Key(LogType type, const std::string& message);
