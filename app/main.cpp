@@ -19,7 +19,8 @@ namespace {
 constexpr int STORE_REFUSED_STATUS = 3;
 
 // The log lives in the data folder beside the store (a store given with --store keeps its log
-// beside it, so test runs leave the player's folder alone).
+// beside it, so test runs leave the player's folder alone; an in-memory store logs into the
+// data folder).
 std::string LogPath(const std::string& storePath) {
     namespace fs = std::filesystem;
     fs::path folder = storePath == ":memory:" ? fs::path(eng::Store::DefaultPath()).parent_path()
@@ -48,10 +49,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string storePath = options.store ? *options.store : eng::Store::DefaultPath();
-    if (!eng::Log::OpenFile(LogPath(storePath), error))
-        std::fprintf(stderr, "sideslip: warning: %s; warnings and errors go to standard error only\n",
-                     error.c_str());
-    for (const std::string& w : warnings) eng::Log::Warning(w);
     eng::Engine engine;
     content::ConfigureEngine(engine, options);
     // A store that cannot be used safely (another game process owns it, another program holds
@@ -64,6 +61,11 @@ int main(int argc, char** argv) {
         return STORE_REFUSED_STATUS;
     }
     engine.SetStore(std::move(store));
+    // Opened once the store is ours: a refused store leaves nothing new beside it.
+    if (!eng::Log::OpenFile(LogPath(storePath), error))
+        std::fprintf(stderr, "sideslip: warning: %s; warnings and errors go to standard error only\n",
+                     error.c_str());
+    for (const std::string& w : warnings) eng::Log::Warning(w);
     content::RegisterGame(engine);
     if (!engine.scenes().LoadScene(options.startScene)) return 2;
     if (options.headless) return eng::RunHeadless(engine, options);

@@ -57,9 +57,10 @@ class Automation : public EngineModule {
     // written, say. Names the line of the last command executed.
     void FailLastCommand(const std::string& message);
 
-    // The longest wait a script may ask for: the run's --seconds (or --frames) when given.
+    // The longest wait a script may ask for: the run's --seconds (or --frames) when given,
+    // else MAX_RUN_SECONDS (a little under twelve days: a long idle, never a typo's eternity).
     float runLimitSeconds = MAX_RUN_SECONDS;
-    static constexpr float MAX_RUN_SECONDS = 3600.0f;
+    static constexpr float MAX_RUN_SECONDS = 1.0e6f;
     static constexpr size_t MAX_LINE_LENGTH = 1000;
     static constexpr size_t MAX_SCRIPT_BYTES = 1024 * 1024;
     // Seconds a retried command may keep retrying before the run fails.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/core/Engine.h"
@@ -161,4 +162,75 @@ TEST(ConsoleGUIDisplayTest, AveragesOverHalfASecondAndKeepsTheFrameTimeWhenPause
     engine.time.timeScale = 0.0f;
     for (int i = 0; i < 60; ++i) engine.Frame(1.0f / 50.0f);
     EXPECT_EQ(d->DisplayText(), "0.00 FPS | 20.00 MS");
+}
+
+namespace {
+
+// A routine that fails on its second frame, as a missing piece of data would make it.
+class FailingRoutine : public eng::Component {
+  public:
+    void OnStart() override { StartRoutine(Run()); }
+
+  private:
+    eng::Routine Run() {
+        co_await eng::NextFrame();
+        throw std::runtime_error("lap table missing");
+    }
+};
+
+const ErrorConsoleToGUI::CollapsedLog* FindEntry(const std::vector<ErrorConsoleToGUI::CollapsedLog>& list,
+                                                 const std::string& part) {
+    for (const auto& e : list) {
+        if (e.message.find(part) != std::string::npos) return &e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ConsoleFixture, ARoutineThatThrowsArrivesAsAnExceptionWithItsTypeAndStackTrace) {
+    engine.CreateObject("Lap Timer")->AddComponent<FailingRoutine>();
+    for (int i = 0; i < 4; ++i) engine.Frame(1.0f / 60.0f);
+    const auto list = console->logList();
+    const auto* e = FindEntry(list, "lap table missing");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->type, LogType::Exception);
+    EXPECT_NE(e->message.find("std::runtime_error"), std::string::npos) << e->message;
+    EXPECT_GE(std::count(e->stackTrace.begin(), e->stackTrace.end(), '\n'), 3) << e->stackTrace;
+    EXPECT_TRUE(ErrorConsoleToGUI::PassesFilter(e->type, LogType::Error));
+}
+
+TEST_F(ConsoleFixture, AFailedCheckArrivesAsAnAssertWithItsStackTrace) {
+    eng::Log::Check(false, "four wheels expected");
+    const auto list = console->logList();
+    const auto* e = FindEntry(list, "four wheels expected");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->type, LogType::Assert);
+    EXPECT_FALSE(e->stackTrace.empty());
+    // Expanding the entry is what shows the trace; it flips under the lock by key.
+    console->ToggleExpanded(LogType::Assert, "four wheels expected");
+    EXPECT_TRUE(FindEntry(console->logList(), "four wheels expected")->isExpanded);
+}
+
+// Run this one under the thread sanitizer to see the drawing pass never reads an entry that
+// another thread is changing (outside an overlay frame the drawing calls do nothing, but the
+// pass still reads every entry it would draw).
+TEST_F(ConsoleFixture, DrawingWhileAnotherThreadLogsReadsOnlyCopies) {
+    console->showLogsPanel = true;
+    constexpr int LOGGED = 20000;
+    std::thread writer([&] {
+        for (int i = 0; i < LOGGED; ++i) {
+            console->HandleLog("skid", "trace", LogType::Warning);
+            if (i % 50 == 0) console->HandleLog("distinct " + std::to_string(i % 60), "", LogType::Log);
+        }
+    });
+    for (int i = 0; i < 3000; ++i) {
+        console->OnGui();
+        if (i % 100 == 0) console->ToggleExpanded(LogType::Warning, "skid");
+    }
+    writer.join();
+    const auto list = console->logList();
+    const auto* e = FindEntry(list, "skid");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->count, LOGGED);
 }
