@@ -120,7 +120,14 @@ struct WindowHost::Impl {
     void WriteScreenshots();
     int FingerId(SDL_FingerID id, bool allocate);
     Vec2 FingerPixels(float nx, float ny) const {
-        return {nx * static_cast<float>(windowW), (1.0f - ny) * static_cast<float>(windowH)};
+        return {nx * static_cast<float>(drawableW), (1.0f - ny) * static_cast<float>(drawableH)};
+    }
+    // A pointer position SDL gives in window coordinates (y down) in the drawable's pixels (y up).
+    Vec2 PointerPixels(int x, int y) const {
+        const float sx = static_cast<float>(drawableW) / static_cast<float>(windowW);
+        const float sy = static_cast<float>(drawableH) / static_cast<float>(windowH);
+        return {(static_cast<float>(x) + 0.5f) * sx - 0.5f,
+                (static_cast<float>(windowH - 1 - y) + 0.5f) * sy - 0.5f};
     }
 };
 
@@ -225,6 +232,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(Engine& engine, const WindowConfig&
     for (int i = 0; i < SDL_NumSensors(); ++i) {
         if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
             impl->accelerometer = SDL_SensorOpen(i);
+            input.accelerometerPresent = impl->accelerometer != nullptr;
             break;
         }
     }
@@ -238,9 +246,11 @@ void WindowHost::Impl::UpdateSizes() {
     windowH = std::max(windowH, 1);
     drawableW = std::max(drawableW, 1);
     drawableH = std::max(drawableH, 1);
-    // The game works in window pixels (pointer positions, interface layout).
-    engine.screen.width = windowW;
-    engine.screen.height = windowH;
+    // The game lays out for the pixels it draws to: full screen without a window manager, a
+    // size the window manager refused or a high-density display can all make the window's own
+    // size differ from them. Pointer positions are converted to the same pixels.
+    engine.screen.width = drawableW;
+    engine.screen.height = drawableH;
     if (renderer) renderer->SetDrawableSize(drawableW, drawableH);
     if (overlay) overlay->SetDrawableSize(drawableW, drawableH);
 }
@@ -310,8 +320,7 @@ void WindowHost::Impl::HandleEvent(const SDL_Event& ev) {
             break;
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as fingers
-            input.SetMousePosition(
-                {static_cast<float>(ev.motion.x), static_cast<float>(windowH - 1 - ev.motion.y)});
+            input.SetMousePosition(PointerPixels(ev.motion.x, ev.motion.y));
             input.AddMouseDelta({static_cast<float>(ev.motion.xrel), static_cast<float>(-ev.motion.yrel)});
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -319,8 +328,7 @@ void WindowHost::Impl::HandleEvent(const SDL_Event& ev) {
             if (ev.button.which == SDL_TOUCH_MOUSEID) break;
             int b = MouseButton(ev.button.button);
             if (b < 0) break;
-            input.SetMousePosition(
-                {static_cast<float>(ev.button.x), static_cast<float>(windowH - 1 - ev.button.y)});
+            input.SetMousePosition(PointerPixels(ev.button.x, ev.button.y));
             input.SetMouseButton(b, ev.type == SDL_MOUSEBUTTONDOWN);
             break;
         }
@@ -471,6 +479,8 @@ bool WindowHost::PumpEvents() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) impl_->HandleEvent(ev);
     impl_->ApplyResolutionRequest();
+    // Some changes of size come without an event (a full-screen switch the system ignored).
+    impl_->UpdateSizes();
     return !impl_->closed;
 }
 

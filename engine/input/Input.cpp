@@ -1,15 +1,31 @@
 #include "engine/input/Input.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace eng {
+
+void Input::Used(InputDevice device, const std::string& key) {
+    lastDevice_ = device;
+    lastKey_ = key;
+    ++deviceUses_;
+}
+
+bool Input::lastDeviceIsSteeringKey() const {
+    return lastDevice_ == InputDevice::Keyboard &&
+           (lastKey_ == "a" || lastKey_ == "d" || lastKey_ == "left" || lastKey_ == "right");
+}
 
 void Input::SetKey(const std::string& name, bool down) {
     bool wasHeld = pendingHeld_.count(name) != 0;
     if (down && !wasHeld) {
         pendingHeld_.insert(name);
         pendingDown_.insert(name);
+        // Pausing, screenshots and the console say nothing about how the player drives.
+        const bool functionKey =
+            name.size() >= 2 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]));
+        if (name != "escape" && !functionKey) Used(InputDevice::Keyboard, name);
     } else if (!down && wasHeld) {
         pendingHeld_.erase(name);
         pendingUp_.insert(name);
@@ -46,6 +62,7 @@ void Input::AddScroll(float notches) {
 
 void Input::TouchDown(int id, const Vec2& p) {
     pendingTouches_.push_back({TouchEvent::Down, id, p});
+    Used(InputDevice::Touch);
 }
 void Input::TouchMove(int id, const Vec2& p) {
     pendingTouches_.push_back({TouchEvent::Move, id, p});
@@ -55,11 +72,17 @@ void Input::TouchUp(int id, const Vec2& p) {
 }
 
 void Input::SetControllerAxis(const std::string& name, float value) {
-    controllerAxes_[name] = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+    const float v = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+    float& held = controllerAxes_[name];
+    if (std::fabs(v) > 0.5f && std::fabs(held) <= 0.5f) Used(InputDevice::Controller);
+    held = v;
 }
 
 void Input::SetControllerButton(const std::string& name, bool down) {
-    if (down && !controllerHeld_.count(name)) pendingControllerDown_.insert(name);
+    if (down && !controllerHeld_.count(name)) {
+        pendingControllerDown_.insert(name);
+        Used(InputDevice::Controller);
+    }
     if (down) {
         controllerHeld_.insert(name);
     } else {

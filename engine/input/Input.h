@@ -11,6 +11,10 @@ namespace eng {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+// The kind of device the player used last: a key, a controller's button or stick, or a finger.
+// The mouse is none of them: it clicks the interface whatever the player drives with.
+enum class InputDevice { None, Keyboard, Controller, Touch };
+
 // One finger on the screen; positions in window pixels, origin bottom left, y up.
 struct Touch {
     int fingerId = 0;
@@ -56,6 +60,17 @@ class Input : public EngineModule {
 
     // Gravity in units of g, device coordinates (x right, y up, z out of the screen).
     Vec3 acceleration() const { return acceleration_; }
+    // A real tilt sensor feeds acceleration(); without one the host makes it up from the
+    // steering keys.
+    bool accelerometerPresent = false;
+
+    // The device of the latest press (a key other than Escape and the function keys, a
+    // controller button, a stick pushed past half way, a finger down), and a count of such
+    // presses, so a reader can tell that one happened since it last looked.
+    InputDevice lastDevice() const { return lastDevice_; }
+    long deviceUses() const { return deviceUses_; }
+    // Whether that press was one of the steering keys (A, D, Left, Right).
+    bool lastDeviceIsSteeringKey() const;
 
     // Game controller (stick axes -1..1, buttons by name: "a", "b", "x", "y", "leftshoulder",
     // "rightshoulder", "start", "back", "dpup", ...; triggers 0..1).
@@ -107,6 +122,10 @@ class Input : public EngineModule {
     std::unordered_map<std::string, float> controllerAxes_;
     std::set<std::string> controllerHeld_, controllerDown_, pendingControllerDown_;
     float horizontal_ = 0.0f, vertical_ = 0.0f;
+    InputDevice lastDevice_ = InputDevice::None;
+    std::string lastKey_;
+    long deviceUses_ = 0;
+    void Used(InputDevice device, const std::string& key = "");
 };
 
 }  // namespace eng

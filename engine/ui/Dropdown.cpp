@@ -22,7 +22,12 @@ class DropdownBlocker : public Component, public PointerClickHandler {
     }
 };
 
-const Vec4 ROW_COLOR{0.16f, 0.17f, 0.2f, 0.96f};
+// The open list is opaque, so nothing under it shows through or between its rows; white text,
+// the chosen option in the accent colour.
+const Vec4 LIST_BACK{0.08f, 0.09f, 0.12f, 1.0f};
+const Vec4 ROW_COLOR{0.16f, 0.17f, 0.2f, 1.0f};
+const Vec4 ROW_TEXT{1.0f, 1.0f, 1.0f, 1.0f};
+const Vec4 CHOSEN_TEXT{1.0f, 0.70f, 0.10f, 1.0f};
 
 }  // namespace
 
@@ -94,11 +99,27 @@ void Dropdown::Show() {
     SceneObject& root = listCanvas->object();
     Panel* blocker = UiFactory::CreatePanel(root, "Blocker", Vec4(0.0f));
     blocker->object().AddComponent<DropdownBlocker>()->dropdown = this;
+    const float listTop = firstCenter + rowHeight * 0.5f;
+    Image* back =
+        UiFactory::CreateImage(root, "List Back", {(lo.x + hi.x) * 0.5f, listTop - listHeight * 0.5f},
+                               {rowWidth + 8.0f, listHeight + 8.0f}, LIST_BACK);
+    back->cornerRadius = 8.0f;
+    const Text* caption = captionText.Get();
     for (size_t i = 0; i < options_.size(); ++i) {
         const Vec2 center{(lo.x + hi.x) * 0.5f, firstCenter - rowHeight * static_cast<float>(i)};
+        // One pixel of the list's back between rows keeps them apart.
         Button* row = UiFactory::CreateButton(root, "Option " + std::to_string(i), options_[i], center,
-                                              {rowWidth, rowHeight});
-        if (Image* img = row->GetComponent<Image>()) img->color = ROW_COLOR;
+                                              {rowWidth, rowHeight - 2.0f});
+        if (Image* img = row->GetComponent<Image>()) {
+            img->color = ROW_COLOR;
+            img->cornerRadius = 0.0f;
+        }
+        if (SceneObject* label = row->object().Find("Text")) {
+            if (Text* t = label->GetComponent<Text>()) {
+                t->color = static_cast<int>(i) == value_ ? CHOSEN_TEXT : ROW_TEXT;
+                if (caption) t->fontSize = caption->fontSize;
+            }
+        }
         const int index = static_cast<int>(i);
         row->onClick.AddListener([self = Ref<Dropdown>(this), index] {
             if (Dropdown* d = self.Get()) {

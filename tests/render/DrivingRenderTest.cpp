@@ -157,14 +157,17 @@ class DrivingRender : public render_test::RenderFixture {
         }
         const double share = static_cast<double>(darker) / (static_cast<double>(p.width) * p.height);
         EXPECT_GT(share, 0.004) << "the skid marks show on the ground";
-        long changedHud = 0;
+        long changedHud = 0, hudPixels = 0;
         for (const Box& b : {DRIFT_PANEL, DASHBOARD}) {
             for (int y = b.y0; y < b.y1; ++y) {
                 for (int x = b.x0; x < b.x1; ++x)
                     changedHud += std::abs(Luma(p.At(x, y)) - Luma(bare.At(x, y))) > 0.1f;
             }
+            hudPixels += static_cast<long>(b.x1 - b.x0) * (b.y1 - b.y0);
         }
-        EXPECT_LT(changedHud, 50) << "the world stood still between the two pictures";
+        // A mark under a panel edge may show through its soft rim; a world that moved changes a
+        // large part of both panels.
+        EXPECT_LT(changedHud, hudPixels / 500) << "the world stood still between the two pictures";
     }
 
     game::MainManager* manager = nullptr;
