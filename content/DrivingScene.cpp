@@ -49,7 +49,7 @@ void BuildCameras(eng::Engine& engine, MainManager& manager, const Vec3& spawn) 
         {"Normal Camera",
          [](game::VehicleCamera& c) {
              c.cameraHeight = 2.2f;
-             c.cameraElevation = -0.1f;
+             c.cameraElevation = -0.3f;
          }},
         {"Overhead Camera",
          [](game::VehicleCamera& c) {
@@ -61,7 +61,8 @@ void BuildCameras(eng::Engine& engine, MainManager& manager, const Vec3& spawn) 
          [](game::VehicleCamera& c) {
              c.enableSpeedBasedRotation = false;
              c.rotationSmoothingSpeed = 1.5f;
-             c.cameraHeight = 3.5f;
+             c.cameraHeight = 3.0f;
+             c.cameraElevation = -0.6f;
          }},
         {"Interior Camera",
          [](game::VehicleCamera& c) {
@@ -75,26 +76,37 @@ void BuildCameras(eng::Engine& engine, MainManager& manager, const Vec3& spawn) 
         {"Action Camera",
          [](game::VehicleCamera& c) {
              c.enableFreeAxis = true;
-             c.cameraHeight = 2.0f;
+             // Free-axis rigs orbit at the pitch (degrees) and sit cameraHeight above the orbit:
+             // a small height keeps the car near the middle, above the dashboard.
+             c.cameraHeight = -0.4f;
+             c.cameraElevation = 10.0f;
          }},
         {"Cinematic Camera",
          [](game::VehicleCamera& c) {
              c.cameraHeight = 1.5f;
+             c.cameraElevation = -0.4f;
              c.speedDistanceMultiplier = 6.0f;
              c.heightSmoothingSpeed = 0.8f;
          }},
         {"Photo Camera",
          [](game::VehicleCamera& c) {
              c.enableFreeAxis = true;
-             c.cameraHeight = 1.0f;
+             c.cameraHeight = -0.4f;
+             c.cameraElevation = 8.0f;
              c.enableTiltEffect = false;
          }},
         {"Orbit Camera",
          [](game::VehicleCamera& c) {
              c.enableFreeAxis = true;
-             c.cameraHeight = 3.0f;
+             c.cameraHeight = -0.4f;
+             c.cameraElevation = 16.0f;
          }},
-        {"Closer Camera", [](game::VehicleCamera& c) { c.enableCompactMode = true; }},
+        {"Closer Camera",
+         [](game::VehicleCamera& c) {
+             c.enableCompactMode = true;
+             c.cameraHeight = 2.4f;
+             c.cameraElevation = -0.6f;
+         }},
     };
     for (const Rig& rig : table) {
         eng::SceneObject* o = engine.CreateObject(rig.name, rigs);

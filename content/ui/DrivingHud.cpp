@@ -400,7 +400,8 @@ void BuildDrivingHud(eng::SceneObject& canvas, MainManager& manager, const Drivi
 
     // The steering wheel: the left thumb turns it around its centre, which is also where the
     // finger angle is measured from.
-    eng::Image* wheelPicture = Picture(*schemes[1], "Steering Wheel", {0, 0}, {EDGE + 205, 245}, {410, 410},
+    // Its centre stays at (330, 330), where the bundled scripts put their fingers.
+    eng::Image* wheelPicture = Picture(*schemes[1], "Steering Wheel", {0, 0}, {330, 330}, {410, 410},
                                        {0.82f, 0.84f, 0.9f, 0.9f}, "steering wheel");
     wheelPicture->raycastTarget = true;
     wheelPicture->rectTransform()->pivot = {0.5f, 0.5f};
@@ -409,7 +410,7 @@ void BuildDrivingHud(eng::SceneObject& canvas, MainManager& manager, const Drivi
     wheel->autoSetupEvents = true;
     manager.steeringWheel = wheel;
     eng::Button* angleButton = MakeButton(
-        *schemes[1], "Steering Angle", "", {0, 0}, {EDGE, 480}, {430, 120},
+        *schemes[1], "Steering Angle", "", {0, 0}, {EDGE, 555}, {430, 120},
         [m] {
             if (MainManager* mm = m.Get()) mm->SetSteeringAngle();
         },
@@ -471,8 +472,8 @@ void BuildDrivingHud(eng::SceneObject& canvas, MainManager& manager, const Drivi
     eng::SceneObject* driftPanel = MakePanel(canvas, "Drift Panel", {0.5f, 1}, {0, -DRIFT_PANEL_TOP},
                                              {DRIFT_PANEL_WIDTH, DRIFT_PANEL_HEIGHT});
     driftPanel->GetComponent<eng::Panel>()->raycastTarget = false;
-    eng::Text* score = MakeText(*driftPanel, "Drift Score", "0,000 (5)", {0.5f, 1}, {0, -10}, {660, 88}, 72);
-    eng::Text* rating = MakeText(*driftPanel, "Drift Rating", "", {0.5f, 0}, {0, 12}, {660, 56}, 40, ACCENT);
+    eng::Text* score = MakeText(*driftPanel, "Drift Score", "0,000 (5)", {0.5f, 1}, {0, -6}, {660, 84}, 68);
+    eng::Text* rating = MakeText(*driftPanel, "Drift Rating", "", {0.5f, 0}, {0, 8}, {660, 52}, 38, ACCENT);
     eng::SceneObject* totals =
         MakePanel(canvas, "Drift Totals", {0, 1}, {EDGE, -EDGE}, {420, TOP_ROW_HEIGHT});
     totals->GetComponent<eng::Panel>()->raycastTarget = false;

@@ -39,7 +39,7 @@ constexpr float DASHBOARD_WIDTH = 420.0f, DASHBOARD_HEIGHT = 200.0f, DASHBOARD_B
 constexpr float RIGHT_CLUSTER_WIDTH = 600.0f;
 constexpr float LEFT_CLUSTER_WIDTH = 460.0f;
 constexpr float TOP_ROW_HEIGHT = 124.0f;
-constexpr float DRIFT_PANEL_TOP = 180.0f, DRIFT_PANEL_HEIGHT = 170.0f, DRIFT_PANEL_WIDTH = 700.0f;
+constexpr float DRIFT_PANEL_TOP = 164.0f, DRIFT_PANEL_HEIGHT = 156.0f, DRIFT_PANEL_WIDTH = 700.0f;
 }  // namespace hud
 
 // Builds the driving HUD on canvas for manager: the four control schemes, the one-shot

@@ -21,7 +21,6 @@ namespace content::ui {
 // shared settings table, so a value set in one scene is in range in the other.
 struct SettingsPageSpec {
     std::vector<std::string> graphics, antiAliasing, controls, resolutions, colorCorrection;
-    float drawDistanceMin = 100.0f, drawDistanceMax = 1000.0f;  // m
     // Called with each caption's label key ("Music", "DrawDistance", ...) and the text it is on.
     std::function<void(const std::string& key, eng::Text* text)> caption;
     // Called when a control changes, with the settings group it applies.
