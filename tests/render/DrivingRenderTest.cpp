@@ -51,11 +51,11 @@ bool LightGrey(const eng::Color& c) {
 }
 
 // HUD areas at the reference size (see the scene's layout).
-const Box DRIFT_PANEL = FromCanvas(610, 1080 - 220 - 180, 700, 180);
-const Box DASHBOARD = FromCanvas(580, 16, 760, 300);
-const Box GAS_PEDAL = FromCanvas(1560, 210, 210, 330);
-const Box WHEEL = FromCanvas(100, 100, 460, 460);
-const Box WHEEL_RIM_TOP = FromCanvas(150, 450, 360, 110);  // above the arrows of the button scheme
+const Box DRIFT_PANEL = FromCanvas(610, 1080 - 164 - 156, 700, 156);
+const Box DASHBOARD = FromCanvas(750, 20, 420, 200);
+const Box GAS_PEDAL = FromCanvas(1920 - 240, 40, 210, 320);
+const Box WHEEL = FromCanvas(125, 125, 410, 410);
+const Box WHEEL_RIM_TOP = FromCanvas(175, 462, 310, 70);  // above the arrows of the button scheme
 
 class DrivingRender : public render_test::RenderFixture {
   protected:

@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/store/Store.h"
 #include "game/driving/MainManager.h"
 #include "game/vehicle/VehicleController.h"
@@ -39,7 +40,11 @@ TEST_P(WorldBoundary, AMinuteFlatOutFromTheSpawnEndsInsideTheWorld) {
         rb->SetAngularVelocity(eng::Vec3(0.0f));
     }
     manager->GetAxis("Gas Active");
-    const float edge = 700.0f;  // half the grass square of the world layout
+    eng::SceneObject* grass = engine->Find("World/Grass Field");
+    ASSERT_NE(grass, nullptr);
+    auto* ground = grass->GetComponent<eng::MeshRenderer>();
+    ASSERT_NE(ground, nullptr);
+    const float edge = ground->worldBounds().extents.x;  // half the grass square
     float lowest = spawn.y, farthest = 0.0f, fastest = 0.0f;
     for (int second = 0; second < 60; ++second) {
         for (int f = 0; f < 60; ++f) {
