@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleEmitter.h"
+#include "engine/store/Store.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Scrollbar.h"
@@ -217,6 +218,12 @@ void BuildDriving(eng::Engine& engine) {
                              {&options.steeringAngles, "steeringAngles"},
                              {&options.handling, "handling"}}) {
         *list = lists[key].AsTextList(1);
+    }
+    // The handling presets are named in the code's words; their Turkish names come from the
+    // texts file, as the language is chosen before this scene opens.
+    if (engine.store().GetInt("Language") != 0 && texts.contains("listsTurkish")) {
+        std::vector<std::string> turkish = Strings(texts["listsTurkish"], "handling");
+        if (turkish.size() == options.handling.size()) options.handling = turkish;
     }
     BuildDrivingHud(*canvas, *manager, options, labels);
     BuildOnFoot(engine, *manager, *canvas, info.spawnPosition);

@@ -288,7 +288,7 @@ eng::SceneObject* BuildTuningPage(eng::SceneObject& canvas, MainManager& manager
 
 // The dashboard at the bottom centre between the thumbs' clusters: the rev gauge, the speed
 // digits with the gear above them, the speed gauge; the boost and fuel bars along the bottom.
-void BuildDashboard(eng::SceneObject& hudCanvas, MainManager& manager) {
+void BuildDashboard(eng::SceneObject& hudCanvas, MainManager& manager, LabelTable& labels) {
     eng::SceneObject* dash = MakePanel(hudCanvas, "Dashboard", {0.5f, 0}, {0, DASHBOARD_BOTTOM},
                                        {DASHBOARD_WIDTH, DASHBOARD_HEIGHT});
     dash->GetComponent<eng::Panel>()->raycastTarget = false;
@@ -312,7 +312,7 @@ void BuildDashboard(eng::SceneObject& hudCanvas, MainManager& manager) {
         MakeText(*digits, names[i], "0", {0.5f, 0.5f}, {(i - 1) * 52.0f, 0}, {52, 96}, 80);
     }
     manager.speedKMH = digits;
-    MakeText(*dash, "Speed Unit", "KM/H", {0.5f, 0}, {0, 32}, {140, 28}, 22, DIM);
+    labels.Set("SpeedUnit", MakeText(*dash, "Speed Unit", "KM/H", {0.5f, 0}, {0, 32}, {140, 28}, 22, DIM));
     manager.gear = MakeText(*dash, "Gear", "N", {0.5f, 1}, {0, -4}, {100, 46}, 42, ACCENT);
     auto bar = [&](const char* name, float x, Vec4 color) {
         Picture(*dash, std::string(name) + " Back", {0.5f, 0}, {x, 12}, {176, 14}, {0.1f, 0.1f, 0.14f, 1}, "",
@@ -465,7 +465,7 @@ void BuildDrivingHud(eng::SceneObject& canvas, MainManager& manager, const Drivi
         MakeButton(canvas, "Pause", "", {1, 1}, {-EDGE, -EDGE}, topSize, {}, 48, ACCENT);
     Picture(pauseButton->object(), "Icon", {0.5f, 0.5f}, {0, 0}, {80, 80}, DARK_LABEL, "pause");
 
-    BuildDashboard(canvas, manager);
+    BuildDashboard(canvas, manager, labels);
 
     // Drift: the pulsing panel with the running score and rating above the car, the scene totals
     // and the money pop-up at the top left.

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/store/Store.h"
+#include "game/driving/MainManager.h"
+#include "game/vehicle/VehicleController.h"
+#include "tests/support/GameFixture.h"
+
+using testing_support::GameFixture;
+
+namespace {
+
+std::string ReadScript(const std::string& name) {
+    const char* assets = std::getenv("SIDESLIP_ASSETS");
+    std::ifstream in(std::string(assets ? assets : "assets") + "/scripts/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class KeyboardDrive : public GameFixture {};
+
+// The bundled keyboard script from a fresh store: the keys drive the car off the spawn, the
+// on-screen controls go away without any setting changed, Escape pauses; a second Escape
+// resumes, and a finger on the screen brings the on-screen controls back.
+TEST_F(KeyboardDrive, KeysDriveFromAFreshStoreAndEscapePausesAndResumes) {
+    const std::string script = ReadScript("keyboard_drive.txt");
+    ASSERT_FALSE(script.empty());
+    Launch(TempPath("store.db"), "Start");
+    ASSERT_TRUE(RunScript(script, 60.0));
+    auto* m = engine->FindComponent<game::MainManager>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(m->mobileController) << "the keys took over from the on-screen controls";
+    EXPECT_FALSE(m->buttonUI.Get()->IsActiveSelf() || m->steeringUI.Get()->IsActiveSelf() ||
+                 m->automaticUI.Get()->IsActiveSelf() || m->accelerometerUI.Get()->IsActiveSelf());
+    const int storedControls = store().GetInt("Controls");
+    ASSERT_NE(m->spawnedVehicle.Get(), nullptr);
+    const eng::Vec3 p = m->spawnedVehicle.Get()->transform().position();
+    EXPECT_GT(p.z, -110.0f + 40.0f) << "W drove the car north from the spawn";
+    EXPECT_GT(p.x, 153.5f + 0.5f) << "D steered it right";
+    EXPECT_TRUE(m->pause);
+    ASSERT_NE(m->pausePanel.Get(), nullptr);
+    EXPECT_TRUE(m->pausePanel.Get()->IsActiveSelf());
+
+    ASSERT_TRUE(RunScript("key down escape\nwait 0.1\nkey up escape\nwait 0.5\n"));
+    EXPECT_FALSE(m->pause);
+    EXPECT_FALSE(m->pausePanel.Get()->IsActiveSelf());
+
+    ASSERT_TRUE(RunScript("touch down 3 960 900\nwait 0.1\ntouch up 3 960 900\nwait 0.1\n"));
+    EXPECT_TRUE(m->mobileController) << "a finger brings the on-screen controls back";
+    EXPECT_EQ(store().GetInt("Controls"), storedControls) << "the device switch stores nothing";
+}
+
+}  // namespace
