@@ -65,8 +65,9 @@ void BuildScene(Engine& engine, int cars, Camera*& camera, SceneObject*& first) 
     }
 }
 
-Result Measure(int width, int height, int cars, int frames) {
+Result Measure(int width, int height, int cars, int frames, int level = 2) {
     Engine engine;
+    engine.quality.SetQualityLevel(level);
     engine.quality.antiAliasing = 0;
     engine.quality.shadows = true;
     WindowConfig config;
@@ -153,5 +154,16 @@ int main(int argc, char** argv) {
     for (const Result& r : results) within = within && r.cpuMs <= 2.0 && r.drawCalls + r.guiCalls <= 250.0;
     std::printf("budget (2 ms of our renderer's CPU time, 250 draw calls per frame): %s\n",
                 within ? "kept" : "EXCEEDED");
+    // The "Graphics" setting: the same view at each quality level (shadow map 512, 1024 and
+    // 2048 texels and its reach, small props drawn to 90 m, 200 m or the far plane, a third,
+    // two thirds or all of the particles).
+    std::printf("\nQuality levels at 1280x720 with 13 cars\n%-8s %8s %12s %12s %11s %9s %10s\n", "level",
+                "fps", "our cpu ms", "driver ms", "draw calls", "shadow", "renderers");
+    const char* names[3] = {"low", "medium", "high"};
+    for (int level = 0; level < 3; ++level) {
+        const Result r = Measure(1280, 720, 13, frames, level);
+        std::printf("%-8s %8.1f %12.3f %12.3f %11.2f %9.1f %10.1f\n", names[level], r.fps, r.cpuMs,
+                    r.driverMs, r.drawCalls, r.shadowCalls, r.renderers);
+    }
     return 0;
 }

@@ -42,7 +42,23 @@ struct ThreadClock {
 using Clock = ThreadClock;
 
 constexpr int MAX_LIGHTS = 8;
-constexpr int SHADOW_SIZE = 2048;
+constexpr int SHADOW_SIZE = 2048;  // texels on a side at the highest quality level
+
+// What the quality level (the "Graphics" setting: 0 low, 1 medium, 2 high) costs and shows:
+// the shadow map's size and reach, how far small props (under SMALL_PROP metres across) are
+// drawn, and the share of particles drawn.
+struct QualityLook {
+    int shadowSize;
+    float shadowReach;        // share of the scene's shadow distance
+    float smallPropDistance;  // metres
+    float particleShare;      // 0..1
+};
+constexpr QualityLook QUALITY_LOOKS[] = {
+    {512, 0.5f, 90.0f, 0.35f},
+    {1024, 0.75f, 200.0f, 0.65f},
+    {SHADOW_SIZE, 1.0f, 1.0e9f, 1.0f},
+};
+constexpr float SMALL_PROP = 1.5f;
 constexpr int SWEEP_FRAMES = 300;
 
 enum class ShaderKind : int { Standard = 0, Unlit = 1 };
@@ -257,6 +273,10 @@ struct Renderer::Impl {
     int targetW = 0, targetH = 0, targetSamples = -1;
 
     GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = SHADOW_SIZE;
+    QualityLook look = QUALITY_LOOKS[2];
+    // Takes the engine's quality level for this frame; resizes the shadow map when it changes.
+    void ApplyQuality();
 
     GLuint spriteVao = 0, spriteVbo = 0, spriteEbo = 0;
     std::size_t spriteQuadCapacity = 0;
@@ -531,6 +551,10 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
         if (!(cam.cullingMask & (1u << (static_cast<unsigned>(r->layer) & 31u)))) continue;
         BoundingBox wb = r->worldBounds();
         if (!frustum.Visible(wb)) continue;
+        if (look.smallPropDistance < cam.farClipPlane &&
+            std::max({wb.extents.x, wb.extents.y, wb.extents.z}) * 2.0f < SMALL_PROP &&
+            glm::distance(wb.center, cam.transform().position()) > look.smallPropDistance)
+            continue;
         r->MarkVisible(frame);
         ++stats.visibleRenderers;
         const Mat4& model = r->transform().localToWorldMatrix();
@@ -984,7 +1008,8 @@ void Renderer::Impl::SetShading(GLuint p, const Camera& cam, const RenderSetting
     glUniform1i(glGetUniformLocation(p, "uShadowMap"), 1);
     glUniform1f(glGetUniformLocation(p, "uShadowOn"), static_cast<float>(shadowMode));
     glUniform1f(glGetUniformLocation(p, "uShadowStrength"), shadowStrength);
-    glUniform2f(glGetUniformLocation(p, "uShadowTexel"), 1.0f / SHADOW_SIZE, 1.0f / SHADOW_SIZE);
+    glUniform2f(glGetUniformLocation(p, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize),
+                1.0f / static_cast<float>(shadowSize));
 }
 
 void Renderer::Impl::SetLights(GLuint p, RenderWorld& world, const Camera& cam) {
@@ -1050,13 +1075,13 @@ void Renderer::Impl::DrawShadowMap(RenderWorld& world, const Camera& cam, const 
 
     // An orthographic box around the first part of the view, snapped to whole texels so
     // shadows do not crawl as the camera moves.
-    float dist = std::clamp(rs.shadowDistance, 5.0f, 500.0f);
+    float dist = std::clamp(rs.shadowDistance * look.shadowReach, 5.0f, 500.0f);
     float radius = dist * 0.6f;
     Vec3 center = cam.transform().position() + cam.transform().forward() * (dist * 0.45f);
     Vec3 up = std::abs(sunDir.y) > 0.99f ? kForward : kUp;
     Mat4 lightView = glm::lookAtLH(Vec3(0.0f), sunDir, up);
     Vec3 lc = Vec3(lightView * Vec4(center, 1.0f));
-    float texel = 2.0f * radius / SHADOW_SIZE;
+    float texel = 2.0f * radius / static_cast<float>(shadowSize);
     lc.x = std::floor(lc.x / texel) * texel;
     lc.y = std::floor(lc.y / texel) * texel;
     float depthRange = 400.0f;
@@ -1072,7 +1097,7 @@ void Renderer::Impl::DrawShadowMap(RenderWorld& world, const Camera& cam, const 
 
     DriverScope d(driver);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, SHADOW_SIZE, SHADOW_SIZE);
+    glViewport(0, 0, shadowSize, shadowSize);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -1319,7 +1344,12 @@ void Renderer::Impl::DrawParticlesAndFlares(RenderWorld& world, const Camera& ca
         std::size_t first = spriteVerts.size() / 4;
         const Mat4& em = e->emitterMatrix();
         bool local = e->simulationSpace == ParticleSpace::Local;
+        float share = 0.0f;
         for (const ParticleEmitter::Particle& p : e->particles()) {
+            // Lower quality levels draw an even share of the particles.
+            share += look.particleShare;
+            if (share < 1.0f) continue;
+            share -= 1.0f;
             float t = std::clamp(p.age / std::max(p.lifetime, 1e-4f), 0.0f, 1.0f);
             Color col = p.color * Color::Lerp(Color::White(), e->endColor, t) * tint;
             float size = p.size * (1.0f + (e->endSize - 1.0f) * t) * 0.5f;
@@ -1591,10 +1621,26 @@ int Renderer::samples() const {
     return impl_ ? std::max(impl_->targetSamples, 0) : 0;
 }
 
+void Renderer::Impl::ApplyQuality() {
+    const int level = std::clamp(engine.quality.level, 0, static_cast<int>(std::size(QUALITY_LOOKS)) - 1);
+    look = QUALITY_LOOKS[level];
+    if (look.shadowSize == shadowSize || !shadowTex) return;
+    shadowSize = look.shadowSize;
+    DriverScope d(driver);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void Renderer::Render() {
     if (!impl_) return;
     Impl& m = *impl_;
     auto start = Clock::now();
+    m.ApplyQuality();
     m.stats = RenderStats{};
     m.driver = DriverClock{};
     ++m.frame;
