@@ -386,9 +386,17 @@ TEST_F(UiEventsTest, DropdownOpensAListAboveEverythingAndPicks) {
     ASSERT_TRUE(d->expanded());
     SceneObject* row = d->list()->Find("Option 2");
     ASSERT_NE(row, nullptr);
-    // Rows stack below the dropdown at its width and height.
+    // Rows stack below the dropdown at its width and height, a line of the list's back
+    // between neighbours.
     const Rect r = row->GetComponent<RectTransform>()->ScreenBounds();
-    EXPECT_NEAR(r.y, 540 + 200 - 30 - 180, 0.01f);
+    EXPECT_NEAR(r.y, 540 + 200 - 30 - 180 + 1, 0.01f);
+    // The list hides what lies under it and its texts are light on dark: readable.
+    SceneObject* back = d->list()->Find("List Back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_FLOAT_EQ(back->GetComponent<Image>()->color.a, 1.0f);
+    EXPECT_FLOAT_EQ(row->GetComponent<Image>()->color.a, 1.0f);
+    const Text* label = row->Find("Text")->GetComponent<Text>();
+    EXPECT_GT(label->color.r + label->color.g + label->color.b, 2.0f);
     EXPECT_NEAR(r.width, 300, 0.01f);
     EXPECT_EQ(ui().RaycastTop(r.center()), row);
 
