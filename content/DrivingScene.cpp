@@ -221,8 +221,10 @@ void BuildDriving(eng::Engine& engine) {
     }
     // The handling presets are named in the code's words; their Turkish names come from the
     // texts file, as the language is chosen before this scene opens.
-    if (engine.store().GetInt("Language") != 0 && texts.contains("listsTurkish")) {
-        std::vector<std::string> turkish = Strings(texts["listsTurkish"], "handling");
+    const std::vector<std::string> turkishHandling =
+        texts.Optional("listsTurkish").Optional("handling").AsTextList(1);
+    if (engine.store().GetInt("Language") != 0) {
+        const std::vector<std::string>& turkish = turkishHandling;
         if (turkish.size() == options.handling.size()) options.handling = turkish;
     }
     BuildDrivingHud(*canvas, *manager, options, labels);
