@@ -62,15 +62,61 @@ class GarageUiState : public eng::Component {
         int decimals = 2;
         std::string unit;
     };
+    struct Feature {
+        eng::Ref<eng::Image> image;
+        eng::Ref<eng::Text> label;
+        std::string name;
+    };
+    // A paint item's swatch: cells sampled from the shown car's paint texture of that item.
+    struct PaintSwatch {
+        int item = 0;
+        std::vector<eng::Ref<eng::Image>> cells;  // PAINT_CELLS_X per row, rows from the top
+    };
+    static constexpr int PAINT_CELLS_X = 6, PAINT_CELLS_Y = 4;
+    static constexpr float REFUSAL_SECONDS = 2.5f;
     eng::Ref<GarageManager> manager;
     eng::Ref<eng::Button> drive;
     eng::Ref<eng::Text> driveLabel;
     std::vector<Item> items;
     std::vector<Readout> readouts;
+    std::vector<Feature> features;
+    std::vector<PaintSwatch> paints;
+    // Shown when the item is bought, in place of its price tag.
+    std::vector<std::pair<eng::Ref<eng::SceneObject>, eng::Ref<eng::SceneObject>>> owned;  // tag, label
+    eng::Ref<eng::SceneObject> refusal;  // the red "not enough money" note
+
+    // After a purchase attempt: a refusal for want of money shows the note for a while.
+    void AfterPurchase() {
+        GarageManager* m = manager.Get();
+        if (!m || m->lastPurchase() != GarageManager::PurchaseResult::NotEnoughMoney) return;
+        refusalLeft_ = REFUSAL_SECONDS;
+        if (eng::SceneObject* r = refusal.Get()) r->SetActive(true);
+    }
 
     void OnFrame() override {
         GarageManager* m = manager.Get();
         if (!m) return;
+        if (refusalLeft_ > 0.0f) {
+            refusalLeft_ -= engine().time.unscaledFrameTime;
+            if (refusalLeft_ <= 0.0f)
+                if (eng::SceneObject* r = refusal.Get()) r->SetActive(false);
+        }
+        for (const Feature& f : features) {
+            const bool open = m->activeFeature == f.name;
+            if (eng::Image* img = f.image.Get()) img->color = open ? ACCENT : BUTTON;
+            if (eng::Text* t = f.label.Get()) t->color = open ? DARK_TEXT : WHITE;
+        }
+        for (size_t i = 0; i < owned.size(); ++i) {
+            const auto& [tag, label] = owned[i];
+            eng::SceneObject* l = label.Get();
+            if (!l) continue;
+            l->SetActive(tag && !tag->IsActiveSelf());
+            // Dark on the selected (amber) tile, amber on the others.
+            const eng::Image* tile = i < items.size() ? items[i].image.Get() : nullptr;
+            if (auto* t = l->GetComponent<eng::Text>())
+                t->color = tile && tile->color == ACCENT ? DARK_TEXT : ACCENT;
+        }
+        RecolourPaints(*m);
         if (eng::Button* d = drive.Get()) {
             // A car that is not bought yet can be looked at but not driven.
             const int i = m->selectedCarIndex;
@@ -100,6 +146,33 @@ class GarageUiState : public eng::Component {
             t->text = (scaled < 0 ? "-" : "") + digits + r.unit;
         }
     }
+
+  private:
+    void RecolourPaints(GarageManager& m) {
+        const game::ModificationController* mods = m.modificationController.Get();
+        if (!mods || mods == paintedFor_ || paints.empty()) return;
+        paintedFor_ = mods;
+        for (const PaintSwatch& p : paints) {
+            const eng::Texture* tex = p.item < static_cast<int>(mods->paintTextures.size())
+                                          ? mods->paintTextures[static_cast<size_t>(p.item)].get()
+                                          : nullptr;
+            for (size_t c = 0; c < p.cells.size(); ++c) {
+                eng::Image* cell = p.cells[c].Get();
+                if (!cell) continue;
+                if (!tex || tex->width() <= 0 || tex->height() <= 0) {
+                    cell->color = eng::Vec4(0.6f, 0.6f, 0.6f, 1.0f);
+                    continue;
+                }
+                const int cx = static_cast<int>(c) % PAINT_CELLS_X, cy = static_cast<int>(c) / PAINT_CELLS_X;
+                const int x = (2 * cx + 1) * tex->width() / (2 * PAINT_CELLS_X);
+                const int y = tex->height() - 1 - (2 * cy + 1) * tex->height() / (2 * PAINT_CELLS_Y);
+                cell->color = tex->GetPixel(x, y).WithAlpha(1.0f).ToVec4();
+            }
+        }
+    }
+
+    const game::ModificationController* paintedFor_ = nullptr;
+    float refusalLeft_ = 0.0f;
 };
 
 // Every translatable label with its two texts, collected for the manager.
@@ -359,6 +432,7 @@ void BuildGarage(eng::Engine& e) {
 
     auto* state = managerObject->AddComponent<GarageUiState>();
     state->manager = m;
+    eng::Ref<GarageUiState> stateRef(state);
 
     eng::SceneObject* canvas = MakeCanvas(e, "Canvas");
     eng::SceneObject* modalCanvas = MakeCanvas(e, "Modal Canvas", 10);
@@ -390,6 +464,14 @@ void BuildGarage(eng::Engine& e) {
     eng::SceneObject* purchasePanel = Modal(*modalCanvas, "Purchase Panel", {820, 440}, purchaseBox);
     eng::SceneObject* infoBox = nullptr;
     eng::SceneObject* infoPanel = Modal(*modalCanvas, "Info Panel", {760, 640}, infoBox);
+    // A refused purchase says why, in red, over everything but the opening page.
+    eng::SceneObject* refusal =
+        MakePanel(*modalCanvas, "Refusal", {0.5f, 0.5f}, {0, 300}, {760, 120}, PANEL_SOLID, 24);
+    refusal->GetComponent<eng::Panel>()->raycastTarget = false;
+    tr.Add(MakeText(*refusal, "Refusal Text", "", {0.5f, 0.5f}, {0, 0}, {720, 100}, 48, RED),
+           "NotEnoughMoney");
+    refusal->SetActive(false);
+    state->refusal = refusal;
     eng::SceneObject* darkPage = MakeFullPanel(*overlayCanvas, "Dark Page", PANEL_SOLID);
     tr.Add(MakeText(*darkPage, "Garage Title", "", {0.5f, 0.5f}, {0, 0}, {1000, 160}, 110, ACCENT),
            "GarageTitle");
@@ -440,7 +522,12 @@ void BuildGarage(eng::Engine& e) {
         eng::Slider* s =
             PlacedSlider(*info, i == 0 ? "Top Speed Bar" : "Torque Bar", {0.5f, 1},
                          {0, i == 0 ? -152.0f : -252.0f}, {510, 26}, 0.0f, i == 0 ? 400.0f : 5000.0f);
-        s->interactable = false;  // figures, not controls
+        s->interactable = false;  // figures, not controls: a bar without a knob
+        if (eng::RectTransform* knob = s->handleRect.Get()) knob->object().SetActive(false);
+        if (eng::RectTransform* fill = s->fillRect.Get())
+            if (auto* img = fill->GetComponent<eng::Image>()) img->color = ACCENT;
+        if (eng::SceneObject* back = s->object().Find("Background"))
+            if (auto* img = back->GetComponent<eng::Image>()) img->color = {0.16f, 0.18f, 0.24f, 1.0f};
         m->performanceSliders.emplace_back(s);
     }
     MakeButton(
@@ -457,8 +544,9 @@ void BuildGarage(eng::Engine& e) {
         80);
     eng::Button* buy = MakeButton(
         *mainMenu, "Buy", "", {0.5f, 0}, {-560, 40}, {380, 150},
-        [mref] {
+        [mref, stateRef] {
             if (mref) mref->WantingToBuyTheVehicle();
+            if (stateRef) stateRef->AfterPurchase();
         },
         40, ACCENT);
     tr.Add(MakeText(buy->object(), "Buy Label", "", {0.5f, 1}, {0, -12}, {340, 50}, 34, DARK_TEXT),
@@ -515,7 +603,7 @@ void BuildGarage(eng::Engine& e) {
                 if (mref) mref->ToggleFeature(feature);
             },
             20);
-        tr.Label(open, feature);
+        state->features.push_back({open->GetComponent<eng::Image>(), tr.Label(open, feature), feature});
         eng::SceneObject* marker =
             MakePanel(open->object(), "Lock Marker", {1, 1}, {-6, -6}, {30, 30}, RED, 15);
         marker->GetComponent<eng::Panel>()->raycastTarget = false;
@@ -558,9 +646,10 @@ void BuildGarage(eng::Engine& e) {
     eng::Ref<eng::Text> purchaseItemRef(purchaseItem);
     eng::Button* confirm = MakeButton(
         *purchaseBox, "Confirm", "CONFIRM", {0.5f, 0}, {-190, 40}, {340, 130},
-        [mref, purchaseRef] {
+        [mref, purchaseRef, stateRef] {
             if (mref) mref->WantingToBuyTheModificationCheck();
             if (purchaseRef) purchaseRef->SetActive(false);
+            if (stateRef) stateRef->AfterPurchase();
         },
         40, ACCENT);
     tr.Label(confirm, "ConfirmLabel");
@@ -577,8 +666,14 @@ void BuildGarage(eng::Engine& e) {
     // One panel per feature, on the right; the first eight sell items.
     for (size_t f = 0; f < FEATURES.size(); ++f) {
         const std::string& feature = FEATURES[f];
-        eng::SceneObject* panel = MakePanel(*canvas, feature, {1, 0.5f}, {-40, 20}, {640, 720});
-        tr.Add(MakeText(*panel, feature + " Title", "", {0.5f, 1}, {0, -18}, {600, 64}, 44, ACCENT), feature);
+        // Item panels are two tiles wide, so the car's nose stays in view beside them.
+        const bool sells = static_cast<int>(f) < ITEM_KINDS;
+        const Vec2 panelSize = sells ? Vec2(450, 780) : Vec2(640, 720);
+        eng::SceneObject* panel =
+            MakePanel(*canvas, feature, {1, 0.5f}, {-40, sells ? -30.0f : 20.0f}, panelSize);
+        tr.Add(
+            MakeText(*panel, feature + " Title", "", {0.5f, 1}, {0, -18}, {panelSize.x - 40, 64}, 44, ACCENT),
+            feature);
         m->modificationPanels.emplace_back(panel);
         panel->SetActive(false);
         if (static_cast<int>(f) >= ITEM_KINDS) continue;
@@ -586,10 +681,10 @@ void BuildGarage(eng::Engine& e) {
         for (int k = 0; k < ITEMS_PER_KIND; ++k) {
             const int lock = ITEMS_PER_KIND * kind + k;
             const std::string typeText = GarageManager::ItemTypeTexts()[static_cast<size_t>(kind)];
-            const Vec2 at{20.0f + 205.0f * static_cast<float>(k % 3),
-                          -100.0f - 200.0f * static_cast<float>(k / 3)};
+            const Vec2 at{25.0f + 205.0f * static_cast<float>(k % 2),
+                          -90.0f - 172.0f * static_cast<float>(k / 2)};
             eng::Button* item = MakeButton(
-                *panel, feature + " " + std::to_string(k + 1), "", {0, 1}, at, {190, 180},
+                *panel, feature + " " + std::to_string(k + 1), "", {0, 1}, at, {195, 162},
                 [mref, purchaseRef, purchaseItemRef, kind, k, lock, typeText] {
                     GarageManager* g = mref.Get();
                     if (!g) return;
@@ -618,6 +713,25 @@ void BuildGarage(eng::Engine& e) {
                 eng::SceneObject* chip =
                     MakePanel(item->object(), "Swatch", {0.5f, 0.5f}, {0, 10}, {96, 64}, c.ToVec4(), 12);
                 chip->GetComponent<eng::Panel>()->raycastTarget = false;
+            } else if (kind == 0) {
+                // The paint pattern itself, sampled from the shown car's texture of this item.
+                eng::SceneObject* chip =
+                    MakePanel(item->object(), "Swatch", {0.5f, 0.5f}, {0, 10}, {108, 72}, PANEL_SOLID, 6);
+                chip->GetComponent<eng::Panel>()->raycastTarget = false;
+                GarageUiState::PaintSwatch paint{k, {}};
+                constexpr int NX = GarageUiState::PAINT_CELLS_X, NY = GarageUiState::PAINT_CELLS_Y;
+                for (int cy = 0; cy < NY; ++cy) {
+                    for (int cx = 0; cx < NX; ++cx) {
+                        eng::SceneObject* cell = MakePanel(*chip, "Cell", {0, 1},
+                                                           {4.0f + 100.0f / NX * static_cast<float>(cx),
+                                                            -4.0f - 64.0f / NY * static_cast<float>(cy)},
+                                                           {100.0f / NX, 64.0f / NY}, WHITE, 0);
+                        auto* img = cell->GetComponent<eng::Panel>();
+                        img->raycastTarget = false;
+                        paint.cells.emplace_back(img);
+                    }
+                }
+                state->paints.push_back(std::move(paint));
             }
             eng::SceneObject* tag =
                 MakePanel(item->object(), "Price Tag", {0.5f, 0}, {0, 10}, {166, 46}, PANEL_SOLID, 12);
@@ -625,6 +739,10 @@ void BuildGarage(eng::Engine& e) {
             m->modificationPriceText.emplace_back(
                 MakeText(*tag, "Price", "", {0.5f, 0.5f}, {0, 0}, {160, 44}, 30, GREEN));
             m->unlockButtons.emplace_back(tag);
+            eng::Text* ownedLabel = tr.Add(
+                MakeText(item->object(), "Owned", "", {0.5f, 0}, {0, 10}, {166, 46}, 28, ACCENT), "Owned");
+            ownedLabel->object().SetActive(false);
+            state->owned.emplace_back(tag, &ownedLabel->object());
             state->items.push_back({item->GetComponent<eng::Image>(), kind, k});
         }
     }
