@@ -229,6 +229,8 @@ void BuildDriving(eng::Engine& engine) {
     }
     BuildDrivingHud(*canvas, *manager, options, labels);
     BuildOnFoot(engine, *manager, *canvas, info.spawnPosition);
+    // The walker's exit button joins the top row, left of the one-shot controls.
+    if (eng::SceneObject* exit = canvas->Find("Exit Vehicle")) PlaceInTopRow(*exit, 7);
     // The dark page stays above everything while the scene opens.
     if (eng::SceneObject* dark = manager->darkPage.Get()) dark->transform().SetAsLastSibling();
     for (size_t k = 0; k < labels.names.size(); ++k) {

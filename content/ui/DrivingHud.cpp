@@ -379,6 +379,13 @@ class HudKeys : public eng::Component {
 
 }  // namespace
 
+void PlaceInTopRow(eng::SceneObject& control, int slot) {
+    // Corner buttons 144 apart; a wider gap between hide and the one-shot controls.
+    const float x = -EDGE - 144.0f * static_cast<float>(slot) - (slot >= 2 ? 26.0f : 0.0f);
+    Place(control, {1, 1}, {x, -EDGE}, {130, TOP_ROW_HEIGHT});
+    if (eng::SceneObject* label = control.Find("Text")) Fill(*label);
+}
+
 void BuildDrivingHud(eng::SceneObject& canvas, MainManager& manager, const DrivingLists& lists,
                      LabelTable& labels) {
     const ManagerRef m(&manager);

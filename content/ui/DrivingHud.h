@@ -42,6 +42,11 @@ constexpr float TOP_ROW_HEIGHT = 124.0f;
 constexpr float DRIFT_PANEL_TOP = 164.0f, DRIFT_PANEL_HEIGHT = 156.0f, DRIFT_PANEL_WIDTH = 700.0f;
 }  // namespace hud
 
+// Puts a control of another part of the scene into the top row of one-shot buttons: slot 0 is
+// the pause button at the right corner, 1 hide, 2 to 6 the one-shot controls, 7 the next one
+// to their left.
+void PlaceInTopRow(eng::SceneObject& control, int slot);
+
 // Builds the driving HUD on canvas for manager: the four control schemes, the one-shot
 // buttons, the dashboard, the drift panels, the pause panel with its settings and tuning
 // pages, and the dark opening page; sets the manager's widget fields and the graphics that
