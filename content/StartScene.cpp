@@ -3,6 +3,7 @@
 
 #include "content/DataFile.h"
 #include "content/Scenes.h"
+#include "content/ui/Backdrop.h"
 #include "content/ui/UiKit.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -43,10 +44,9 @@ void BuildStart(eng::Engine& engine) {
     engine.CreateObject("DeviceDataSender")->AddComponent<game::DeviceDataSender>();
 
     eng::SceneObject* canvas = MakeCanvas(engine, "Canvas");
-    MakeFullPanel(*canvas, "Background", {0.07f, 0.09f, 0.16f, 1.0f});
-    eng::SceneObject* glow =
-        MakePanel(*canvas, "Horizon", {0.5f, 0.0f}, {0, 0}, {1920, 360}, {0.55f, 0.28f, 0.16f, 0.55f}, 0);
-    glow->GetComponent<eng::Panel>()->raycastTarget = false;
+    eng::SceneObject* background = MakeFullPanel(*canvas, "Background", {0.07f, 0.09f, 0.16f, 1.0f});
+    background->GetComponent<eng::Panel>()->raycastTarget = false;
+    MakeDuskCity(*background);
 
     std::vector<eng::Text*> labels(labelNames.size(), nullptr);
     auto label = [&](const std::string& name, eng::Text* t) {
@@ -55,7 +55,11 @@ void BuildStart(eng::Engine& engine) {
         }
     };
     label("Title", MakeText(*canvas, "Title", "SIDESLIP", {0.5f, 1.0f}, {0, -110}, {1200, 180}, 140, ACCENT));
-    label("Hint", MakeText(*canvas, "Hint", "", {0.5f, 1.0f}, {0, -315}, {1400, 60}, 36, DIM));
+    // A plate under the hint keeps it readable over the lit windows of the backdrop.
+    MakePanel(*canvas, "Hint Plate", {0.5f, 1.0f}, {0, -310}, {1100, 70}, PANEL, 20)
+        ->GetComponent<eng::Panel>()
+        ->raycastTarget = false;
+    label("Hint", MakeText(*canvas, "Hint", "", {0.5f, 1.0f}, {0, -315}, {1400, 60}, 36, WHITE));
 
     // Loading bar, shown first and again while a scene is being opened.
     eng::SceneObject* loading = MakePanel(*canvas, "Loading Panel", {0.5f, 0.5f}, {0, -60}, {1000, 220});
