@@ -229,10 +229,17 @@ void BuildDriving(eng::Engine& engine) {
     }
     BuildDrivingHud(*canvas, *manager, options, labels);
     BuildOnFoot(engine, *manager, *canvas, info.spawnPosition);
-    // The walker's exit button joins the top row, left of the one-shot controls.
+    // The walker's exit button joins the top row, left of the one-shot controls; its buttons
+    // speak the player's language; the pause panel, its pages and the dark page stay on top.
     if (eng::SceneObject* exit = canvas->Find("Exit Vehicle")) PlaceInTopRow(*exit, 7);
-    // The dark page stays above everything while the scene opens.
-    if (eng::SceneObject* dark = manager->darkPage.Get()) dark->transform().SetAsLastSibling();
+    for (const auto& [path, key] : {std::pair{"Exit Vehicle/Text", "HudExitCar"},
+                                    {"Enter Vehicle/Text", "HudEnterCar"},
+                                    {"Walking UI/Jump/Text", "HudJump"},
+                                    {"Walking UI/Run/Text", "HudRun"},
+                                    {"Walking UI/Crouch/Text", "HudCrouch"}}) {
+        if (eng::SceneObject* o = canvas->Find(path)) labels.Set(key, o->GetComponent<eng::Text>());
+    }
+    RaisePages(*manager);
     for (size_t k = 0; k < labels.names.size(); ++k) {
         if (labels.texts[k].empty()) eng::Log::Warning("Driving scene has no label named " + labels.names[k]);
         if (k >= english.size() || k >= turkish.size()) {

@@ -386,6 +386,14 @@ void PlaceInTopRow(eng::SceneObject& control, int slot) {
     if (eng::SceneObject* label = control.Find("Text")) Fill(*label);
 }
 
+void RaisePages(MainManager& manager) {
+    eng::SceneObject* canvas = manager.canvas.Get();
+    if (!canvas) return;
+    for (const char* name : {"Pause Panel", "Settings Panel", "Tuning Panel", "Dark Page"}) {
+        if (eng::SceneObject* o = canvas->Find(name)) o->transform().SetAsLastSibling();
+    }
+}
+
 void BuildDrivingHud(eng::SceneObject& canvas, MainManager& manager, const DrivingLists& lists,
                      LabelTable& labels) {
     const ManagerRef m(&manager);

@@ -47,6 +47,10 @@ constexpr float DRIFT_PANEL_TOP = 164.0f, DRIFT_PANEL_HEIGHT = 156.0f, DRIFT_PAN
 // to their left.
 void PlaceInTopRow(eng::SceneObject& control, int slot);
 
+// Puts the pause panel, its settings and tuning pages and the dark opening page back above
+// widgets other parts of the scene added to the canvas later.
+void RaisePages(game::MainManager& manager);
+
 // Builds the driving HUD on canvas for manager: the four control schemes, the one-shot
 // buttons, the dashboard, the drift panels, the pause panel with its settings and tuning
 // pages, and the dark opening page; sets the manager's widget fields and the graphics that
