@@ -479,6 +479,8 @@ void VehicleController::Engine() {
     const float limit = tables ? gearSpeed[static_cast<size_t>(g + 1)] : 0.0f;
     const float divisor = std::max(gearTorqueCurve.Evaluate(static_cast<float>(g)), 1e-3f);
     const float torque = driveType == DriveType::RearWheelDrive ? engineTorque : engineTorque / 1.5f;
+    // Without the differential nothing writes the ratio, which starts at 0: the drive is whole.
+    const float share = useDifferential ? differentialRatio : 1.0f;
     for (const auto& w : DrivenWheels()) {
         eng::PhysicsWheel* pw = WheelOf(w);
         if (!pw) continue;
@@ -489,7 +491,7 @@ void VehicleController::Engine() {
             motor =
                 (carSpeed < maxReverseSpeed && wheelSpeed < limit) ? 0.5f * engineTorque * motorInput : 0.0f;
         } else {
-            motor = Clamp01(motorInput * differentialRatio) * torque / divisor;
+            motor = Clamp01(motorInput * share) * torque / divisor;
         }
         pw->motorTorque = eng::math::Finite(motor);
     }
