@@ -24,4 +24,4 @@ handling: build
 	build/bench/handling_report
 
 clean:
-	rm -rf build build-ci build-release
+	rm -rf build build-ci build-release build-asan

@@ -1,5 +1,8 @@
 #include "tests/render/RenderFixture.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +34,27 @@ int Picture::DistinctColors() const {
     return static_cast<int>(seen.size());
 }
 
+namespace {
+
+// The leak checker names a library only while it is loaded when the process ends; the GL
+// driver goes with the window, and its allocations would then be reported without a name that
+// the sanitizer suppressions could match. So in sanitizer builds every library loaded once a
+// window is open stays loaded.
+void KeepLoadedLibraries() {
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0] == '/') {
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+#endif
+}
+
+}  // namespace
+
 void RenderFixture::SetUp() {
     Log::SetEcho(false);
     engine = std::make_unique<Engine>();
@@ -53,6 +77,7 @@ bool RenderFixture::Open(int width, int height) {
     host = WindowHost::Open(*engine, c, error);
     if (!host) ADD_FAILURE() << "a display exists but no window opened: " << error;
     if (!host) return false;
+    KeepLoadedLibraries();
     engine->Module<Automation>().RegisterCommand(
         "screenshot", [this](const std::vector<std::string>&, const std::string& rest) {
             std::string path = ShotPath(rest);
