@@ -163,7 +163,7 @@ void BuildOnFoot(eng::Engine& engine, MainManager& manager, eng::SceneObject& ca
     Mover(*tp);
     auto* tpPlayer = ClipFigure(*tp, {},
                                 {clips.idle, clips.walk, clips.trot, clips.run, clips.crouch,
-                                 clips.crouchWalk, clips.jump, clips.fall});
+                                 clips.crouchWalk, clips.jump, clips.fall, clips.land});
     engine.CreateObject("Look Point", tpRoot);
 
     // 2: the orbit camera; the switcher points it at whichever walker is in use.
@@ -188,6 +188,7 @@ void BuildOnFoot(eng::Engine& engine, MainManager& manager, eng::SceneObject& ca
     tpWalker->fallAnimation = clips.fall;
     tpWalker->crouchAnimation = clips.crouch;
     tpWalker->crouchRunAnimation = clips.crouchWalk;
+    tpWalker->landAnimation = clips.land;
     // The clips are keyed for their own speeds: let them run fast enough to keep the feet planted.
     tpWalker->walkMaxAnimationSpeed = tpWalker->walkSpeed / WALK_CLIP_SPEED;
     tpWalker->runMaxAnimationSpeed = tpWalker->trotSpeed / TROT_CLIP_SPEED;
@@ -281,10 +282,13 @@ void BuildOnFoot(eng::Engine& engine, MainManager& manager, eng::SceneObject& ca
         walker->crouchRunAnimation = clips.crouchWalk;
     }
 
-    eng::SceneObject* respawn = engine.CreateObject("Respawn Position");
+    // The respawn point rides with the car (the car's spawn point becomes its child when it is
+    // spawned): a walker that falls out of the world comes back a few steps behind its car,
+    // wherever the car was left, instead of at the start far from it.
+    eng::SceneObject* respawn = engine.CreateObject("Respawn Position", manager.characterSpawnPosition.Get());
     respawn->transform().SetPosition(spawn);
     eng::SceneObject* point = engine.CreateObject("Respawn Point", respawn);
-    point->transform().SetLocalPosition({-4.0f, 0.5f, -3.0f});
+    point->transform().SetLocalPosition({0.0f, 0.5f, -7.0f});
 
     switcher->firstPersonMode = false;
     switcher->firstPersonController = fpRoot;

@@ -122,7 +122,12 @@ void CharacterManager::FallCheck() {
     // between the fall and the respawn point.
     eng::CharacterMover* mover = walker->GetComponent<eng::CharacterMover>();
     if (mover) mover->SetEnabled(false);
-    walker->transform().SetPositionAndRotation(point.position(), point.rotation());
+    // Only the point's heading is taken: it may ride on a car lying on its side, and a walker
+    // stands upright whatever the car does.
+    const eng::Vec3 f = point.forward();
+    const eng::Quat heading =
+        f.x * f.x + f.z * f.z > 1e-6f ? eng::LookRotation({f.x, 0.0f, f.z}) : walker->transform().rotation();
+    walker->transform().SetPositionAndRotation(point.position(), heading);
     if (mover) mover->SetEnabled(true);
     if (auto* body = walker->GetComponent<eng::RigidBody>()) body->SetVelocity(eng::Vec3(0.0f));
 }

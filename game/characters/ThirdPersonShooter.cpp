@@ -93,6 +93,7 @@ void ThirdPersonShooter::OnFrame() {
             jumping = false;
             _characterState = CharacterState::Idle;
             if (m_LandSound && m_AudioSource.Get()) m_AudioSource->PlayOneShot(m_LandSound);
+            PlayLanding();
         }
     }
 }
@@ -217,12 +218,27 @@ void ThirdPersonShooter::Fade(const eng::AnimationClipPtr& clip) {
     if (clip && _animation.Get()) _animation->CrossFade(clip->name);
 }
 
+void ThirdPersonShooter::PlayLanding() {
+    eng::AnimationPlayer* player = _animation.Get();
+    eng::AnimationState* s = player && landAnimation ? player->GetState(landAnimation->name) : nullptr;
+    if (!s || s->length() <= 0.0f) return;
+    // A landing soon after the last one starts the clip again instead of holding its end.
+    s->time = 0.0f;
+    s->speed = std::max(landAnimationSpeed, 0.01f);
+    s->wrapMode = eng::WrapMode::ClampForever;
+    player->CrossFade(s->name, 0.1f);
+    landingTimeLeft = s->length() / s->speed;
+}
+
 void ThirdPersonShooter::Animate(float dt) {
     eng::AnimationPlayer* player = _animation.Get();
     if (!player) return;
     auto state = [player](const eng::AnimationClipPtr& clip) {
         return clip ? player->GetState(clip->name) : nullptr;
     };
+    // Only standing still keeps the landing clip; every other branch cuts it short.
+    const float landingLeft = landingTimeLeft - dt;
+    landingTimeLeft = 0.0f;
     if (!IsGrounded() && verticalSpeed < -0.1f) {
         fallCounter += 2.0f * dt;
     } else {
@@ -254,6 +270,10 @@ void ThirdPersonShooter::Animate(float dt) {
     const eng::Vec3 velocity = mover ? mover->velocity() : eng::Vec3(0.0f);
     if (glm::dot(velocity, velocity) < 0.01f) {
         _characterState = CharacterState::Idle;
+        if (landingLeft > 0.0f) {
+            landingTimeLeft = landingLeft;
+            return;
+        }
         Fade(idleAnimation);
         return;
     }

@@ -42,11 +42,14 @@ class ThirdPersonShooter : public eng::Component, public WalkerStatus {
     eng::Ref<eng::AnimationPlayer> _animation;
     eng::AnimationClipPtr idleAnimation, walkAnimation, runAnimation, sprintAnimation, jumpPoseAnimation,
         fallAnimation, crouchAnimation, crouchRunAnimation;
+    // Played once on touching down from a jump or a fall; standing still lets it play out,
+    // moving, crouching or jumping again cuts it short.
+    eng::AnimationClipPtr landAnimation;
     float walkMaxAnimationSpeed = 0.75f;
     float runMaxAnimationSpeed = 1.0f;
     float sprintMaxAnimationSpeed = 1.0f;
     float jumpAnimationSpeed = 1.0f;
-    float landAnimationSpeed = 1.0f;  // kept for the scene's settings; not read
+    float landAnimationSpeed = 1.0f;  // playback speed of the landing clip
     CharacterState _characterState = CharacterState::Idle;
     float walkSpeed = 2.0f;  // m/s
     float trotSpeed = 4.0f;
@@ -91,6 +94,7 @@ class ThirdPersonShooter : public eng::Component, public WalkerStatus {
     float lockCameraTimer = 0.0f;
     float m_NextStepTime = 0.0f;
     float fallCounter = 0.0f;
+    float landingTimeLeft = 0.0f;  // s of the landing clip still to play
 
     static float CalculateJumpVerticalSpeed(float targetJumpHeight, float gravity);
     bool IsGrounded() const { return eng::HasFlag(collisionFlags, eng::CollisionFlags::Below); }
@@ -109,6 +113,7 @@ class ThirdPersonShooter : public eng::Component, public WalkerStatus {
     void ApplyJumping(float now);
     void Animate(float dt);
     void Fade(const eng::AnimationClipPtr& clip);
+    void PlayLanding();
     float Now() const;
 };
 

@@ -293,6 +293,8 @@ void MainManager::OnCreate() {
         line["ControllerChoise"] = m->ControllerChoise;
         line["onFoot"] = m->isHuman;
         line["vehicleCharacterDistance"] = m->vehicleCharacterDistance;
+        line["enterButton"] =
+            m->buttonImage.size() > 1 && m->buttonImage[1] && m->buttonImage[1]->IsActiveInTree();
     });
 }
 

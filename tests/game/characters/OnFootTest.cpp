@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "engine/anim/AnimationPlayer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/host/Telemetry.h"
@@ -12,6 +13,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/store/Store.h"
 #include "game/characters/CharacterManager.h"
+#include "game/characters/ThirdPersonShooter.h"
 #include "game/characters/WalkerStatus.h"
 #include "game/driving/MainManager.h"
 #include "tests/support/GameFixture.h"
@@ -152,6 +154,47 @@ TEST_F(OnFoot, FallingOutOfTheWorldRespawnsAndEveryWalkerCanBeReached) {
     EXPECT_TRUE(seen.count("Clip Walker"));
     EXPECT_TRUE(seen.count("Simple Walker"));
     EXPECT_TRUE(seen.count("Sprint Walker"));
+}
+
+TEST_F(OnFoot, TheThirdPersonWalkerPlaysTheLandClipOnTouchingDown) {
+    game::MainManager* m = Open();
+    ASSERT_NE(m, nullptr);
+    m->EnterExitVehicle("Exit Vehicle");
+    RunSeconds(2.5);
+    eng::SceneObject* walker = Walker(*m);
+    ASSERT_NE(walker, nullptr);
+    auto* shooter = walker->GetComponent<game::ThirdPersonShooter>();
+    auto* player = walker->GetComponent<eng::AnimationPlayer>();
+    ASSERT_TRUE(shooter && player && shooter->landAnimation);
+    const std::string land = shooter->landAnimation->name;
+    ASSERT_TRUE(player->HasState(land));
+
+    // A jump, and a drop from 3 m: each ends in the land clip, which then gives way to idle.
+    for (const char* how : {"jump", "drop"}) {
+        SCOPED_TRACE(how);
+        if (std::string(how) == "jump") {
+            Hold("left shift", 0.05);
+        } else {
+            walker->transform().SetPosition(walker->transform().position() + eng::Vec3(0.0f, 3.0f, 0.0f));
+        }
+        bool airborne = false, landed = false, landClipInTheAir = false;
+        for (int i = 0; i < 180 && !landed; ++i) {
+            RunFrames(1);
+            airborne = airborne || !shooter->IsGrounded();
+            landed = airborne && shooter->IsGrounded();
+            landClipInTheAir = landClipInTheAir || (!landed && player->IsPlaying(land));
+        }
+        ASSERT_TRUE(landed);
+        EXPECT_FALSE(landClipInTheAir);
+        ASSERT_TRUE(player->IsPlaying(land)) << "from the frame of touching down";
+        const float early = player->GetState(land)->weight;
+        RunSeconds(0.15);
+        EXPECT_GT(player->GetState(land)->weight, early);
+        EXPECT_EQ(State(walker), "Idle");
+        RunSeconds(0.9);
+        EXPECT_FALSE(player->IsPlaying(land)) << "faded out after its length";
+        EXPECT_GT(player->GetState(shooter->idleAnimation->name)->weight, 0.9f);
+    }
 }
 
 }  // namespace
