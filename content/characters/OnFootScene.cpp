@@ -11,6 +11,7 @@
 #include "engine/anim/SkinnedMesh.h"
 #include "engine/audio/ClipSynth.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
@@ -103,6 +104,16 @@ void BuildWalkingHud(MainManager& manager, eng::SceneObject& canvas, game::Virtu
         36, ui::ACCENT);
     enter->object().SetActive(false);
     manager.buttonImage = {&exit->object(), &enter->object()};
+
+    // What only serves the car gives way on foot: the dashboard, the running drift score and the
+    // top bar's car buttons (slow motion, ignition, reset, lights, car cameras).
+    for (const char* name : {"Dashboard", "Drift Panel", "Slowy", "Ignition", "Reset", "Lights", "Camera"}) {
+        if (eng::SceneObject* part = canvas.Find(name)) {
+            manager.drivingUI.emplace_back(part);
+        } else {
+            eng::Log::Warning(std::string("The driving HUD has no ") + name + " to hide on foot");
+        }
+    }
 
     eng::SceneObject* walking = manager.engine().CreateObject("Walking UI", &canvas);
     ui::Fill(*walking);

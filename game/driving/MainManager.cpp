@@ -462,6 +462,7 @@ void MainManager::SchemeWidgets() {
     SetActive(automaticUI.Get(), driving && ControllerChoise == 2);
     SetActive(accelerometerUI.Get(), driving && ControllerChoise == 3);
     SetActive(walkingUI.Get(), mobileController && isHuman);
+    for (const auto& part : drivingUI) SetActive(part.Get(), !isHuman);
     SetActiveAt(buttonImage, 0, spawnedVehicle.Get() && !isHuman);
     VehicleController* car = vehicle.Get();
     if (!car) return;

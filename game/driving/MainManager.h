@@ -61,6 +61,8 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     eng::Ref<CharacterManager> characterManager;      // picks the walker in use
     float vehicleCharacterDistance = 0.0f;            // m
     eng::Ref<eng::SceneObject> walkingUI;             // the on-foot controls of the HUD
+    // Parts of the HUD that only serve the car (the dashboard, the car's buttons): hidden on foot.
+    std::vector<eng::Ref<eng::SceneObject>> drivingUI;
     int ControllerChoise = 0;
     eng::Ref<SteeringWheel> steeringWheel;
     eng::Ref<eng::SceneObject> buttonUI, steeringUI, automaticUI, accelerometerUI;

@@ -51,6 +51,17 @@ class OnFoot : public GameFixture {
         input.SetKey(key, false);
         RunFrames(1);
     }
+    // Every part of the HUD that only serves the car, shown or hidden as expected.
+    void DrivingHud(game::MainManager& m, bool shown) {
+        std::set<std::string> names;
+        for (const auto& part : m.drivingUI) {
+            ASSERT_TRUE(part.Get());
+            names.insert(part->name);
+            EXPECT_EQ(part->IsActiveInTree(), shown) << part->name;
+        }
+        EXPECT_TRUE(names.count("Dashboard"));
+        EXPECT_TRUE(names.count("Camera"));
+    }
     bool Shown(game::MainManager& m, size_t i) {
         return i < m.buttonImage.size() && m.buttonImage[i] && m.buttonImage[i]->IsActiveInTree();
     }
@@ -62,6 +73,7 @@ TEST_F(OnFoot, LeaveWalkComeBackAndGetIn) {
     ASSERT_TRUE(m->spawnedVehicle.Get());
     EXPECT_TRUE(Shown(*m, 0));   // exit button while driving
     EXPECT_FALSE(Shown(*m, 1));  // no enter button in the car
+    DrivingHud(*m, true);
     auto* body = m->spawnedVehicle->GetComponent<eng::RigidBody>();
     body->SetVelocity({0.0f, 0.0f, 8.0f});
     m->EnterExitVehicle("Exit Vehicle");
@@ -70,6 +82,7 @@ TEST_F(OnFoot, LeaveWalkComeBackAndGetIn) {
     EXPECT_LT(glm::length(body->velocity()), 0.5f);  // stopped at once
     EXPECT_TRUE(m->isHuman);
     EXPECT_TRUE(m->darkPage->IsActiveSelf());
+    DrivingHud(*m, false);
     RunSeconds(2.2);
     EXPECT_TRUE(m->isHuman);
     EXPECT_FALSE(m->darkPage->IsActiveSelf());
@@ -80,6 +93,7 @@ TEST_F(OnFoot, LeaveWalkComeBackAndGetIn) {
     EXPECT_EQ(walker->name, "Third Person Character");
     EXPECT_LT(m->vehicleCharacterDistance, 3.0f);
     EXPECT_TRUE(Shown(*m, 1));  // beside the car
+    DrivingHud(*m, false);
     EXPECT_FALSE(Shown(*m, 0));
 
     Hold("w", 5.0);  // 3 s at walking pace, then trotting away
@@ -105,7 +119,9 @@ TEST_F(OnFoot, LeaveWalkComeBackAndGetIn) {
     RunFrames(1);
     EXPECT_TRUE(m->isHuman);  // until the page lifts
     EXPECT_FALSE(m->character->IsActiveSelf());
+    DrivingHud(*m, false);  // until the page lifts
     RunSeconds(2.2);
+    DrivingHud(*m, true);
     EXPECT_FALSE(m->isHuman);
     EXPECT_TRUE(m->interactionCharacter->IsActiveSelf());
     EXPECT_TRUE(m->vehicleCameras->IsActiveSelf());
