@@ -15,6 +15,8 @@ const std::vector<GameSetting>& GameSettings() {
         {"provingGroundCar", Kind::Text, 0, 0, "car of --scene ProvingGround"},
         {"provingGroundScheme", Kind::WholeNumber, 0, 3, "control scheme on the proving ground"},
         {"provingGroundPreset", Kind::WholeNumber, 0, 7, "handling preset on the proving ground"},
+        {"webUrl", Kind::WebAddress, 0, 0, "launch report endpoint (https only; empty: no report)"},
+        {"webCaFile", Kind::Text, 0, 0, "extra certificate authority (PEM file) for the launch report"},
     };
     return table;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/ui/DrivingControls.h"
 #include "content/ui/SettingsPage.h"
 #include "content/ui/UiKit.h"
 #include "engine/audio/ClipSynth.h"
@@ -16,10 +17,17 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiFactory.h"
+#include "game/controls/LongPressHandler.h"
 #include "game/controls/SteeringWheel.h"
+#include "game/controls/TouchScale.h"
 #include "game/driving/MainManager.h"
 
 namespace content::ui {
+
+namespace {
+// Two columns: the four lists on the left, the six aid rows on the right.
+constexpr float TUNING_PAGE_WIDTH = 1480.0f, TUNING_PAGE_HEIGHT = 900.0f;
+}  // namespace
 
 void LabelTable::Set(const std::string& name, eng::Text* t) {
     for (size_t k = 0; k < names.size(); ++k) {
@@ -100,6 +108,17 @@ eng::SceneObject* BusControl(eng::SceneObject& parent, const ManagerRef& manager
         trigger->Add(eng::PointerEventType::PointerDown, [send](const eng::PointerEvent&) { send(true); });
         trigger->Add(eng::PointerEventType::PointerUp, [send](const eng::PointerEvent&) { send(false); });
     }
+    auto* shrink = o->AddComponent<game::TouchScale>();
+    auto* presses = o->GetComponent<eng::EventTrigger>();
+    if (!presses) presses = o->AddComponent<eng::EventTrigger>();
+    presses->Add(eng::PointerEventType::PointerDown,
+                 [s = eng::Ref<game::TouchScale>(shrink)](const eng::PointerEvent&) {
+                     if (s) s->ButtonDown();
+                 });
+    presses->Add(eng::PointerEventType::PointerUp,
+                 [s = eng::Ref<game::TouchScale>(shrink)](const eng::PointerEvent&) {
+                     if (s) s->ButtonUp();
+                 });
     const bool captioned = !label.empty();
     if (!shape.empty()) {
         const float iconSize = std::min(size.x, size.y) * (captioned ? 0.55f : 0.7f);
@@ -241,17 +260,17 @@ eng::SceneObject* BuildTuningPage(eng::SceneObject& canvas, MainManager& manager
                                   LabelTable& labels) {
     ManagerRef m(&manager);
     eng::SceneObject* box = nullptr;
-    eng::SceneObject* page = MakeModal(canvas, "Tuning Panel", {1300, 760}, box);
+    eng::SceneObject* page = MakeModal(canvas, "Tuning Panel", {TUNING_PAGE_WIDTH, TUNING_PAGE_HEIGHT}, box);
     labels.Set("TuningTitle",
                MakeText(*box, "Tuning Title", "TUNING", {0.5f, 1}, {0, -30}, {900, 70}, 52, ACCENT));
     float y = -130.0f;
     auto dropdown = [&](const char* label, const char* name, const std::vector<std::string>& options) {
-        labels.Set(label, MakeText(*box, std::string(label) + " Caption", label, {0, 1}, {50, y}, {420, 70},
-                                   32, WHITE, eng::TextAnchor::MiddleLeft));
-        eng::Dropdown* d = eng::UiFactory::CreateDropdown(*box, name, options, {0, 0}, {700, 70});
-        Place(d->object(), {0, 1}, {520, y}, {700, 70});
+        labels.Set(label, MakeText(*box, std::string(label) + " Caption", label, {0, 1}, {50, y}, {560, 56},
+                                   30, WHITE, eng::TextAnchor::MiddleLeft));
+        eng::Dropdown* d = eng::UiFactory::CreateDropdown(*box, name, options, {0, 0}, {560, 66});
+        Place(d->object(), {0, 1}, {50, y - 60}, {560, 66});
         if (eng::Text* t = d->captionText.Get()) t->fontSize = 28;
-        y -= 110.0f;
+        y -= 150.0f;
         return d;
     };
     eng::Dropdown* type = dropdown("DriveType", "Drive Type Dropdown", lists.driveTypes);
@@ -281,6 +300,7 @@ eng::SceneObject* BuildTuningPage(eng::SceneObject& canvas, MainManager& manager
         manager.lowEngineClips.push_back(bank.Get("engine low " + std::to_string(v)));
         manager.highEngineClips.push_back(bank.Get("engine high " + std::to_string(v)));
     }
+    AddAidRows(*box, manager, labels, 680.0f, -130.0f, 96.0f);
     labels.Set("TuningClose", CloseButton(*box, "Tuning Close", *page));
     manager.wheelContent = page;
     return page;
@@ -446,7 +466,9 @@ void BuildDrivingHud(eng::SceneObject& canvas, MainManager& manager, const Drivi
         if (w.lever) manager.gearScrollbar.emplace_back(w.lever);
         manualBoost.emplace_back(w.manualBoost);
         automaticBoost.emplace_back(w.automaticBoost);
+        AddGearGateAndHydraulics(*schemes[i], manager, labels);
     }
+    AddSlideThrottle(*schemes[3], manager, labels);
     manager.allBoost = manualBoost;
     manager.allBoost.insert(manager.allBoost.end(), automaticBoost.begin(), automaticBoost.end());
 
@@ -468,6 +490,12 @@ void BuildDrivingHud(eng::SceneObject& canvas, MainManager& manager, const Drivi
         BusControl(canvas, m, it->name, Bus::Inquiry, it->label, {1, 1}, {x, -EDGE}, topSize, BUTTON,
                    it->shape, 22, &labels, it->key);
         x -= 144.0f;
+    }
+    if (eng::SceneObject* lightsButton = canvas.Find("Lights")) {
+        auto* hold = lightsButton->AddComponent<game::LongPressHandler>();
+        hold->onLongPressExecuted.push_back([m] {
+            if (MainManager* mm = m.Get()) mm->GeyKeyInquiry("Middle");
+        });
     }
     eng::Button* hide = MakeButton(
         canvas, "Hide", "HIDE", {1, 1}, {-EDGE - 144.0f, -EDGE}, topSize,

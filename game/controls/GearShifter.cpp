@@ -259,10 +259,9 @@ void HybridGearController::HandleManualShifting(float xPos) {
 void HybridGearController::OnBeginDrag(const eng::PointerEvent& e) {
     if (!mainManager || !vehicle) return;
     eng::RectTransform* knob = gearKnob.Get();
-    isDraggingKnob = false;
-    for (eng::Transform* t = e.hitObject ? &e.hitObject->transform() : nullptr; knob && t; t = t->parent()) {
-        if (&t->object() == &knob->object()) isDraggingKnob = true;
-    }
+    // The drag counts as on the knob when its press went down on it (by the time a drag begins the
+    // finger may already have left the knob).
+    isDraggingKnob = knob && knob->ContainsScreenPoint(e.pressPosition);
     // Flicks count from the gear the car is in now, not from the last one this lever asked for:
     // the car also shifts by itself and from the keyboard.
     if (isDraggingKnob)

@@ -44,6 +44,7 @@ class LeverTest : public ::testing::Test {
         PointerEvent e;
         e.position = gate->rectTransform()->LocalPointToScreenPoint(local);
         e.hitObject = &knob->object();
+        e.pressPosition = e.position;
         return e;
     }
     void Run(float seconds) {
