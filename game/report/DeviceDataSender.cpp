@@ -90,8 +90,10 @@ eng::Routine DeviceDataSender::SendData(std::string date, int count, std::string
     options.connectTimeout = connectTimeout;
     options.totalTimeout = totalTimeout;
     request_ = eng::HttpRequest::Start(std::move(options));
+    // The frame's own handle keeps the request alive for the whole wait; the predicate only looks
+    // (it may be destroyed after the frame's locals).
     std::shared_ptr<eng::HttpRequest> request = request_;
-    co_await eng::WaitUntil([request] { return request->done(); });
+    co_await eng::WaitUntil([r = request.get()] { return r->done(); });
     const eng::HttpResponse& answer = request->response();
     if (answer.Success()) {
         if (!hasSentBefore && engine().hasStore()) {
