@@ -49,34 +49,39 @@ eng::SceneObject* Child(eng::SceneObject& parent, const std::string& name,
     return o;
 }
 
+// Looping sources start with the car and are kept silent by the car's sound step until it
+// raises their volume; the others play when something happens.
 eng::Ref<eng::AudioSource> AddSource(eng::SceneObject& at, const eng::AudioClipPtr& clip, bool loop,
                                      float volume) {
     auto* s = at.AddComponent<eng::AudioSource>();
     s->clip = clip;
     s->loop = loop;
+    s->playOnAwake = loop && clip != nullptr;
     s->volume = volume;
     s->spatialBlend = 1.0f;
     s->minDistance = 3.0f;
     return s;
 }
 
-void BuildAudio(eng::SceneObject& root, VehicleController& car, int variant) {
+void BuildAudio(eng::SceneObject& root, VehicleController& car, int engineSound) {
     eng::Engine& engine = root.engine();
     auto& bank = engine.Module<eng::SoundBank>();
     eng::SceneObject* audio = Child(root, "Audio", eng::Vec3(0.0f, 0.6f, 0.0f));
-    std::string v = std::to_string(variant % 4);
+    std::string v = std::to_string(engineSound);
     car.engineSoundIdle = AddSource(*audio, bank.Get("engine idle " + v), true, 0.0f);
     car.engineSoundLow = AddSource(*audio, bank.Get("engine low " + v), true, 0.0f);
     car.engineSoundHigh = AddSource(*audio, bank.Get("engine high " + v), true, 0.0f);
-    car.engineStartSound = AddSource(*audio, bank.Get("engine idle " + v), false, 0.8f);
+    car.engineStartSound = AddSource(*audio, bank.Get("engine start " + v), false, 0.8f);
     car.gearSound = AddSource(*audio, nullptr, false, 0.7f);
     car.windSound = AddSource(*audio, bank.Get("wind"), true, 0.0f);
     car.brakeSound = AddSource(*audio, bank.Get("brake squeal"), true, 0.0f);
     car.reverseSound = AddSource(*audio, bank.Get("reverse beep"), true, 0.0f);
+    car.reverseSound->playOnAwake = false;  // the beeper starts when the car reverses
     car.skidSound = AddSource(*audio, bank.Get("skid"), true, 0.0f);
     car.indicatorSound = AddSource(*audio, bank.Get("indicator tick"), true, 0.6f);
+    car.indicatorSound->mute = true;
     car.crashSound = AddSource(*audio, nullptr, false, 1.0f);
-    car.wheelSound = AddSource(*audio, nullptr, false, 0.6f);
+    car.wheelSound = AddSource(*audio, bank.Get("bump"), false, 0.6f);
     car.blowoutSound = AddSource(*audio, bank.Get("blow off"), false, 0.8f);
     car.flameSound = AddSource(*audio, nullptr, false, 0.8f);
     car.skidClips = {bank.Get("skid"), bank.Get("skid soft")};
@@ -232,11 +237,19 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     car->fireExhaustGas = fireExhaust;
     car->asphaltParticleFX = ASPHALT_DUST_TEMPLATE;
     car->grassParticleFX = GRASS_DUST_TEMPLATE;
-    BuildAudio(root, *car, static_cast<int>(std::hash<std::string>{}(spec.name) % 4));
+    BuildAudio(root, *car, EngineSoundOf(spec));
 
     BuildCarModel(root, spec);
     AddCarModifications(root, spec);
     return true;
+}
+
+int EngineSoundOf(const CarSpec& spec) {
+    if (spec.style == "truck" || spec.style == "van") return 3;
+    const bool named = spec.name.find("V8") != std::string::npos;
+    if (named || spec.style == "muscle" || spec.engineTorque >= 3300.0f) return 2;
+    if (spec.style == "kei" || spec.engineTorque < 2300.0f) return 0;
+    return 1;
 }
 
 void RegisterCarTemplates(eng::Engine& engine) {

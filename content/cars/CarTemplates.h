@@ -28,6 +28,11 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
 // instantiating it yields nothing; the other cars keep their positions.
 void RegisterCarTemplates(eng::Engine& engine);
 
+// The engine note a catalogue car carries (ClipSynth's engine characters): trucks and vans
+// the diesel (3), muscle cars, V8s and the strongest engines the V8 (2), kei cars and the
+// weakest engines the four-cylinder (0), the rest the straight six (1).
+int EngineSoundOf(const CarSpec& spec);
+
 // The template names in catalogue order: position i is car number i of the store.
 std::vector<std::string> CarTemplateNames();
 

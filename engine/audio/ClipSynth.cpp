@@ -60,7 +60,9 @@ Buffer Make(float seconds) {
     return Buffer(static_cast<size_t>(std::max(seconds, 0.001f) * SR), 0.0f);
 }
 
-// Scales to a peak of the given level, so nothing clips and clips sit at known loudness.
+// Scales to a peak of the given level, so nothing clips and clips sit at known loudness. A
+// car's fourteen sources share one output: its clips' levels are kept low enough that all of
+// them at once stay below full scale.
 void Normalize(Buffer& b, float peak) {
     float m = 0.0f;
     for (float v : b) m = std::max(m, std::abs(v));
@@ -97,43 +99,164 @@ float Env(float t, float attack, float decay) {
     if (t < 0) return 0.0f;
     return (attack > 0 && t < attack) ? t / attack : std::exp(-(t - attack) / std::max(decay, 1e-4f));
 }
+// How one engine sounds: its cylinders, where each fires in the cycle and how its exhaust rings.
+struct EngineCharacter {
+    int cylinders;
+    float firing[8];    // firing points, share of the two-turn cycle
+    float strength[8];  // relative strength of each cylinder's pulse
+    float crankHz[3];   // crank turns per second at pitch 1: idle, low, high layer
+    float resonanceHz;  // exhaust ring of one pulse
+    float pulseDecay;   // s
+    float lowPassHz;    // tone of the pipe
+    float noise;        // share of combustion roar
+    float knock;        // diesel injection clatter, 0 for petrol engines
+};
+
+// 0: a small four-cylinder, 1: a straight six, 2: a cross-plane V8 (uneven pulses per bank
+// give its lope), 3: a truck's diesel six (low revs, knock).
+const EngineCharacter ENGINE_CHARACTERS[ClipSynth::ENGINE_VARIANTS] = {
+    {4,
+     {0.0f, 0.25f, 0.5f, 0.75f},
+     {1.0f, 0.92f, 0.97f, 0.9f},
+     {14.0f, 40.0f, 75.0f},
+     420.0f,
+     0.004f,
+     2600.0f,
+     0.9f,
+     0.0f},
+    {6,
+     {0.0f, 1.0f / 6, 2.0f / 6, 0.5f, 4.0f / 6, 5.0f / 6},
+     {1.0f, 0.95f, 0.98f, 0.94f, 0.99f, 0.93f},
+     {12.0f, 36.0f, 68.0f},
+     330.0f,
+     0.005f,
+     2200.0f,
+     0.7f,
+     0.0f},
+    {8,
+     {0.0f, 0.118f, 0.25f, 0.382f, 0.5f, 0.618f, 0.75f, 0.882f},
+     {1.0f, 0.7f, 0.95f, 0.75f, 0.9f, 0.68f, 1.0f, 0.8f},
+     {10.0f, 30.0f, 58.0f},
+     190.0f,
+     0.007f,
+     1500.0f,
+     0.8f,
+     0.0f},
+    {6,
+     {0.0f, 1.0f / 6, 2.0f / 6, 0.5f, 4.0f / 6, 5.0f / 6},
+     {1.0f, 0.9f, 0.96f, 0.88f, 0.97f, 0.9f},
+     {9.0f, 22.0f, 38.0f},
+     140.0f,
+     0.009f,
+     1300.0f,
+     0.6f,
+     0.6f},
+};
+
+constexpr float ENGINE_LAYER_PEAK = 0.2f;  // three layers at full volume stay below 0.6
+
 }  // namespace
 
 namespace ClipSynth {
 
 AudioClipPtr EngineNote(EngineLayer layer, int variant) {
-    variant = std::clamp(variant, 0, 3);
-    // Firing frequency of the recorded note at pitch 1; the car's sound code raises the pitch
-    // with the revs. Whole numbers of cycles per loop keep the loop seamless.
-    const float base[3] = {36.0f, 60.0f, 110.0f};
-    float f0 = base[static_cast<int>(layer)] * (1.0f + 0.08f * variant);
-    float seconds = 2.0f;
-    f0 = std::round(f0 * seconds) / seconds;
-    Buffer b = Make(seconds);
-    Noise noise(static_cast<std::uint32_t>(11 + static_cast<int>(layer) * 7 + variant));
-    LowPass rumble(layer == EngineLayer::High ? 2400.0f : 900.0f);
-    // Harmonic weights differ per variant: a four, a six, a flat-plane and a rotary-ish tone.
-    const float weights[4][6] = {
-        {1.0f, 0.6f, 0.35f, 0.25f, 0.12f, 0.08f},
-        {1.0f, 0.4f, 0.5f, 0.2f, 0.25f, 0.1f},
-        {0.8f, 0.7f, 0.3f, 0.45f, 0.15f, 0.2f},
-        {1.0f, 0.25f, 0.6f, 0.1f, 0.3f, 0.05f},
-    };
-    float brightness = layer == EngineLayer::High ? 1.6f : (layer == EngineLayer::Low ? 1.0f : 0.7f);
+    variant = std::clamp(variant, 0, ENGINE_VARIANTS - 1);
+    const EngineCharacter& e = ENGINE_CHARACTERS[variant];
+    const int li = static_cast<int>(layer);
+    // Crankshaft turns per second at pitch 1; the car raises the pitch with the revs (0.75 to
+    // 1.75), so the low and high layers together cover the rev range.
+    const float crankHz = e.crankHz[li];
+    // One engine cycle is two turns of the crank, in which every cylinder fires once. Whole
+    // cycles per loop keep the loop seamless; the cycle frequency is nudged so that the loop is
+    // a whole number of samples too.
+    const float cycleHz0 = 0.5f * crankHz;
+    const int cycles = std::max(4, static_cast<int>(std::lround(1.6f * cycleHz0)));
+    const int loopSamples = static_cast<int>(std::lround(cycles * SR / cycleHz0));
+    const double cycleHz = static_cast<double>(cycles) * SR / loopSamples;
+    const int crossCycles = std::max(1, static_cast<int>(std::lround(0.08 * cycleHz)));
+    const int crossSamples = static_cast<int>(std::lround(crossCycles * SR / cycleHz));
+    Buffer b(static_cast<size_t>(loopSamples + crossSamples), 0.0f);
+
+    // Firing points within the cycle (0..1) and each cylinder's strength: small differences
+    // between cylinders give the note its sub-harmonics (the lope of a V8, the clatter of a
+    // diesel) instead of a pure tone.
+    const int n = e.cylinders;
+    const float brightness = layer == EngineLayer::High ? 1.5f : (layer == EngineLayer::Low ? 1.0f : 0.7f);
+    const float resonance = e.resonanceHz * (0.8f + 0.25f * brightness);
+    const float decay = e.pulseDecay / brightness;  // s, how long one exhaust pulse rings
+    Noise noise(static_cast<std::uint32_t>(101 + li * 13 + variant * 7));
+    LowPass breath(900.0f + 900.0f * brightness), tail(e.lowPassHz * brightness), dc(8.0f);
     for (size_t i = 0; i < b.size(); ++i) {
-        float t = static_cast<float>(i) / SR;
-        float v = 0.0f;
-        for (int h = 0; h < 6; ++h) {
-            float w = weights[variant][h] * std::pow(brightness, static_cast<float>(h) * 0.3f);
-            v += w * std::sin(TAU * f0 * (h + 1) * t + h * 0.7f);
+        const double t = static_cast<double>(i) / SR;
+        const double cycle = t * cycleHz;
+        const float phase = static_cast<float>(cycle - std::floor(cycle));
+        float pulses = 0.0f, gate = 0.0f;
+        for (int k = 0; k < n; ++k) {
+            float since = phase - e.firing[k];
+            if (since < 0.0f) since += 1.0f;
+            const float tau = since / static_cast<float>(cycleHz);  // seconds since cylinder k fired
+            const float env = std::exp(-tau / decay);
+            const float strength = e.strength[k];
+            pulses +=
+                strength * env *
+                (std::sin(TAU * resonance * tau) + 0.8f * std::sin(TAU * 0.5f * resonance * tau + 0.3f));
+            gate += strength * std::exp(-tau / (0.5f * decay));
+            if (e.knock > 0.0f) pulses += e.knock * strength * std::exp(-tau / 0.0008f) * noise.Next();
         }
-        // Combustion pulses: noise gated at the firing rate.
-        float pulse = 0.5f + 0.5f * std::sin(TAU * f0 * t);
-        v += rumble(noise.Next()) * pulse * pulse * (layer == EngineLayer::High ? 1.2f : 0.8f);
+        // Combustion roar: noise shaped by the firing pulses, plus a little steady hiss.
+        const float roar = breath(noise.Next()) * (0.35f * gate + 0.06f) * e.noise * brightness;
+        float v = tail(pulses + roar);
+        v -= dc(v);
         b[i] = v;
     }
+    // The periodic part repeats exactly after loopSamples; the blend only smooths the noise.
+    for (int i = 0; i < crossSamples; ++i) {
+        const float w = static_cast<float>(i) / crossSamples;
+        b[static_cast<size_t>(i)] =
+            b[static_cast<size_t>(i)] * w + b[static_cast<size_t>(loopSamples + i)] * (1.0f - w);
+    }
+    b.resize(static_cast<size_t>(loopSamples));
     const char* names[3] = {"engine idle ", "engine low ", "engine high "};
-    return Finish(names[static_cast<int>(layer)] + std::to_string(variant), b, 0.7f);
+    return Finish(names[li] + std::to_string(variant), b, ENGINE_LAYER_PEAK);
+}
+
+AudioClipPtr EngineStart(int variant) {
+    variant = std::clamp(variant, 0, ENGINE_VARIANTS - 1);
+    const EngineCharacter& e = ENGINE_CHARACTERS[variant];
+    // The starter turns the engine over for 0.6 s, then it catches and settles to idle.
+    Buffer b = Make(1.2f);
+    Noise noise(static_cast<std::uint32_t>(211 + variant));
+    LowPass body(1200.0f), dc(8.0f);
+    double crank = 0.0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        const float t = static_cast<float>(i) / SR;
+        const bool caught = t > 0.6f;
+        const float crankHz = caught ? e.crankHz[0] * (1.0f + 1.5f * std::exp(-(t - 0.6f) / 0.15f)) : 4.0f;
+        crank += crankHz / SR;
+        const float phase =
+            static_cast<float>((crank * 0.5 * e.cylinders) - std::floor(crank * 0.5 * e.cylinders));
+        const float tau = phase / (0.5f * crankHz * e.cylinders);
+        float v = std::exp(-tau / (caught ? e.pulseDecay : 0.02f)) *
+                  std::sin(TAU * (caught ? e.resonanceHz : 180.0f) * tau) * (caught ? 1.0f : 0.4f);
+        v += (caught ? 0.0f : 0.25f) * std::sin(TAU * 620.0f * t);  // starter motor whine
+        v += 0.15f * body(noise.Next());
+        v -= dc(v);
+        b[i] = v * Env(t, 0.01f, 10.0f);
+    }
+    Fade(b, 0.005f, 0.15f);
+    return Finish("engine start " + std::to_string(variant), b, 0.3f);
+}
+
+AudioClipPtr Bump() {
+    Buffer b = Make(0.35f);
+    Noise noise(61u);
+    LowPass lp(260.0f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        const float t = static_cast<float>(i) / SR;
+        b[i] = (std::sin(TAU * 70.0f * t) + 2.0f * lp(noise.Next())) * Env(t, 0.002f, 0.06f);
+    }
+    Fade(b, 0.001f, 0.03f);
+    return Finish("bump", b, 0.3f);
 }
 
 AudioClipPtr Skid(bool soft) {
@@ -150,7 +273,7 @@ AudioClipPtr Skid(bool soft) {
         b[i] = squeal(n) * 2.0f + gravel(n) * (soft ? 1.2f : 0.2f) + tone;
     }
     MakeLoop(b, 0.2f);
-    return Finish(soft ? "skid soft" : "skid", b, 0.6f);
+    return Finish(soft ? "skid soft" : "skid", b, 0.3f);
 }
 
 AudioClipPtr Wind() {
@@ -163,7 +286,7 @@ AudioClipPtr Wind() {
         b[i] = (lp(noise.Next()) + 0.3f * lp2(noise.Next())) * gust;
     }
     MakeLoop(b, 0.4f);
-    return Finish("wind", b, 0.5f);
+    return Finish("wind", b, 0.3f);
 }
 
 AudioClipPtr BrakeSqueal() {
@@ -174,7 +297,7 @@ AudioClipPtr BrakeSqueal() {
         float ph = TAU * 2800.0f * t + 3.0f * std::sin(TAU * 6.0f * t);
         b[i] = std::sin(ph) + 0.3f * std::sin(2.0f * ph);
     }
-    return Finish("brake squeal", b, 0.35f);
+    return Finish("brake squeal", b, 0.12f);
 }
 
 AudioClipPtr Crash(int variant) {
@@ -196,7 +319,7 @@ AudioClipPtr Crash(int variant) {
         b[i] = crunch * 1.5f + thump + metal + rattle;
     }
     Fade(b, 0.001f, 0.05f);
-    return Finish("crash " + std::to_string(variant), b, 0.9f);
+    return Finish("crash " + std::to_string(variant), b, 0.35f);
 }
 
 AudioClipPtr GearClunk() {
@@ -210,7 +333,7 @@ AudioClipPtr GearClunk() {
                0.3f * std::sin(TAU * 1800.0f * t) * Env(t, 0.0f, 0.006f);
     }
     Fade(b, 0.0005f, 0.02f);
-    return Finish("gear clunk", b, 0.7f);
+    return Finish("gear clunk", b, 0.25f);
 }
 
 AudioClipPtr BlowOff() {
@@ -223,7 +346,7 @@ AudioClipPtr BlowOff() {
         b[i] = bp(noise.Next()) * Env(t, 0.01f, 0.25f);
     }
     Fade(b, 0.005f, 0.08f);
-    return Finish("blow off", b, 0.6f);
+    return Finish("blow off", b, 0.25f);
 }
 
 AudioClipPtr ExhaustPop(int variant) {
@@ -237,7 +360,7 @@ AudioClipPtr ExhaustPop(int variant) {
                std::sin(TAU * (70.0f + 15.0f * variant) * t) * Env(t, 0.001f, 0.05f);
     }
     Fade(b, 0.0005f, 0.03f);
-    return Finish("exhaust pop " + std::to_string(variant), b, 0.8f);
+    return Finish("exhaust pop " + std::to_string(variant), b, 0.3f);
 }
 
 AudioClipPtr ReverseBeep() {
@@ -247,7 +370,7 @@ AudioClipPtr ReverseBeep() {
         float gate = t < 0.5f ? std::min({1.0f, t / 0.005f, (0.5f - t) / 0.005f}) : 0.0f;
         b[i] = std::sin(TAU * 1000.0f * t) * gate;
     }
-    return Finish("reverse beep", b, 0.4f);
+    return Finish("reverse beep", b, 0.12f);
 }
 
 AudioClipPtr IndicatorTick() {
@@ -257,7 +380,7 @@ AudioClipPtr IndicatorTick() {
         b[i] = (std::sin(TAU * 2400.0f * t) + 0.5f * std::sin(TAU * 800.0f * t)) * Env(t, 0.0005f, 0.008f);
     }
     Fade(b, 0.0f, 0.01f);
-    return Finish("indicator tick", b, 0.5f);
+    return Finish("indicator tick", b, 0.15f);
 }
 
 AudioClipPtr Footstep(int variant) {
@@ -341,11 +464,11 @@ AudioClipPtr Music(int index) {
 
 std::vector<std::string> SoundBank::Names() {
     std::vector<std::string> n;
-    for (const char* layer : {"idle", "low", "high"}) {
+    for (const char* layer : {"idle", "low", "high", "start"}) {
         for (int v = 0; v < 4; ++v) n.push_back(std::string("engine ") + layer + " " + std::to_string(v));
     }
     for (const char* s : {"skid", "skid soft", "wind", "brake squeal", "gear clunk", "blow off",
-                          "reverse beep", "indicator tick", "click", "rain"}) {
+                          "reverse beep", "indicator tick", "click", "rain", "bump"}) {
         n.push_back(s);
     }
     for (int v = 0; v < 3; ++v) n.push_back("crash " + std::to_string(v));
@@ -372,6 +495,8 @@ AudioClipPtr SoundBank::Get(const std::string& name) {
         clip = ClipSynth::EngineNote(ClipSynth::EngineLayer::Low, v);
     else if (numbered("engine high ", v) && v <= 3)
         clip = ClipSynth::EngineNote(ClipSynth::EngineLayer::High, v);
+    else if (numbered("engine start ", v) && v <= 3)
+        clip = ClipSynth::EngineStart(v);
     else if (numbered("crash ", v) && v <= 2)
         clip = ClipSynth::Crash(v);
     else if (numbered("exhaust pop ", v) && v <= 2)
@@ -396,6 +521,8 @@ AudioClipPtr SoundBank::Get(const std::string& name) {
         clip = ClipSynth::ReverseBeep();
     else if (name == "indicator tick")
         clip = ClipSynth::IndicatorTick();
+    else if (name == "bump")
+        clip = ClipSynth::Bump();
     else if (name == "click")
         clip = ClipSynth::Click();
     else if (name == "rain")

@@ -15,8 +15,15 @@ namespace ClipSynth {
 inline constexpr int SAMPLE_RATE = 22050;
 
 enum class EngineLayer { Idle, Low, High };
-// variant picks one of several engine characters (0..3), so cars can sound different.
+// Engine characters: 0 a small four-cylinder, 1 a straight six, 2 a V8, 3 a truck's diesel.
+inline constexpr int ENGINE_VARIANTS = 4;
+// One layer of an engine's note, built from the exhaust pulses of its cylinders in firing
+// order with a little combustion noise. It loops seamlessly (whole engine cycles).
 AudioClipPtr EngineNote(EngineLayer layer, int variant = 0);
+// Starter motor, then the engine catching and settling (1.2 s).
+AudioClipPtr EngineStart(int variant = 0);
+// A suspension knock.
+AudioClipPtr Bump();
 AudioClipPtr Skid(bool softGround = false);
 AudioClipPtr Wind();
 AudioClipPtr BrakeSqueal();
@@ -35,11 +42,10 @@ AudioClipPtr Music(int index = 0);
 }  // namespace ClipSynth
 
 // Builds each named clip once and hands out the same one afterwards. Names: "engine idle 0",
-// "engine low 0", "engine high 0" (variants 0..3), "skid", "skid soft", "wind", "brake squeal",
-// "crash 0".."crash 2", "gear clunk", "blow off", "exhaust pop 0".."exhaust pop 2",
-// "reverse beep", "indicator tick", "footstep 0".."footstep 3", "click", "rain",
-// "music 0".."music 2". Unknown names log a warning and return nullptr.
-// Reach it through engine.Module<SoundBank>() (one per engine).
+// "engine low 0", "engine high 0", "engine start 0" (variants 0..3), "bump", "skid", "skid soft", "wind",
+// "brake squeal", "crash 0".."crash 2", "gear clunk", "blow off", "exhaust pop 0".."exhaust pop 2", "reverse
+// beep", "indicator tick", "footstep 0".."footstep 3", "click", "rain", "music 0".."music 2". Unknown names
+// log a warning and return nullptr. Reach it through engine.Module<SoundBank>() (one per engine).
 class SoundBank : public EngineModule {
   public:
     explicit SoundBank(Engine&) {}

@@ -28,14 +28,15 @@ using eng::math::RAD2DEG;
 
 namespace {
 
-constexpr float MOVING_SPEED = 5.0f;         // carSpeed above which the car counts as moving
-constexpr float FALL_OUT_HEIGHT = -300.0f;   // m, local height below which the car is put back
-constexpr float RIGHTING_LIFT = 3.0f;        // m the car is lifted when it is put upright
-constexpr float OVERTURNED_DELAY = 4.0f;     // s on its side before the car rights itself
-constexpr float OVERTURNED_WRAP = 4.5f;      // s; the overturned timer restarts beyond it
-constexpr float ENGINE_START_DELAY = 1.0f;   // s from the ignition to a running engine
-constexpr float FIXED_STEER_RATE = 20.0f;    // per second, steering follow of wheel and tilt schemes
-constexpr float YAW_PUSH_FULL_SPEED = 3.0f;  // m/s from which the steering's yaw push acts in full
+constexpr float MOVING_SPEED = 5.0f;             // carSpeed above which the car counts as moving
+constexpr float FALL_OUT_HEIGHT = -300.0f;       // m, local height below which the car is put back
+constexpr float RIGHTING_LIFT = 3.0f;            // m the car is lifted when it is put upright
+constexpr float OVERTURNED_DELAY = 4.0f;         // s on its side before the car rights itself
+constexpr float OVERTURNED_WRAP = 4.5f;          // s; the overturned timer restarts beyond it
+constexpr float ENGINE_START_DELAY = 1.0f;       // s from the ignition to a running engine
+constexpr float FIXED_STEER_RATE = 20.0f;        // per second, steering follow of wheel and tilt schemes
+constexpr float ENGINE_RPM_PER_PITCH = 4000.0f;  // telemetry's rev counter at engine pitch 1
+constexpr float YAW_PUSH_FULL_SPEED = 3.0f;      // m/s from which the steering's yaw push acts in full
 
 eng::PhysicsWheel* WheelOf(const eng::Ref<WheelAlignment>& w) {
     WheelAlignment* a = w.Get();
@@ -98,6 +99,17 @@ void VehicleController::OnCreate() {
             }
             line["rearSidewaysSlip"] = slips;
             line["driftAngle"] = car->driftAngle;
+            // The rev counter's reading: the high engine layer's pitch, 1 = 4000 rpm.
+            const eng::AudioSource* high = car->engineSoundHigh.Get();
+            line["engineRPM"] = high ? std::round(high->pitch * ENGINE_RPM_PER_PITCH) : 0.0f;
+            line["boostTimer"] = car->boostTimer;
+            auto shown = [](const eng::Ref<eng::SceneObject>& o) { return o && o->IsActiveInTree(); };
+            line["headLights"] = shown(car->headLights);
+            line["brakeLights"] = shown(car->brakeLights);
+            line["reverseLights"] = shown(car->reverseLights);
+            nlohmann::json blink = nlohmann::json::array();
+            for (const auto& o : car->indicatorLightsArray) blink.push_back(shown(o));
+            line["indicators"] = blink;
             eng::Vec3 p = car->transform().position();
             line["carPosition"] = {p.x, p.y, p.z};
         });
@@ -127,10 +139,14 @@ void VehicleController::OnFrame() {
     }
     Controls();
     ShiftGears();
+    Lights();
     Controller();
     WheelGround();
     StartEngine();
     ResetVehicle();
+    ExhaustGas();
+    ExhaustBoost();
+    ExhaustFire();
 }
 
 void VehicleController::OnPhysicsStep() {
@@ -143,6 +159,7 @@ void VehicleController::OnPhysicsStep() {
     Steer();
     Engine();
     Brake();
+    Audio();
     Stabilizer();
     Suspension();
     AntiRollBars();

@@ -178,22 +178,29 @@ class VehicleController : public eng::Component {
     // caller.
     void StartGearChange(int gearChanger);
     void SetEngineSounds(const eng::AudioClipPtr& lowClip, const eng::AudioClipPtr& highClip);
+    // The indicators' blink phase at a scene time in seconds: on for 1/3 s, off for 1/3 s.
+    static bool IndicatorPhase(double seconds);
     // Recomputes naturalFrequency, dampingRatio and antiRoll from suspensionProfile.
     void LoadSuspension();
 
     // Per-frame steps, in the order OnFrame runs them -----------------------------------------
     void Controls();
     void ShiftGears();
+    void Lights();
     void Controller();
     void WheelGround();
     void StartEngine();
     void ShouldTheEngine();
     void ResetVehicle();
+    void ExhaustGas();
+    void ExhaustBoost();
+    void ExhaustFire();
 
     // Per-physics-step steps, in the order OnPhysicsStep runs them ----------------------------
     void Steer();
     void Engine();
     void Brake();
+    void Audio();
     void Stabilizer();
     void Suspension();
     void AntiRollBars();
@@ -237,6 +244,8 @@ class VehicleController : public eng::Component {
     float ThrottleFrom(float axis) const;
     void RightTheCar();
     void PlaceUprightAt(const eng::Vec3& position);
+    // An exhaust pop from flameClips at a random pitch, unless one still sounds.
+    void PlayFlamePop(float minPitch, float maxPitch);
     void PlayRandomClip(const eng::Ref<eng::AudioSource>& source,
                         const std::vector<eng::AudioClipPtr>& clips);
     const std::vector<eng::Ref<WheelAlignment>>& DrivenWheels() const;

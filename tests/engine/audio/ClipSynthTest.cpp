@@ -24,8 +24,8 @@ TEST(ClipSynthTest, EveryNamedSoundIsAudibleAndNeverClips) {
             peak = std::max(peak, std::abs(static_cast<int>(s)));
             energy += static_cast<double>(s) * s;
         }
-        // Loud enough to hear, below full scale so mixing several stays clean.
-        EXPECT_GT(peak, 32767 * 0.2);
+        // Loud enough to hear, well below full scale so mixing a whole car stays clean.
+        EXPECT_GT(peak, 32767 * 0.1);
         EXPECT_LT(peak, 32767 * 0.95);
         EXPECT_GT(energy / c->sampleCount(), 1e4);
         // The same clip comes back for the same name.
@@ -48,24 +48,64 @@ TEST(ClipSynthTest, LoopsJoinWithoutAClick) {
     }
 }
 
-TEST(ClipSynthTest, EngineLayersRiseInPitchAndVariantsDiffer) {
-    auto zeroRate = [](const AudioClipPtr& c) {
-        // Low-passed zero crossings follow the fundamental of the note.
-        float y = 0.0f, prev = 0.0f;
-        int n = 0;
-        for (std::int16_t s : c->samples()) {
-            y += 0.02f * (s - y);
-            if (prev < 0 && y >= 0) ++n;
-            prev = y;
+// The strongest repetition rate of a clip between 20 and 400 Hz (autocorrelation), in Hz.
+float RepetitionHz(const AudioClipPtr& c) {
+    const auto& s = c->samples();
+    const int sr = c->sampleRate();
+    const size_t n = std::min<size_t>(s.size(), static_cast<size_t>(sr));
+    double best = -1.0;
+    int bestLag = 1;
+    for (int lag = sr / 400; lag <= sr / 20; ++lag) {
+        double sum = 0.0, norm = 1e-9;
+        for (size_t i = 0; i + static_cast<size_t>(lag) < n; ++i) {
+            sum += static_cast<double>(s[i]) * s[i + static_cast<size_t>(lag)];
+            norm += static_cast<double>(s[i]) * s[i];
         }
-        return n / c->length();
-    };
-    auto idle = ClipSynth::EngineNote(ClipSynth::EngineLayer::Idle);
-    auto low = ClipSynth::EngineNote(ClipSynth::EngineLayer::Low);
-    auto high = ClipSynth::EngineNote(ClipSynth::EngineLayer::High);
-    EXPECT_LT(zeroRate(idle), zeroRate(low));
-    EXPECT_LT(zeroRate(low), zeroRate(high));
-    EXPECT_NE(ClipSynth::EngineNote(ClipSynth::EngineLayer::Low, 1)->samples(), low->samples());
+        // A slight preference for short lags picks the firing rate over its multiples.
+        const double score = sum / norm * (1.0 - 0.1 * lag / (sr / 20.0));
+        if (score > best) {
+            best = score;
+            bestLag = lag;
+        }
+    }
+    return static_cast<float>(sr) / bestLag;
+}
+
+TEST(ClipSynthTest, EngineNotesRepeatAtTheirFiringRateAndDifferPerEngine) {
+    using ClipSynth::EngineLayer;
+    std::vector<float> lowNotes;
+    for (int v = 0; v < ClipSynth::ENGINE_VARIANTS; ++v) {
+        SCOPED_TRACE(v);
+        const float idle = RepetitionHz(ClipSynth::EngineNote(EngineLayer::Idle, v));
+        const float low = RepetitionHz(ClipSynth::EngineNote(EngineLayer::Low, v));
+        const float high = RepetitionHz(ClipSynth::EngineNote(EngineLayer::High, v));
+        EXPECT_LT(idle, low);
+        EXPECT_LT(low, high);
+        lowNotes.push_back(low);
+    }
+    // The four engines are told apart by their notes, at least 10 % apart.
+    for (size_t i = 0; i < lowNotes.size(); ++i) {
+        for (size_t j = i + 1; j < lowNotes.size(); ++j) {
+            EXPECT_GT(std::fabs(lowNotes[i] - lowNotes[j]), 0.1f * std::min(lowNotes[i], lowNotes[j]))
+                << i << " and " << j << ": " << lowNotes[i] << " Hz";
+        }
+    }
+}
+
+TEST(ClipSynthTest, EngineNotesAreNotPureTones) {
+    // Harmonics and noise: the note's energy is spread, not one sine (a sine's crest factor is
+    // sqrt 2; combustion pulses give a much peakier wave).
+    for (int v = 0; v < ClipSynth::ENGINE_VARIANTS; ++v) {
+        AudioClipPtr c = ClipSynth::EngineNote(ClipSynth::EngineLayer::Low, v);
+        double energy = 0.0;
+        int peak = 0;
+        for (std::int16_t s : c->samples()) {
+            energy += static_cast<double>(s) * s;
+            peak = std::max(peak, std::abs(static_cast<int>(s)));
+        }
+        const double rms = std::sqrt(energy / c->sampleCount());
+        EXPECT_GT(peak / rms, 2.0) << v;
+    }
 }
 
 TEST(ClipSynthTest, UnknownNamesGiveNothing) {

@@ -61,7 +61,11 @@ TEST_F(VehicleDrivingTest, ShiftsUpJustAboveEachBandWithTheDefaults) {
     // Full throttle and boost, so the car reaches its top gear inside the straight.
     manager->GetAxis("Gas Active");
     manager->GetKey("Boost Active");
-    std::vector<Shift> shifts = WatchShifts(15.0f, [&] { return car->currentGear == 5; });
+    // The boost reserve lasts ten seconds; the straight is kept endless for the slower rest.
+    std::vector<Shift> shifts = WatchShifts(25.0f, [&] {
+        KeepOnStraight();
+        return car->currentGear == 5;
+    });
     const float bands[] = {30.0f, 60.0f, 90.0f, 120.0f, 150.0f};
     ASSERT_EQ(shifts.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {

@@ -200,6 +200,9 @@ TEST_F(VehicleInputTest, KeyboardKeysActAsHeldLatchedOneShotOrToggled) {
     EXPECT_FALSE(car->brakeKey || car->handbrakeKey || car->burnoutKey);
 
     // Latched: set on the press, kept while held even if cleared meanwhile, cleared on release.
+    // Boost needs throttle, or the car lets go of it at once.
+    input().SetKey("w", true);
+    RunFrames(30);
     press("f", true);
     EXPECT_TRUE(car->boostKey);
     RunFrames(3);
@@ -209,6 +212,7 @@ TEST_F(VehicleInputTest, KeyboardKeysActAsHeldLatchedOneShotOrToggled) {
     EXPECT_FALSE(car->boostKey);
     press("f", false);
     EXPECT_FALSE(car->boostKey);
+    input().SetKey("w", false);
 
     // One-shot: only in the frame of the press. (T also stops the running engine.)
     press("r", true);
