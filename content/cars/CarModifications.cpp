@@ -17,6 +17,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture.h"
 #include "game/garage/ModificationController.h"
+#include "game/vehicle/FlareManager.h"
 #include "game/vehicle/VehicleController.h"
 
 namespace content {
@@ -218,6 +219,7 @@ void AddCarModificationArt(eng::Engine& engine) {
 void AddCarModifications(eng::SceneObject& root, const CarSpec& spec) {
     CarModificationArt& art = root.engine().Module<CarModificationArt>();
     auto* mods = root.AddComponent<game::ModificationController>();
+    mods->flareManager = root.GetComponent<game::FlareManager>();
     if (auto* vehicle = root.GetComponent<game::VehicleController>()) {
         mods->allWheelColliders = vehicle->allWheelColliders;
         mods->rearWheelColliders = vehicle->rearWheelColliders;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/cars/CarCatalogue.h"
+#include "content/cars/CarLamps.h"
 #include "content/cars/CarModel.h"
 #include "content/cars/CarModifications.h"
 #include "engine/audio/AudioSource.h"
@@ -240,6 +241,7 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     BuildAudio(root, *car, EngineSoundOf(spec));
 
     BuildCarModel(root, spec);
+    BuildCarLamps(root, spec);
     AddCarModifications(root, spec);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "game/garage/ModificationController.h"
 #include "game/shell/InterfaceTexts.h"
 #include "game/shell/Loading.h"
+#include "game/vehicle/FlareManager.h"
 #include "game/vehicle/VehicleController.h"
 
 namespace game {
@@ -378,7 +379,7 @@ void GarageManager::UpdateLockStatus(const std::string& lockStatusType) {
 void GarageManager::UpdateSelectedVehicle() {
     eng::SceneObject* car = spawnedVehicle.Get();
     ModificationController* controller = modificationController.Get();
-    if (!car || !controller) return;
+    if (!car || !controller || !controller->flareManager) return;
 
     SetText(vehicleNameText, car->name);
     SetText(maxSpeedText, "- " + GarageFormat::Figure(controller->maxSpeed) + " Mph");
@@ -399,6 +400,11 @@ void GarageManager::UpdateSelectedVehicle() {
             body->interpolation = eng::Interpolation::None;
             body->SetCollisionDetection(eng::CollisionDetection::Discrete);
         }
+    }
+    if (FlareManager* flares = controller->flareManager.Get()) {
+        // The display spot is seen from close by and from the side: wider, brighter flares.
+        flares->distanceMultiplier = 17.0f;
+        flares->fadeAngle = 100.0f;
     }
     SetActive(loadingPanel.Get(), false);
 }
