@@ -434,6 +434,16 @@ void RegisterCarEffects(eng::Engine& engine) {
     };
     engine.RegisterTemplate(ASPHALT_DUST_TEMPLATE, dust(eng::ParticlePreset::Dust));
     engine.RegisterTemplate(GRASS_DUST_TEMPLATE, dust(eng::ParticlePreset::GrassDust));
+    // One burst of sparks; the car removes it two seconds after the knock.
+    engine.RegisterTemplate(SPARKS_TEMPLATE, [](eng::SceneObject& root) {
+        auto* e = root.AddComponent<eng::ParticleEmitter>();
+        eng::ApplyParticlePreset(*e, eng::ParticlePreset::Sparks);
+        e->loop = false;
+        e->duration = 0.3f;
+        e->rateOverTime = 0.0f;
+        e->bursts = {{0.0f, 40}};
+        e->playOnAwake = true;
+    });
 }
 
 }  // namespace content

@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWheel.h"
 #include "engine/physics/RigidBody.h"
+#include "game/vehicle/DamageSystem.h"
 #include "game/vehicle/VehicleController.h"
 #include "game/vehicle/WheelAlignment.h"
 
@@ -102,7 +103,8 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     const CarShape shape = ShapeOf(spec);
     root.SetTag("Player");
     // The wheels raise these effects; a car built on its own still finds them.
-    if (!root.engine().HasTemplate(ASPHALT_DUST_TEMPLATE) || !root.engine().HasTemplate(GRASS_DUST_TEMPLATE))
+    if (!root.engine().HasTemplate(ASPHALT_DUST_TEMPLATE) ||
+        !root.engine().HasTemplate(GRASS_DUST_TEMPLATE) || !root.engine().HasTemplate(SPARKS_TEMPLATE))
         RegisterCarEffects(root.engine());
 
     // Body and centre of mass.
@@ -238,10 +240,25 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     car->fireExhaustGas = fireExhaust;
     car->asphaltParticleFX = ASPHALT_DUST_TEMPLATE;
     car->grassParticleFX = GRASS_DUST_TEMPLATE;
+    car->sparkParticleFX = SPARKS_TEMPLATE;
     BuildAudio(root, *car, EngineSoundOf(spec));
 
     BuildCarModel(root, spec);
     BuildCarLamps(root, spec);
+    // The body and its bolt-on parts dent; each car works on copies of their meshes.
+    auto* damage = root.AddComponent<game::DamageSystem>();
+    if (eng::SceneObject* c = root.Find("Collider")) damage->mainCollider = c->GetComponent<eng::Collider>();
+    for (const char* path : {"ConfigurableJoints/Chassis/Vehicle/Car/Body"}) {
+        if (eng::SceneObject* part = root.Find(path)) damage->deformableParts.emplace_back(part);
+    }
+    for (const char* group : {"ConfigurableJoints/Chassis/Vehicle/Modifications/Hoods",
+                              "ConfigurableJoints/Chassis/Vehicle/Modifications/Roofs",
+                              "ConfigurableJoints/Chassis/Vehicle/Modifications/Spoilers"}) {
+        if (eng::SceneObject* g = root.Find(group)) {
+            for (eng::Transform* child : g->transform().children())
+                damage->deformableParts.emplace_back(&child->object());
+        }
+    }
     AddCarModifications(root, spec);
     return true;
 }

@@ -14,6 +14,8 @@ struct CarSpec;
 // Names of the dust effect templates the cars raise on hard and soft ground.
 inline constexpr const char* ASPHALT_DUST_TEMPLATE = "Asphalt Dust";
 inline constexpr const char* GRASS_DUST_TEMPLATE = "Grass Dust";
+// The burst of sparks a knock throws at the contact point.
+inline constexpr const char* SPARKS_TEMPLATE = "Crash Sparks";
 
 // Builds a drivable car into root: the rigid body with its centre-of-mass marker, the four
 // physics wheels with their wheel components (front pair then rear pair, left first), the

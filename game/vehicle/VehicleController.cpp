@@ -14,6 +14,7 @@
 #include "engine/physics/RigidBody.h"
 #include "game/controls/SteeringWheel.h"
 #include "game/driving/MainManager.h"
+#include "game/vehicle/DamageSystem.h"
 #include "game/vehicle/GearTables.h"
 #include "game/vehicle/HandlingPreset.h"
 #include "game/vehicle/WheelAlignment.h"
@@ -110,6 +111,8 @@ void VehicleController::OnCreate() {
             nlohmann::json blink = nlohmann::json::array();
             for (const auto& o : car->indicatorLightsArray) blink.push_back(shown(o));
             line["indicators"] = blink;
+            const auto* damage = car->GetComponent<DamageSystem>();
+            line["largestDent"] = damage ? damage->LargestDent() : 0.0f;
             eng::Vec3 p = car->transform().position();
             line["carPosition"] = {p.x, p.y, p.z};
         });

@@ -221,6 +221,8 @@ class VehicleController : public eng::Component {
     void OnFrame() override;
     void OnPhysicsStep() override;
     void OnDestroy() override;
+    // Crash sound and sparks for a hard knock, at most one every crashCooldown.
+    void OnCollision(const eng::Collision& collision) override;
 
   private:
     bool drivingSetting() const;
