@@ -379,7 +379,7 @@ void GarageManager::UpdateLockStatus(const std::string& lockStatusType) {
 void GarageManager::UpdateSelectedVehicle() {
     eng::SceneObject* car = spawnedVehicle.Get();
     ModificationController* controller = modificationController.Get();
-    if (!car || !controller || !controller->flareManager) return;
+    if (!car || !controller) return;
 
     SetText(vehicleNameText, car->name);
     SetText(maxSpeedText, "- " + GarageFormat::Figure(controller->maxSpeed) + " Mph");
