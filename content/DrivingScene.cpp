@@ -26,6 +26,7 @@
 #include "game/controls/SteeringWheel.h"
 #include "game/controls/TouchInputController.h"
 #include "game/driving/MainManager.h"
+#include "game/shell/ImmersiveMode.h"
 
 namespace content {
 namespace {
@@ -176,6 +177,8 @@ void BuildDriving(eng::Engine& engine) {
     spawnPoint->transform().SetPosition(info.spawnPosition);
     eng::SceneObject* place = engine.CreateObject("Character Place", spawnPoint);
     place->transform().SetLocalPosition({-2.6f, 0.0f, 0.0f});  // beside the driver's door
+
+    engine.CreateObject("Immersive Mode")->AddComponent<game::ImmersiveMode>();
 
     eng::SceneObject* managerObject = engine.CreateObject("Manager");
     managerObject->SetTag("Manager");

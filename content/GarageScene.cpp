@@ -28,6 +28,7 @@
 #include "game/garage/GarageManager.h"
 #include "game/garage/ModificationController.h"
 #include "game/garage/ModificationEffects.h"
+#include "game/shell/ImmersiveMode.h"
 
 namespace content {
 namespace {
@@ -408,6 +409,7 @@ void BuildGarage(eng::Engine& e) {
         m->priceIncrements = steps;
 
     BuildShowroom(e);
+    e.CreateObject("Immersive Mode")->AddComponent<game::ImmersiveMode>();
     eng::SceneObject* spawn = e.CreateObject("Spawn Area");
     m->spawnArea = spawn;
     eng::SceneObject* cameraObject = e.CreateObject("Main Camera");

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/report/DeviceDataSender.h"
+#include "game/shell/ImmersiveMode.h"
 #include "game/shell/StartManager.h"
 
 namespace content {
@@ -42,6 +43,8 @@ void BuildStart(eng::Engine& engine) {
     }
     // The launch report goes out from the first scene, once per start of the game.
     engine.CreateObject("DeviceDataSender")->AddComponent<game::DeviceDataSender>();
+    // Each scene keeps the system bars hidden on its own, since a load destroys the last one's.
+    engine.CreateObject("Immersive Mode")->AddComponent<game::ImmersiveMode>();
 
     eng::SceneObject* canvas = MakeCanvas(engine, "Canvas");
     eng::SceneObject* background = MakeFullPanel(*canvas, "Background", {0.07f, 0.09f, 0.16f, 1.0f});
