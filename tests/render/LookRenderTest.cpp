@@ -128,6 +128,19 @@ TEST_F(LookRender, ChaseFramingAtTheStartAndAtSpeed) {
     ASSERT_NE(m, nullptr);
     Picture first = Shot("look_drive_first_second");
     ExpectFramed(*m, first, "first second");
+    // The first view is of the city, not of an empty lot: buildings stand in the picture within
+    // a few hundred metres, before the fog swallows them.
+    eng::Camera* camera = eng::Camera::main(*engine);
+    eng::SceneObject* buildings = engine->Find("World/Buildings");
+    ASSERT_TRUE(camera && buildings);
+    int inView = 0;
+    for (eng::Transform* building : buildings->transform().children()) {
+        const eng::Vec3 c = building->position();
+        const eng::Vec3 v = camera->WorldToViewportPoint(c);
+        const float metres = glm::length(c - camera->transform().position());
+        if (v.z > 0.0f && v.x > 0.0f && v.x < 1.0f && v.y > 0.0f && v.y < 1.0f && metres < 320.0f) ++inView;
+    }
+    EXPECT_GE(inView, 3) << "buildings ahead in the first second";
     m->GetAxis("Gas Active");
     RunFrames(360);
     Picture fast = Shot("look_drive_at_speed");
