@@ -23,6 +23,14 @@ bool LocalPoint(const eng::Ref<eng::RectTransform>& gate, const eng::PointerEven
     return rect && rect->ScreenPointToLocalPoint(e.position, local);
 }
 
+// Where the knob rests in each row (both levers number their rows Drive 0, Manual 1, Reverse 2):
+// at the top of the gate, in its middle, at its bottom.
+eng::Vec2 RestOf(int mode, float verticalLimit) {
+    if (mode == 0) return {0.0f, verticalLimit};
+    if (mode == 2) return {0.0f, -verticalLimit};
+    return {0.0f, 0.0f};
+}
+
 // A travel of zero or less (or not a number) leaves the knob nowhere to go: no sideways shifting.
 bool HasTravel(float limit) {
     return std::isfinite(limit) && limit > 0.0f;
@@ -39,15 +47,7 @@ void GearShifter::OnStart() {
 }
 
 eng::Vec2 GearShifter::RestPosition(GearMode mode) const {
-    switch (mode) {
-        case GearMode::Drive:
-            return {0.0f, verticalLimit};
-        case GearMode::Reverse:
-            return {0.0f, -verticalLimit};
-        case GearMode::Manual:
-            break;
-    }
-    return {0.0f, 0.0f};
+    return RestOf(static_cast<int>(mode), verticalLimit);
 }
 
 void GearShifter::Click() {
@@ -172,15 +172,7 @@ void HybridGearController::FindVehicle() {
 }
 
 eng::Vec2 HybridGearController::RestPosition(GearMode mode) const {
-    switch (mode) {
-        case GearMode::Drive:
-            return {0.0f, verticalLimit};
-        case GearMode::Reverse:
-            return {0.0f, -verticalLimit};
-        case GearMode::Manual:
-            break;
-    }
-    return {0.0f, 0.0f};
+    return RestOf(static_cast<int>(mode), verticalLimit);
 }
 
 void HybridGearController::Click() {
