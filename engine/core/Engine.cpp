@@ -55,7 +55,7 @@ WaitAwaitable WaitUntil(std::function<bool()> predicate) {
     return {s};
 }
 WaitAwaitable WaitWhile(std::function<bool()> predicate) {
-    return WaitUntil([p = std::move(predicate)] { return !p(); });
+    return WaitUntil(std::function<bool()>([p = std::move(predicate)] { return !p(); }));
 }
 
 Engine::Engine() : sceneManager_(*this) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/Log.h"
 
@@ -105,5 +106,23 @@ WaitAwaitable WaitRealtime(float seconds);
 WaitAwaitable NextFrame();
 WaitAwaitable WaitUntil(std::function<bool()> predicate);
 WaitAwaitable WaitWhile(std::function<bool()> predicate);
+
+// GCC 12 destroys a lambda written inside a co_await expression twice: whatever it captured is
+// released once too often (a shared_ptr frees its object while the wait still holds it). So a
+// predicate is named first and then awaited:
+//     auto finished = [request] { return request->done(); };
+//     co_await WaitUntil(finished);
+template <class F>
+requires(!std::is_lvalue_reference_v<F> &&
+         !std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>) WaitAwaitable WaitUntil(F&&) {
+    static_assert(sizeof(F) == 0, "name the predicate before awaiting it (see Routine.h)");
+    return {};
+}
+template <class F>
+requires(!std::is_lvalue_reference_v<F> &&
+         !std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>) WaitAwaitable WaitWhile(F&&) {
+    static_assert(sizeof(F) == 0, "name the predicate before awaiting it (see Routine.h)");
+    return {};
+}
 
 }  // namespace eng

@@ -93,7 +93,8 @@ eng::Routine DeviceDataSender::SendData(std::string date, int count, std::string
     // The frame's own handle keeps the request alive for the whole wait; the predicate only looks
     // (it may be destroyed after the frame's locals).
     std::shared_ptr<eng::HttpRequest> request = request_;
-    co_await eng::WaitUntil([r = request.get()] { return r->done(); });
+    auto finished = [r = request.get()] { return r->done(); };
+    co_await eng::WaitUntil(finished);
     const eng::HttpResponse& answer = request->response();
     if (answer.Success()) {
         if (!hasSentBefore && engine().hasStore()) {

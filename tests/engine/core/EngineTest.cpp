@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -330,4 +331,29 @@ TEST_F(EngineTest, ASecondScriptStartsWithCleanWaits) {
     a.Step();
     EXPECT_TRUE(a.finished());
     EXPECT_FALSE(a.failed());
+}
+
+TEST_F(EngineTest, AWaitPredicateHoldsWhatItCapturedUntilTheRoutineEnds) {
+    struct Holder : Component {
+        bool finished = false;
+        Routine Hold(std::shared_ptr<int> token, bool* go) {
+            auto ready = [token, go] { return *go; };
+            auto held = [token, go] { return !*go; };
+            co_await WaitUntil(ready);
+            co_await WaitWhile(held);
+            co_await NextFrame();
+            finished = true;
+        }
+    };
+    auto token = std::make_shared<int>(7);
+    bool go = false;
+    auto* h = engine.CreateObject("h")->AddComponent<Holder>();
+    h->StartRoutine(h->Hold(token, &go));
+    engine.Frame(0.016f);
+    EXPECT_GT(token.use_count(), 1);  // the waiting routine shares it
+    go = true;
+    for (int i = 0; i < 4; ++i) engine.Frame(0.016f);
+    EXPECT_TRUE(h->finished);
+    EXPECT_EQ(token.use_count(), 1) << "the routine released its share exactly once";
+    EXPECT_EQ(*token, 7);
 }
