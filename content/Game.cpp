@@ -20,7 +20,10 @@ void ConfigureEngine(eng::Engine& engine, const eng::Options& options) {
         engine.random.Seed((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
     engine.application.isEditor = options.dev;
     engine.application.headless = options.headless;
-    engine.application.settings = options.settings;
+    // The command line adds to what the embedding set already (tests preset a few).
+    for (const auto& [key, value] : options.settings) engine.application.settings[key] = value;
+    // Nobody watches a headless run: house ad cards close themselves unless the run says otherwise.
+    if (options.headless) engine.application.settings.emplace("ads.autoClose", "4");
     if (auto it = options.settings.find("productName"); it != options.settings.end()) {
         engine.application.productName = it->second;
     }

@@ -3,6 +3,7 @@
 
 #include "content/DataFile.h"
 #include "content/Scenes.h"
+#include "content/ui/AdPanels.h"
 #include "content/ui/Backdrop.h"
 #include "content/ui/UiKit.h"
 #include "engine/core/Engine.h"
@@ -32,6 +33,7 @@ void BuildStart(eng::Engine& engine) {
     const DataValue texts = textFile.Root();
     std::vector<std::string> labelNames = texts["labels"].AsTextList(1);
 
+    game::AdManager* adManager = BuildAdManager(engine);
     eng::SceneObject* managerObject = engine.CreateObject("StartManager");
     auto* manager = managerObject->AddComponent<game::StartManager>();
     manager->languageEnglish = texts["English"].AsTextList(1);
@@ -125,6 +127,8 @@ void BuildStart(eng::Engine& engine) {
         40, RED);
     label("Exit", ButtonLabel(*exit));
     exit->object().SetActive(false);
+
+    BuildPrivacyButton(*canvas, *adManager);
 
     manager->menuPanel = menu;
     manager->loadingPanel = loading;

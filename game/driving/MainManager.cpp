@@ -23,6 +23,8 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "game/ads/AdManager.h"
+#include "game/ads/SceneAds.h"
 #include "game/characters/CharacterManager.h"
 #include "game/controls/SteeringWheel.h"
 #include "game/driving/DrivingHud.h"
@@ -334,6 +336,9 @@ void MainManager::SpawnVehicle() {
 void MainManager::FindReferences() {
     if (!spawnedVehicle.Get()) return;
     eng::Engine& e = engine();
+    if (!adManager.Get()) {
+        if (eng::SceneObject* o = e.FindByTag("AdManager")) adManager = o->GetComponent<AdManager>();
+    }
     auto tagged = [&e](const char* tag) { return e.FindByTag(tag); };
     if (!vehicle.Get() || !target.Get()) {
         if (eng::SceneObject* player = tagged("Player")) {
@@ -551,14 +556,20 @@ void MainManager::LoadedLevel(const std::string& name) {
     // A second request while the first is under way would load twice.
     if (leaving_) return;
     leaving_ = true;
+    const bool withAd = SceneAds::BeginLeaving(adManager.Get());
     levelName = name == "Restart" ? engine().scenes().activeSceneName() : name;
-    // Without an ad manager there is no full-screen ad to wait for: a fixed wait.
+    if (withAd) {
+        StartRoutine(SceneAds::WaitForAd(adManager, [this] { ChangeLevel(); }));
+        return;
+    }
+    // Without an ad manager or internet there is no full-screen ad to wait for: a fixed wait.
     Invoke([this] { ChangeLevel(); }, LEVEL_CHANGE_SECONDS);
 }
 
 void MainManager::ChangeLevel() {
     Loading::LoadScene(levelName);
     engine().audioListener.paused = true;
+    SceneAds::SceneLoadStarted(adManager.Get());
 }
 
 void MainManager::Pause(const std::string& pauseName) {
@@ -573,8 +584,7 @@ void MainManager::Pause(const std::string& pauseName) {
 }
 
 void MainManager::DisplayBanner(const std::string& bannerStatus) {
-    // Banners belong to the ad manager; the driving scene has none to show without it.
-    (void)bannerStatus;
+    SceneAds::DisplayBanner(adManager.Get(), bannerStatus);
 }
 
 void MainManager::SetTypeChange() {

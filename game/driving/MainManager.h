@@ -23,6 +23,7 @@ class Text;
 
 namespace game {
 
+class AdManager;
 class CharacterManager;
 class ModificationController;
 class SteeringWheel;
@@ -44,6 +45,7 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     enum class CameraType { Normal, Overhead, Drift, Interior, Show, Cinematic, Photo, Orbit, Closer };
     enum class WeatherType { Sunny, Rainy, Snowy, Canny, Mixed };
 
+    eng::Ref<AdManager> adManager;        // the persistent ad manager (tag "AdManager")
     eng::Ref<VehicleController> vehicle;  // the driven car (tag "Player")
     // Edition flag: the drift label without grace seconds, no burnout buttons, the other rev scale.
     bool tessaroGames = false;

@@ -14,6 +14,8 @@
 #include "engine/store/Store.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "game/ads/AdManager.h"
+#include "game/ads/SceneAds.h"
 #include "game/garage/GarageFormat.h"
 #include "game/garage/ModificationController.h"
 #include "game/shell/InterfaceTexts.h"
@@ -75,7 +77,7 @@ const std::vector<std::string>& GarageManager::ItemTypeTexts() {
 
 void GarageManager::OnCreate() {
     eng::Engine& e = engine();
-    adManager = e.FindByTag("AdManager");
+    if (eng::SceneObject* o = e.FindByTag("AdManager")) adManager = o->GetComponent<AdManager>();
     const size_t cars = vehiclePrefabs.size();
     carPrices.assign(cars, 0);
     lockedCarsData.assign(cars, std::string());
@@ -525,20 +527,24 @@ void GarageManager::LoadedLevel(const std::string& name) {
     }
     if (leaving_) return;  // one scene change at a time; a second press would restart the wait
     leaving_ = true;
+    const bool withAd = SceneAds::BeginLeaving(adManager.Get());
     levelName = name == "Restart" ? engine().scenes().activeSceneName() : name;
-    // Without an ad manager there is no full-screen ad to wait for: the fixed 3-second path.
+    if (withAd) {
+        StartRoutine(SceneAds::WaitForAd(adManager, [this] { ChangeLevel(); }));
+        return;
+    }
+    // Without an ad manager or internet there is no full-screen ad to wait for: the fixed 3 s.
     Invoke([this] { ChangeLevel(); }, 3.0f);
 }
 
 void GarageManager::ChangeLevel() {
     Loading::LoadScene(levelName);
     engine().audioListener.paused = true;
+    SceneAds::SceneLoadStarted(adManager.Get());
 }
 
 void GarageManager::DisplayBanner(const std::string& bannerStatus) {
-    // Banners belong to the ad manager; without one there is nothing to show or hide.
-    if (!adManager.Get()) return;
-    eng::Log::Info("Banner request \"" + bannerStatus + "\" has no ad manager to go to.");
+    SceneAds::DisplayBanner(adManager.Get(), bannerStatus);
 }
 
 void GarageManager::UpdateLanguage(const std::string& languageType) {

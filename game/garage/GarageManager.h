@@ -20,6 +20,7 @@ class Text;
 
 namespace game {
 
+class AdManager;
 class ModificationController;
 
 // The garage's single manager: shows one car of the catalogue at a time on the display spot
@@ -38,7 +39,7 @@ class GarageManager : public eng::Component, public GameSettings {
     static constexpr int CHEAT_PRESSES = 11;
     static constexpr int OVERLAY_PANEL = 5;  // menuPanels entry shown while opening and quitting
 
-    eng::Ref<eng::SceneObject> adManager;  // found by tag "AdManager"
+    eng::Ref<AdManager> adManager;  // found by tag "AdManager"
     // Garage menus; while 0 or 1 is open the front wheels are turned for display.
     std::vector<eng::Ref<eng::SceneObject>> menuPanels;
     // One panel per feature, named with the feature name; the first eight sell items.

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Text.h"
+#include "game/ads/AdManager.h"
 #include "game/shell/GameSettings.h"
 #include "game/shell/Loading.h"
 
@@ -18,6 +19,7 @@ void StartManager::OnCreate() {
     shouldLoadDefaults = false;
     language = e.store().GetInt("Language") != 0 ? "Turkish" : "English";
     shouldLoadDefaults = e.store().GetInt("ShouldLoadDefaults") == 0;
+    if (eng::SceneObject* o = e.FindByTag("AdManager")) adManager = o->GetComponent<AdManager>();
 }
 
 float StartManager::DpiScaleFactor(float dpi) {
@@ -47,6 +49,10 @@ void StartManager::OnStart() {
         eng::Log::SetEnabled(false);
     }
     ApplyLanguage(language);
+    if (AdManager* ads = adManager.Get()) {
+        ads->UpdateConsent();
+        eng::Log::Info("AdManager ID is transferred and checks are performed.");
+    }
 }
 
 void StartManager::ApplyLanguage(const std::string& which) {
@@ -134,8 +140,10 @@ void StartManager::LoadedLevel(const std::string& name) {
 }
 
 void StartManager::ChangeLevel() {
+    if (AdManager* ads = adManager.Get()) ads->UpdateLanguage();
     engine().audioListener.paused = true;
     Loading::LoadScene(levelName);
+    if (AdManager* ads = adManager.Get()) ads->isLevelChangeSafe = false;
 }
 
 void StartManager::ExitGame() {

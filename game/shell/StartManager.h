@@ -10,11 +10,14 @@ class Text;
 
 namespace game {
 
+class AdManager;
+
 // The first component of the game's own logic: fixes frame rate, orientation and render
 // scale, runs the simulated loading bar, lets the player pick a language, writes the first-run
 // defaults into the store exactly once, shows the main menu and hands over to the scene loader.
 class StartManager : public eng::Component {
   public:
+    eng::Ref<AdManager> adManager;  // the persistent ad manager (tag "AdManager"); may be absent
     eng::Ref<eng::SceneObject> menuPanel;
     eng::Ref<eng::SceneObject> loadingPanel;
     eng::Ref<eng::SceneObject> languagePanel;

@@ -58,6 +58,8 @@ void KeepLoadedLibraries() {
 void RenderFixture::SetUp() {
     Log::SetEcho(false);
     engine = std::make_unique<Engine>();
+    // Pictures of the scenes themselves: house ads stay away unless a test asks for them.
+    engine->application.settings["ads.outcome"] = "no-fill";
 }
 
 void RenderFixture::TearDown() {
