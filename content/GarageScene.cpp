@@ -7,6 +7,7 @@
 #include "content/DataFile.h"
 #include "content/Scenes.h"
 #include "content/cars/CarTemplates.h"
+#include "content/ui/RewardPanel.h"
 #include "content/ui/UiKit.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -474,6 +475,8 @@ void BuildGarage(eng::Engine& e) {
            "NotEnoughMoney");
     refusal->SetActive(false);
     state->refusal = refusal;
+    // Rewarded ads for money, opened from the right side below the top row.
+    BuildRewardScreen(*canvas, *modalCanvas, *m, {1, 1}, {-40, -190});
     eng::SceneObject* darkPage = MakeFullPanel(*overlayCanvas, "Dark Page", PANEL_SOLID);
     tr.Add(MakeText(*darkPage, "Garage Title", "", {0.5f, 0.5f}, {0, 0}, {1000, 160}, 110, ACCENT),
            "GarageTitle");

@@ -21,6 +21,9 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/render/Renderer.h"
+#include "engine/services/Calendar.h"
+#include "engine/services/HouseAdNetwork.h"
+#include "engine/services/LocalConsent.h"
 #include "engine/store/Store.h"
 #include "engine/ui/UiEvents.h"
 
@@ -331,7 +334,9 @@ void Engine::ComponentDeactivated(Component& c) {
 //   Input         BeginFrame: this frame's keys, buttons and fingers
 //   Automation    no hooks; before UiEvents, which adds its widget commands to it
 //   UiEvents      BeginFrame: pointer events from this frame's input, before any OnFrame
-//   SystemUi, SoundBank, RenderWorld, RenderSettings: no hooks
+//   SystemUi, SoundBank, RenderWorld, RenderSettings, Calendar: no hooks
+//   HouseAdNetwork, LocalConsent  BeginFrame: the ad and consent completions and events that
+//                 fell due, after the frame's pointer events and before any OnFrame
 //   AnimationSystem  Animate: clip players, then animators, then skinned meshes
 //   Telemetry     EndFrame: the state the frame ended in
 //   AudioSystem   EndFrame: what the sources changed goes to the device
@@ -347,6 +352,9 @@ void Engine::CreateModules() {
     CreateModule<SoundBank>();
     CreateModule<RenderWorld>();
     CreateModule<RenderSettings>();
+    CreateModule<Calendar>();
+    CreateModule<HouseAdNetwork>();
+    CreateModule<LocalConsent>();
     CreateModule<AnimationSystem>();
     CreateModule<Telemetry>();
     CreateModule<AudioSystem>();

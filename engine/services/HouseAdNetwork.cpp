@@ -134,13 +134,14 @@ HouseAdNetwork::HouseAdNetwork(Engine& engine) : engine_(engine) {
     creatives.push_back({"SIDESLIP GARAGE", "SIDESLIP GARAJI", "New paints, rims and underglow every week.",
                          "Her hafta yeni boyalar, jantlar ve neon ışıklar.", "car",
                          Vec4(1.0f, 0.70f, 0.10f, 1.0f)});
-    ReadSettings();
     RegisterCommands();
 }
 
 HouseAdNetwork::~HouseAdNetwork() = default;
 
 void HouseAdNetwork::ReadSettings() {
+    if (settingsRead_) return;
+    settingsRead_ = true;
     const Application& app = engine_.application;
     auto number = [&app](const char* key, float& out, float lo, float hi) {
         const std::string text = app.Setting(key);
@@ -182,6 +183,7 @@ void HouseAdNetwork::RegisterCommands() {
     using Result = Automation::Result;
     engine_.Module<Automation>().RegisterCommand(
         "ads", [this](const std::vector<std::string>& a, const std::string&) -> Result {
+            ReadSettings();
             if (a.size() == 1 && ParseOutcome(a[0], behaviour.outcome)) return Result{};
             if (a.size() == 2 && a[0] == "init" && (a[1] == "ok" || a[1] == "fail")) {
                 behaviour.initFails = a[1] == "fail";
@@ -211,6 +213,7 @@ void HouseAdNetwork::Post(std::function<void()> fn, float delay) {
 }
 
 void HouseAdNetwork::BeginFrame() {
+    ReadSettings();
     // Only what was due before this frame runs; anything posted by a handler waits for a later
     // frame, so no completion ever runs inside the call that caused it.
     const double now = engine_.time.realTime;
@@ -245,6 +248,7 @@ void HouseAdNetwork::SetRaiseEventsOnMainThread(bool on) {
 }
 
 void HouseAdNetwork::Initialize(std::function<void(const AdInitStatus*)> done) {
+    ReadSettings();
     ++initializeCalls_;
     const bool fails = behaviour.initFails;
     Post(
@@ -266,6 +270,7 @@ void HouseAdNetwork::SetRequestConfiguration(const AdRequestConfiguration& confi
 }
 
 bool HouseAdNetwork::DrawLoadError(AdError& error) {
+    ReadSettings();
     using O = HouseAdBehaviour::Outcome;
     O outcome = behaviour.outcome;
     if (outcome == O::Random) {
@@ -286,6 +291,7 @@ bool HouseAdNetwork::DrawLoadError(AdError& error) {
 }
 
 std::shared_ptr<BannerAd> HouseAdNetwork::CreateBanner(const std::string& unitId, AdPosition position) {
+    ReadSettings();
     auto banner = std::make_shared<HouseBanner>(*this, unitId, position);
     ads_.push_back(std::static_pointer_cast<HouseAd>(banner));
     return banner;

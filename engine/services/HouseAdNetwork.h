@@ -93,7 +93,6 @@ class HouseAdNetwork : public EngineModule, public AdService {
     void Post(std::function<void()> fn, float delay = 0.0f);
 
     void BeginFrame() override;
-    int Order() const override { return -50; }
 
     Engine& engine() { return engine_; }
     // The overlay root the strips and cards are built under (created on first use).
@@ -112,7 +111,9 @@ class HouseAdNetwork : public EngineModule, public AdService {
                         AdLoadCallback<T> done);
     // The outcome of one load: none on fill, else the error to report.
     bool DrawLoadError(AdError& error);
+    // The settings are read on first use: the engine exists before its configuration is applied.
     void ReadSettings();
+    bool settingsRead_ = false;
     void RegisterCommands();
     void Tick();
 

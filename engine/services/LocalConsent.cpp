@@ -129,14 +129,23 @@ struct LocalConsent::Storage {
 };
 
 LocalConsent::LocalConsent(Engine& engine) : engine_(engine), storage_(std::make_unique<Storage>()) {
-    const Application& app = engine.application;
-    inEea = app.Setting("consent.geography") == "eea";
-    updateFails = app.Setting("consent.update") == "fail";
-    formFails = app.Setting("consent.form") == "fail";
+    RegisterCommands();
+}
+
+void LocalConsent::ReadSettings() {
+    if (settingsRead_) return;
+    settingsRead_ = true;
+    const Application& app = engine_.application;
+    // Only what the configuration names; fields a test or a script set stay as they are.
+    const std::string geography = app.Setting("consent.geography");
+    if (!geography.empty()) inEea = geography == "eea";
+    const std::string update = app.Setting("consent.update");
+    if (!update.empty()) updateFails = update == "fail";
+    const std::string form = app.Setting("consent.form");
+    if (!form.empty()) formFails = form == "fail";
     const std::string answer = app.Setting("consent.answer");
     if (answer == "consent") scriptedAnswer = ConsentChoice::Granted;
     if (answer == "refuse") scriptedAnswer = ConsentChoice::Refused;
-    RegisterCommands();
 }
 
 LocalConsent::~LocalConsent() = default;
@@ -149,6 +158,7 @@ void LocalConsent::RegisterCommands() {
     using Result = Automation::Result;
     engine_.Module<Automation>().RegisterCommand(
         "consent", [this](const std::vector<std::string>& a, const std::string&) -> Result {
+            ReadSettings();
             if (a.size() == 1 && (a[0] == "accept" || a[0] == "refuse")) {
                 if (Answer(a[0] == "accept" ? ConsentChoice::Granted : ConsentChoice::Refused))
                     return Result{};
@@ -175,6 +185,7 @@ void LocalConsent::Post(std::function<void()> fn) {
 }
 
 void LocalConsent::BeginFrame() {
+    ReadSettings();
     const double now = engine_.time.realTime;
     std::vector<std::function<void()>> due;
     std::erase_if(pending_, [&](auto& p) {
@@ -203,6 +214,7 @@ void LocalConsent::SaveDecision() {
 }
 
 void LocalConsent::Update(const ConsentRequestParameters& parameters, ConsentCompletion done) {
+    ReadSettings();
     LoadDecision();
     parameters_ = parameters;
     ++updates_;

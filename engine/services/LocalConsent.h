@@ -45,7 +45,6 @@ class LocalConsent : public EngineModule, public ConsentService {
     int updateCount() const { return updates_; }
 
     void BeginFrame() override;
-    int Order() const override { return -49; }
 
   private:
     struct Storage;
@@ -55,6 +54,9 @@ class LocalConsent : public EngineModule, public ConsentService {
     void LoadDecision();
     void SaveDecision();
     void RegisterCommands();
+    // On first use: the engine exists before its configuration is applied.
+    void ReadSettings();
+    bool settingsRead_ = false;
 
     Engine& engine_;
     std::unique_ptr<Storage> storage_;

@@ -769,15 +769,15 @@ void AdManager::ShowRewardedAd() {
 }
 
 int AdManager::GrantReward() {
-    eng::Store& store = engine().store();
-    int balance = 0;
-    // Read and write in one transaction, so the reward lands on the balance on disk as it is now
-    // and is committed at once, whatever the garage or the driving scene wrote before.
-    store.Transaction([&] {
-        balance = store.GetInt("CashMoney") + REWARD_MONEY;
-        store.SetInt("CashMoney", balance);
-    });
-    return balance;
+    // One durable transaction that reads the balance from the file itself: the reward lands on
+    // what is stored now and is never lost to a balance the garage or the driving scene held.
+    const eng::Store::IntChange change = engine().store().AddInt("CashMoney", REWARD_MONEY);
+    if (!change.done) {
+        eng::Log::Error("The reward of " + std::to_string(REWARD_MONEY) + " could not be stored.");
+        return change.after;
+    }
+    ++rewardsGranted;
+    return change.after;
 }
 
 }  // namespace game

@@ -128,6 +128,8 @@ class AdManager : public eng::Component {
     static constexpr int REWARD_MONEY = 7500;
     // Adds REWARD_MONEY to "CashMoney" in one store transaction; returns the new balance.
     int GrantReward();
+    // Rewards paid in this run; screens that show the balance re-read it when this changes.
+    int rewardsGranted = 0;
 
     // Applies the chosen part of the edition table to the eight identifier fields; false when no
     // row matches (or in test mode).
