@@ -7,7 +7,12 @@
 namespace eng {
 
 AdService& Advertising(Engine& engine) {
-    return engine.Module<HouseAdNetwork>();
+    HouseAdNetwork& network = engine.Module<HouseAdNetwork>();
+    // House ads carry no profile; each request still records what the consent step allowed.
+    if (!network.personalizedAllowed) {
+        network.personalizedAllowed = [&engine] { return engine.Module<LocalConsent>().CanRequestAds(); };
+    }
+    return network;
 }
 
 ConsentService& Consent(Engine& engine) {

@@ -34,6 +34,7 @@ void GameFixture::Launch(const std::string& storePath, const std::string& scene)
     engine = std::make_unique<eng::Engine>();
     eng::Options options;
     options.headless = true;
+    options.settings = settings;
     content::ConfigureEngine(*engine, options);
     engine->application.isEditor = true;  // keeps the log switched on for the tests
     engine->SetStore(eng::Store::Open(storePath));

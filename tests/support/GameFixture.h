@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,8 @@ class GameFixture : public ::testing::Test {
 
     eng::Store& store() { return engine->store(); }
     std::unique_ptr<eng::Engine> engine;
+    // Game settings of the next Launch, as --set gives them.
+    std::map<std::string, std::string> settings;
     float dt = 1.0f / 60.0f;
 
   private:
