@@ -2,11 +2,12 @@
 
 #include <string>
 
-#include "content/Assets.h"
+#include "content/DataFile.h"
 #include "content/ui/UiKit.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/host/Automation.h"
+#include "engine/store/Store.h"
 #include "game/ads/AdManager.h"
 #include "game/ads/GDPRManager.h"
 
@@ -57,31 +58,20 @@ void SettingInt(const eng::Engine& engine, const char* key, int& out) {
     out = static_cast<int>(v);
 }
 
-std::vector<game::AdManager::Edition> EditionRows(const nlohmann::json& table, const char* part) {
+std::vector<game::AdManager::Edition> EditionRows(const DataValue& root, const char* part) {
     std::vector<game::AdManager::Edition> rows;
-    if (!table.is_object() || !table.contains(part) || !table[part].is_array()) {
-        eng::Log::Error(std::string("editions.json has no list \"") + part + "\"");
-        return rows;
-    }
-    auto text = [](const nlohmann::json& row, const char* key) {
-        return row.contains(key) && row[key].is_string() ? row[key].get<std::string>() : std::string();
-    };
-    for (const nlohmann::json& row : table[part]) {
+    for (const DataValue& row : root[part].AsList()) {
         game::AdManager::Edition e;
-        e.productName = text(row, "productName");
-        if (e.productName.empty()) {
-            eng::Log::Warning(std::string("editions.json: a row of \"") + part +
-                              "\" has no product name; skipped");
-            continue;
-        }
-        e.appID = text(row, "appID");
-        e.packageID = text(row, "packageID");
-        e.appOpenAdID = text(row, "appOpenAdID");
-        e.bannerTopAdID = text(row, "bannerTopAdID");
-        e.bannerBottomAdID = text(row, "bannerBottomAdID");
-        e.interstitialAdID = text(row, "interstitialAdID");
-        e.intermediateAdID = text(row, "intermediateAdID");
-        e.rewardedAdID = text(row, "rewardedAdID");
+        e.productName = row["productName"].AsText("", true);
+        if (e.productName.empty()) continue;  // reported by the reader; a row without a key matches nothing
+        e.appID = row["appID"].AsText();
+        e.packageID = row["packageID"].AsText();
+        e.appOpenAdID = row["appOpenAdID"].AsText();
+        e.bannerTopAdID = row["bannerTopAdID"].AsText();
+        e.bannerBottomAdID = row["bannerBottomAdID"].AsText();
+        e.interstitialAdID = row["interstitialAdID"].AsText();
+        e.intermediateAdID = row["intermediateAdID"].AsText();
+        e.rewardedAdID = row["rewardedAdID"].AsText();
         rows.push_back(std::move(e));
     }
     return rows;
@@ -101,6 +91,8 @@ game::AdManager* BuildAdManager(eng::Engine& engine) {
     consent->adManager = m;
 
     m->productName = engine.application.productName;
+    // Until the start scene hands over, the manager's own texts follow the stored language.
+    m->language = engine.store().GetInt("Language") != 0 ? "Turkish" : "English";
     m->testMode = SettingOn(engine, "ads.testMode");
     m->deviceID = engine.application.Setting("ads.testDeviceId");
     m->tessaroGames = SettingOn(engine, "ads.tessaroGames");
@@ -115,9 +107,9 @@ game::AdManager* BuildAdManager(eng::Engine& engine) {
     m->interstitialAdID = "house-test/interstitial";
     m->intermediateAdID = "house-test/intermediate";
     m->rewardedAdID = "house-test/rewarded";
-    const nlohmann::json editions = LoadJson("editions.json");
-    m->corvaneEditions = EditionRows(editions, "corvaneGames");
-    m->tessaroEditions = EditionRows(editions, "tessaroGames");
+    const DataFile editions = DataFile::Load("editions.json");
+    m->corvaneEditions = EditionRows(editions.Root(), "corvaneGames");
+    m->tessaroEditions = EditionRows(editions.Root(), "tessaroGames");
 
     // The manager's own interface, above the scenes' canvases and below the ads themselves.
     eng::SceneObject* canvas = MakeCanvas(engine, "Ad Canvas", 600, object);

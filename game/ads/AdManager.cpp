@@ -125,6 +125,8 @@ void AdManager::UpdateConsent() {
     const std::string company = engine().application.companyName;
     ApplyEditionTable();
     eng::Log::Info(company + " and " + productName);
+    // The house ads speak the stored language from the start, before the scene change refreshes it.
+    ads().SetLanguage(engine().store().GetInt("Language") != 0 ? "Turkish" : "English");
     ValidateFuelIntervals();
     StartRoutine(InternetCheck());
     if (GDPRManager* consent = gdprManager.Get()) {
