@@ -2,7 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "content/Assets.h"
 #include "content/DataFile.h"
+#include "content/DrivingMissions.h"
+#include "content/DrivingTraffic.h"
 #include "content/DrivingWorld.h"
 #include "content/Scenes.h"
 #include "content/cars/CarTemplates.h"
@@ -258,6 +261,10 @@ void BuildDriving(eng::Engine& engine) {
 
     BuildCameras(engine, *manager, info.spawnPosition);
     BuildWeather(engine, *manager);
+    const nlohmann::json layout = LoadJson("world.json");
+    BuildDrivingTraffic(engine, *manager, info,
+                        layout.is_object() ? layout.value("traffic", nlohmann::json()) : nlohmann::json());
+    BuildDrivingMissions(engine, *manager, info);
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
         Child(root, "CenterofMass", eng::Vec3(0.0f, spec.centerOfMassHeight, 0.05f * spec.wheelbase),
               "CenterofMass");
 
-    eng::SceneObject* collider = Child(root, "Collider");
+    // The body's boxes are on "Collision Box": the name missions and ambient cars know the
+    // player's car by.
+    eng::SceneObject* collider = Child(*Child(root, "Collider"), "Collision Box");
     {
         float lowerHeight = std::max(shape.belt - shape.clearance, 0.1f);
         auto* lower = collider->AddComponent<eng::BoxCollider>();
@@ -174,6 +176,11 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     eng::SceneObject* fireExhaust = Child(*exhaust, "Fire Exhaust");
 
     Child(*chassis, "Follow", eng::Vec3(0.0f, shape.height, 0.0f), "Follow");
+    // Where the computer cars escorting or chasing the player aim: behind either side and
+    // straight behind.
+    Child(root, "Path Vehicle Left", eng::Vec3(-5.0f, 0.0f, -7.0f), "pathVehicleLeft");
+    Child(root, "Path Vehicle Middle", eng::Vec3(0.0f, 0.0f, -10.0f), "pathVehicleMiddle");
+    Child(root, "Path Vehicle Right", eng::Vec3(5.0f, 0.0f, -7.0f), "pathVehicleRight");
 
     // Wheels: the physics wheel and its wheel component on one object, the visible wheel under
     // "Wheels Mesh".
