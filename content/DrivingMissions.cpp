@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "content/Assets.h"
+#include "content/DataFile.h"
 #include "content/DrivingWorld.h"
 #include "content/DrivingWorldKit.h"
 #include "content/ui/UiKit.h"
@@ -36,40 +36,30 @@ using eng::Vec3;
 using game::MissionManager;
 using MissionRef = eng::Ref<MissionManager>;
 
+// The panel words of missions.json's text lists, before the mission names.
+constexpr size_t PANEL_WORDS = 11;
+
 struct MissionData {
     std::string english, turkish;
     Vec3 start{0.0f};  // x, z and heading
     std::vector<Vec2> checkpoints;
 };
 
-std::vector<MissionData> ReadMissions(const nlohmann::json& j) {
+std::vector<MissionData> ReadMissions(const DataValue& root) {
     std::vector<MissionData> out;
-    if (!j.is_object() || !j.contains("missions") || !j["missions"].is_array()) return out;
-    for (const auto& m : j["missions"]) {
+    for (const DataValue& m : root["missions"].AsList(1, MissionManager::MISSION_COUNT)) {
         MissionData d;
-        d.english = m.value("English", std::string("Mission"));
-        d.turkish = m.value("Turkish", d.english);
-        if (!m.contains("start") || !m["start"].is_array() || m["start"].size() < 3 ||
-            !m["start"][0].is_number() || !m["start"][1].is_number() || !m["start"][2].is_number()) {
-            eng::Log::Warning("Missions: " + d.english + " has no valid start; skipped");
-            continue;
-        }
-        d.start = {m["start"][0].get<float>(), m["start"][1].get<float>(), m["start"][2].get<float>()};
+        d.english = m["English"].AsText("Mission", true);
+        d.turkish = m.Optional("Turkish").AsText(d.english);
+        // x, z and the heading in degrees.
+        d.start = m["start"].AsVec3(eng::Vec3(0.0f), {-5000, 5000});
         d.checkpoints = world::Points2(m, "checkpoints");
         if (d.checkpoints.empty()) {
-            eng::Log::Warning("Missions: " + d.english + " has no checkpoints; skipped");
+            m["checkpoints"].Fail("at least one checkpoint [x, z]");
             continue;
         }
         out.push_back(std::move(d));
-        if (out.size() == MissionManager::MISSION_COUNT) break;
     }
-    return out;
-}
-
-std::vector<std::string> Words(const nlohmann::json& j, const char* language) {
-    std::vector<std::string> out;
-    if (!j.is_object() || !j.contains("texts") || !j["texts"].contains(language)) return out;
-    for (const auto& w : j["texts"][language]) out.push_back(w.is_string() ? w.get<std::string>() : "");
     return out;
 }
 
@@ -156,16 +146,18 @@ eng::SceneObject* BuildMission(eng::Engine& engine, eng::SceneObject& parent, in
 void BuildDrivingMissions(eng::Engine& engine, game::MainManager& mainManager,
                           const DrivingWorldInfo& world) {
     using namespace ui;
-    const nlohmann::json j = LoadJson("missions.json");
+    const DataFile file = DataFile::Load("missions.json");
+    const DataValue j = file.Root();
     const std::vector<MissionData> data = ReadMissions(j);
-    const std::vector<std::string> english = Words(j, "English"), turkish = Words(j, "Turkish");
+    const std::vector<std::string> english = j["texts"]["English"].AsTextList(PANEL_WORDS),
+                                   turkish = j["texts"]["Turkish"].AsTextList(PANEL_WORDS);
 
     eng::SceneObject* root = engine.CreateObject("Missions");
     root->SetTag("MissionManager");
     auto* manager = root->AddComponent<MissionManager>();
     const MissionRef m(manager);
     manager->mainManager = &mainManager;
-    manager->lockKey = j.is_object() ? j.value("lockKey", std::string("MissionLevel")) : "MissionLevel";
+    manager->lockKey = j["lockKey"].AsText("MissionLevel", true);
 
     // The entry zone, straight ahead of the player's start: a glowing pad under a sign.
     const eng::Quat facing = eng::QuatFromEuler({0.0f, world.spawnHeading, 0.0f});
@@ -253,7 +245,8 @@ void BuildDrivingMissions(eng::Engine& engine, game::MainManager& mainManager,
     eng::Text* time =
         MakeText(*clock, "Mission Time", "Time: 01:00", {0.5f, 0.5f}, {0, 0}, {400, 80}, 46, ACCENT);
     manager->timeText = time;
-    time->object().SetActive(false);
+    manager->timePanel = clock;
+    clock->SetActive(false);
 
     eng::SceneObject* panel = MakePanel(*canvas, "Missions Panel", {0.5f, 0.5f}, {0, 0}, {1500, 900});
     label(MakeText(*panel, "Missions Title", "MISSIONS", {0.5f, 1}, {0, -60}, {900, 80}, 56, ACCENT));

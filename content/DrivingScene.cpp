@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "content/Assets.h"
 #include "content/DataFile.h"
 #include "content/DrivingMissions.h"
 #include "content/DrivingTraffic.h"
@@ -261,9 +260,8 @@ void BuildDriving(eng::Engine& engine) {
 
     BuildCameras(engine, *manager, info.spawnPosition);
     BuildWeather(engine, *manager);
-    const nlohmann::json layout = LoadJson("world.json");
-    BuildDrivingTraffic(engine, *manager, info,
-                        layout.is_object() ? layout.value("traffic", nlohmann::json()) : nlohmann::json());
+    const DataFile layout = DataFile::Load("world.json");
+    BuildDrivingTraffic(engine, *manager, info, layout.Root().Optional("traffic"));
     BuildDrivingMissions(engine, *manager, info);
 }
 

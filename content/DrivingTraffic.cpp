@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "content/DataFile.h"
 #include "content/DrivingWorld.h"
 #include "content/DrivingWorldKit.h"
 #include "content/TrafficCars.h"
@@ -26,7 +26,7 @@ using eng::Vec3;
 constexpr int DEFAULT_PATH_CARS = 12;
 constexpr int MAX_PATH_CARS = 40;
 
-int PathCarCount(const eng::Engine& engine, const nlohmann::json& traffic) {
+int PathCarCount(const eng::Engine& engine, const DataValue& traffic) {
     int count = static_cast<int>(world::Num(traffic, "pathCars", static_cast<float>(DEFAULT_PATH_CARS)));
     auto it = engine.application.settings.find("trafficCars");
     if (it != engine.application.settings.end()) {
@@ -113,7 +113,7 @@ void PlaceOnLoop(eng::Engine& engine, eng::SceneObject& parent, const std::strin
 }  // namespace
 
 void BuildDrivingTraffic(eng::Engine& engine, game::MainManager& manager, const DrivingWorldInfo& world,
-                         const nlohmann::json& traffic) {
+                         const DataValue& traffic) {
     if (!engine.HasTemplate(TRAFFIC_CAR_TEMPLATE)) RegisterTrafficTemplates(engine);
     eng::SceneObject* root = engine.CreateObject("Traffic");
     auto* monitor = root->AddComponent<game::TrafficMonitor>();
@@ -174,26 +174,23 @@ void BuildDrivingTraffic(eng::Engine& engine, game::MainManager& manager, const 
     // Ambient cars on their loops.
     eng::SceneObject* loops = engine.CreateObject("Ambient", root);
     const float y = AMBIENT_RIDE_HEIGHT + 0.05f;
-    if (traffic.is_object() && traffic.contains("loops") && traffic["loops"].is_array()) {
-        for (const auto& loop : traffic["loops"]) {
-            const std::string name = loop.value("name", std::string("Loop"));
-            const auto corners = world::Points2(loop, "rect");
-            if (corners.size() != 2) {
-                eng::Log::Warning("Traffic layout: loop " + name + " needs a rect of two corners");
-                continue;
-            }
-            PlaceOnLoop(engine, *loops, name,
-                        RectangleLoop(corners[0], corners[1], world::Num(loop, "lane", 3.5f), y),
-                        static_cast<int>(world::Num(loop, "cars", 2.0f)), world::Num(loop, "speed", 10.0f),
-                        loop.value("stopZone", false), *monitor);
+    for (const DataValue& loop : traffic.Optional("loops").AsList()) {
+        const std::string name = loop.Optional("name").AsText("Loop");
+        const auto corners = world::Points2(loop, "rect");
+        if (corners.size() != 2) {
+            loop["rect"].Fail("two corners [x, z] of a rectangle");
+            continue;
         }
+        PlaceOnLoop(engine, *loops, name,
+                    RectangleLoop(corners[0], corners[1], world::Num(loop, "lane", 3.5f), y),
+                    static_cast<int>(world::Num(loop, "cars", 2.0f)), world::Num(loop, "speed", 10.0f),
+                    loop.Optional("stopZone").AsBool(false), *monitor);
     }
     if (world.highway.size() > 4) {
-        const nlohmann::json h =
-            traffic.is_object() && traffic.contains("highway") ? traffic["highway"] : nlohmann::json();
+        const DataValue h = traffic.Optional("highway");
         PlaceOnLoop(engine, *loops, "Highway", Offset(world.highway, world::Num(h, "lane", 5.5f), y + 0.03f),
                     static_cast<int>(world::Num(h, "cars", 6.0f)), world::Num(h, "speed", 22.0f),
-                    h.is_object() && h.value("stopZone", false), *monitor);
+                    h.Optional("stopZone").AsBool(false), *monitor);
     }
 }
 

@@ -1,6 +1,4 @@
 #pragma once
-#include <nlohmann/json_fwd.hpp>
-
 namespace eng {
 class Engine;
 }
@@ -11,6 +9,7 @@ class MainManager;
 
 namespace content {
 
+class DataValue;
 struct DrivingWorldInfo;
 
 // Places the driving scene's computer cars from the "traffic" section of world.json: the
@@ -19,6 +18,6 @@ struct DrivingWorldInfo;
 // and the ambient cars on their waypoint loops round city blocks, the ring, the harbour and
 // the highway. Also adds the monitor that reports them in the telemetry.
 void BuildDrivingTraffic(eng::Engine& engine, game::MainManager& manager, const DrivingWorldInfo& world,
-                         const nlohmann::json& traffic);
+                         const DataValue& traffic);
 
 }  // namespace content

@@ -129,10 +129,10 @@ void MissionManager::Timer() {
     const MainManager* m = mainManager.Get();
     eng::Text* text = timeText.Get();
     if (m->isHuman || m->pause) {
-        if (text) text->object().SetActive(false);
+        ShowCountdown(false);
         return;
     }
-    if (text) text->object().SetActive(true);
+    ShowCountdown(true);
     timeRemaining = std::max(0.0f, timeRemaining - engine().time.frameTime);
     const int n = static_cast<int>(timeRemaining);
     if (text) {
@@ -184,6 +184,11 @@ void MissionManager::Banners(bool show) {
     m->DisplayBanner(show ? "Banner Bottom Show" : "Banner Bottom Hide");
 }
 
+void MissionManager::ShowCountdown(bool shown) {
+    if (eng::Text* t = timeText.Get()) t->object().SetActive(shown);
+    SetShown(timePanel, shown);
+}
+
 void MissionManager::SelectMission(int missionIndex) {
     currentMission = missionIndex;
 }
@@ -215,7 +220,7 @@ void MissionManager::StartMission() {
     inMission = true;
     missionCompleted = false;
     SetShown(arrow, true);
-    if (eng::Text* t = timeText.Get()) t->object().SetActive(true);
+    ShowCountdown(true);
     const eng::Transform& start = positions[static_cast<size_t>(currentMission)].Get()->transform();
     PutCar(start.position(), eng::QuatFromEuler({0.0f, start.eulerDegrees().y, 0.0f}));
     for (size_t i = 0; i < missions.size(); ++i) SetShown(missions[i], static_cast<int>(i) == currentMission);
@@ -227,7 +232,7 @@ void MissionManager::CompleteMission() {
     inMission = false;
     missionCompleted = true;
     SetShown(arrow, false);
-    if (eng::Text* t = timeText.Get()) t->object().SetActive(false);
+    ShowCountdown(false);
     for (const auto& r : results) SetShown(r, false);
     DeactivateCurrentMission();
 }
@@ -236,7 +241,7 @@ void MissionManager::CompleteInMission() {
     checkpoint = 0;
     timeRemaining = START_SECONDS;
     SetShown(arrow, false);
-    if (eng::Text* t = timeText.Get()) t->object().SetActive(false);
+    ShowCountdown(false);
     DeactivateCurrentMission();
 }
 

@@ -38,10 +38,11 @@ class MissionManager : public eng::Component {
     eng::Ref<eng::SceneObject> levelsUI;      // the mission selection panel
     eng::Ref<eng::SceneObject> missionText;   // the sign in the world that turns to the player
     eng::Ref<eng::Text> timeText;
-    float timeRemaining = START_SECONDS;  // s
-    eng::Vec3 spawnArea{0.0f};            // where the car is put on leaving the entry zone
-    eng::Ref<eng::SceneObject> center;    // tag "CenterofMass"
-    eng::Ref<eng::SceneObject> player;    // tag "Player"
+    eng::Ref<eng::SceneObject> timePanel;  // the plate behind the countdown, shown and hidden with it
+    float timeRemaining = START_SECONDS;   // s
+    eng::Vec3 spawnArea{0.0f};             // where the car is put on leaving the entry zone
+    eng::Ref<eng::SceneObject> center;     // tag "CenterofMass"
+    eng::Ref<eng::SceneObject> player;     // tag "Player"
     bool lastActiveState = false;
     int checkpoint = 0;  // index of the next checkpoint of the current mission
     bool inMission = false;
@@ -85,6 +86,7 @@ class MissionManager : public eng::Component {
     void ShowCheckpoints();
     void Banners(bool show);
     void PutCar(const eng::Vec3& position, const eng::Quat& rotation);
+    void ShowCountdown(bool shown);
     void DeactivateCurrentMission();
     int telemetryId_ = 0;
     int bannerRequests_ = 0;

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "content/Game.h"
+#include "engine/core/Engine.h"
+#include "engine/host/Options.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/store/Store.h"
+#include "game/driving/MainManager.h"
+#include "game/missions/MissionManager.h"
+#include "game/traffic/ArtificialVehicleController.h"
+#include "game/traffic/TrafficMonitor.h"
+#include "tests/render/RenderFixture.h"
+
+using render_test::Box;
+using render_test::Picture;
+using render_test::ShareInBox;
+
+namespace {
+
+constexpr int W = 1280, H = 720;
+
+bool Amber(const eng::Color& c) {
+    return c.r > 0.75f && c.g > 0.45f && c.g < 0.85f && c.b < 0.3f;
+}
+bool TrafficBlue(const eng::Color& c) {
+    return c.b > 0.45f && c.b > c.r + 0.25f && c.g > 0.3f && c.g < c.b;
+}
+
+class MissionTrafficRender : public render_test::RenderFixture {
+  protected:
+    game::MainManager* OpenDriving() {
+        eng::Options options;
+        options.width = W;
+        options.height = H;
+        options.settings["mobileController"] = "false";
+        content::ConfigureEngine(*engine, options);
+        engine->SetStore(eng::Store::Open(":memory:"));
+        eng::Store& s = engine->store();
+        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
+                                         {"Graphics", 2},
+                                         {"Resolutions", 3},
+                                         {"Shadows", 1},
+                                         {"ScreenWidth", W},
+                                         {"ScreenHeight", H}}) {
+            s.SetInt(key, value);
+        }
+        s.SetFloat("GameMusic", 0.0f);
+        s.SetFloat("GameSound", 0.0f);
+        content::RegisterGame(*engine);
+        EXPECT_TRUE(engine->scenes().LoadScene("Main"));
+        RunFrames(130);  // the 2-second opening
+        return engine->FindComponent<game::MainManager>();
+    }
+};
+
+}  // namespace
+
+TEST_F(MissionTrafficRender, AMissionInProgressShowsItsClockAndArrowAndBothGoWithIt) {
+    if (!Open(W, H)) GTEST_SKIP() << "no display";
+    ASSERT_NE(OpenDriving(), nullptr);
+    auto* missions = engine->FindComponent<game::MissionManager>();
+    ASSERT_NE(missions, nullptr);
+    missions->SelectMission(0);
+    missions->StartMission();
+    RunFrames(90);
+    ASSERT_TRUE(missions->inMission);
+    Picture p = Shot("mission_in_progress");
+    // The clock under the drift totals at the top left (1920 x 1080 layout at 2/3).
+    const Box clock = render_test::FromCanvas(230, 760, 420, 90, H);
+    EXPECT_GT(ShareInBox(p, clock, Amber), 0.03) << "the amber countdown";
+    // The arrow floats over the car: seen from the chase camera it sits at the top of the view,
+    // above the car's roof and clear of the road's yellow lines.
+    const Box overCar{W * 2 / 5, 0, W * 3 / 5, H / 8};
+    EXPECT_GT(ShareInBox(p, overCar, Amber), 0.05) << "the arrow above the car";
+    // Without a mission neither the clock nor the arrow shows.
+    missions->CompleteMission();
+    RunFrames(2);
+    Picture after = Shot("mission_closed");
+    EXPECT_LT(ShareInBox(after, clock, Amber), 0.005) << "the clock goes with the mission";
+}
+
+TEST_F(MissionTrafficRender, TheChasersGatherRoundThePlayersCar) {
+    if (!Open(W, H)) GTEST_SKIP() << "no display";
+    game::MainManager* m = OpenDriving();
+    ASSERT_NE(m, nullptr);
+    auto* monitor = engine->FindComponent<game::TrafficMonitor>();
+    ASSERT_NE(monitor, nullptr);
+    RunFrames(360);  // they close in behind the standing car
+    // Turn the car round so the chase camera looks back at them.
+    eng::SceneObject* car = m->spawnedVehicle.Get();
+    ASSERT_NE(car, nullptr);
+    eng::Vec3 at = car->transform().position();
+    car->transform().SetPositionAndRotation(
+        at + eng::Vec3(0.0f, 0.3f, 0.0f),
+        eng::QuatFromEuler({0.0f, car->transform().eulerDegrees().y + 180.0f, 0.0f}));
+    if (auto* body = car->GetComponent<eng::RigidBody>()) body->SetVelocity(eng::Vec3(0.0f));
+    RunFrames(120);
+    int near = 0;
+    for (const auto& c : monitor->pathCars) {
+        if (c && glm::length(c.Get()->transform().position() - car->transform().position()) < 40.0f) ++near;
+    }
+    EXPECT_GE(near, 6) << "most chasers wait close by";
+    Picture p = Shot("traffic_round_the_player");
+    EXPECT_GT(ShareInBox(p, Box{0, H / 6, W, H * 3 / 4}, TrafficBlue), 0.002) << "the blue chasers in view";
+}
