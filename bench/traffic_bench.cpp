@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "content/Game.h"
@@ -28,10 +29,10 @@ double CpuSeconds() {
 }
 
 std::string CircleDrive() {
-    std::string s;
+    std::ostringstream s;
     for (int i = 0; i < 6; ++i)
-        s += "press Gas\npress Right\nwait 12\nrelease Right\npress Left\nwait 8\nrelease Left\n";
-    return s;
+        s << "press Gas\npress Right\nwait 12\nrelease Right\npress Left\nwait 8\nrelease Left\n";
+    return s.str();
 }
 
 struct Figure {
@@ -44,6 +45,7 @@ Figure Measure(bool traffic) {
     eng::Options options;
     options.headless = true;
     content::ConfigureEngine(engine, options);
+    engine.application.settings["trafficHeadStart"] = std::string("0");  // the chase from the first second
     engine.SetStore(eng::Store::Open(":memory:"));
     engine.store().SetInt("ShouldLoadDefaults", 1);
     engine.store().SetInt("Controls", 0);

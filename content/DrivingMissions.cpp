@@ -161,7 +161,7 @@ void BuildDrivingMissions(eng::Engine& engine, game::MainManager& mainManager,
 
     // The entry zone, straight ahead of the player's start: a glowing pad under a sign.
     const eng::Quat facing = eng::QuatFromEuler({0.0f, world.spawnHeading, 0.0f});
-    Vec2 zoneOffset{-70.0f, 110.0f};
+    Vec2 zoneOffset{0.0f, 190.0f};
     world::Vec2Of(j, "zoneOffset", zoneOffset);
     Vec3 zoneAt = world.spawnPosition + facing * Vec3(zoneOffset.x, 0.0f, zoneOffset.y);
     zoneAt.y = world.GroundHeight(zoneAt.x, zoneAt.z);

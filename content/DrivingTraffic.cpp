@@ -40,6 +40,21 @@ int PathCarCount(const eng::Engine& engine, const DataValue& traffic) {
     return std::clamp(count, 0, MAX_PATH_CARS);
 }
 
+// Seconds the chasers give the player before they set off: the layout's headStart unless the
+// setting trafficHeadStart says otherwise.
+float HeadStart(const eng::Engine& engine, const DataValue& traffic) {
+    float seconds = world::Num(traffic, "headStart", 30.0f);
+    auto it = engine.application.settings.find("trafficHeadStart");
+    if (it != engine.application.settings.end()) {
+        try {
+            seconds = std::stof(it->second);
+        } catch (const std::exception&) {
+            eng::Log::Warning("trafficHeadStart is not a number: " + it->second);
+        }
+    }
+    return std::clamp(seconds, 0.0f, 600.0f);
+}
+
 // A closed loop as scene points, in driving order.
 std::vector<eng::Ref<eng::SceneObject>> PointObjects(eng::Engine& engine, eng::SceneObject& parent,
                                                      const std::vector<Vec3>& points) {
@@ -118,6 +133,7 @@ void BuildDrivingTraffic(eng::Engine& engine, game::MainManager& manager, const 
     eng::SceneObject* root = engine.CreateObject("Traffic");
     auto* monitor = root->AddComponent<game::TrafficMonitor>();
     monitor->mainManager = &manager;
+    monitor->headStart = HeadStart(engine, traffic);
 
     // The chasers wait in rows behind the start, facing the way the player's car faces.
     const int chasers = PathCarCount(engine, traffic);
@@ -137,7 +153,6 @@ void BuildDrivingTraffic(eng::Engine& engine, game::MainManager& manager, const 
         auto* c = car->GetComponent<game::ArtificialVehicleController>();
         if (!c) continue;
         c->mainManager = &manager;
-        c->isMoving = true;
         // Police take the middle point behind the player; the others spread to both sides.
         c->left = !police && i % 2 == 0;
         c->right = !police && i % 2 == 1;

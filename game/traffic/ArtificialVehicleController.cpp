@@ -6,7 +6,6 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "game/driving/MainManager.h"
 
@@ -90,21 +89,15 @@ void ArtificialVehicleController::Steer() {
 }
 
 void ArtificialVehicleController::Wheels(float dt) {
-    eng::PhysicsWorld& physics = engine().Module<eng::PhysicsWorld>();
-    eng::QueryOptions options;
-    options.ignoreBody = carRigidbody.Get();
     for (size_t i = 0; i < wheelColliders.size(); ++i) {
         eng::PhysicsWheel* wheel = wheelColliders[i].Get();
         if (!wheel) continue;
-        const eng::Vec3 centre = WheelCentre(*wheel);
-        const eng::Vec3 up = wheel->transform().up();
-        eng::SceneObject* model = i < wheelTransforms.size() ? wheelTransforms[i].Get() : nullptr;
-        if (model) {
-            eng::RaycastHit hit;
-            const eng::Vec3 at =
-                physics.Raycast(centre, -up, hit, wheel->suspensionDistance + wheel->radius, options)
-                    ? hit.point + up * wheel->radius
-                    : centre - up * wheel->suspensionDistance;
+        if (eng::SceneObject* model = i < wheelTransforms.size() ? wheelTransforms[i].Get() : nullptr) {
+            // The physics wheel has already cast its suspension ray this step: its pose is the
+            // contact point plus one radius up, or the suspension fully extended in the air.
+            eng::Vec3 at;
+            eng::Quat spun;
+            wheel->GetWorldPose(at, spun);
             model->transform().SetPositionAndRotation(
                 at, wheel->transform().rotation() * eng::QuatFromEuler({rotation, wheel->steerAngle, 0.0f}));
         }

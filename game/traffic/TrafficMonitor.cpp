@@ -48,6 +48,12 @@ void TrafficMonitor::OnFrame() {
     MainManager* manager = mainManager.Get();
     eng::SceneObject* player = manager ? manager->spawnedVehicle.Get() : nullptr;
     if (player) watched_ += dt;
+    if (!released_ && player && watched_ >= headStart) {
+        released_ = true;
+        for (const auto& c : pathCars) {
+            if (ArtificialVehicleController* car = c.Get()) car->isMoving = true;
+        }
+    }
     float police = 0.0f;
     for (size_t i = 0; i < pathCars.size(); ++i) {
         const ArtificialVehicleController* c = pathCars[i].Get();
@@ -66,7 +72,7 @@ void TrafficMonitor::OnFrame() {
     }
     if (bad) ++nonFinite;
     policeDistance = police;
-    if (watched_ > WARM_UP) policeDistanceMax = std::max(policeDistanceMax, police);
+    if (watched_ > headStart + WARM_UP) policeDistanceMax = std::max(policeDistanceMax, police);
 }
 
 }  // namespace game

@@ -36,6 +36,7 @@ class MissionTrafficRender : public render_test::RenderFixture {
         options.width = W;
         options.height = H;
         options.settings["mobileController"] = "false";
+        options.settings["trafficHeadStart"] = "0";
         content::ConfigureEngine(*engine, options);
         engine->SetStore(eng::Store::Open(":memory:"));
         eng::Store& s = engine->store();

@@ -31,6 +31,7 @@ std::string CircleDrive() {
 // highway cruisers and the ambient loops, while the player drives about.
 TEST_F(TrafficSoak, FiveMinutesLeaveNoCarStuckNoneBelowTheWorldAndThePoliceClose) {
     Launch(":memory:", "Start");
+    engine->application.settings["trafficHeadStart"] = "0";  // the chase from the first second
     store().SetInt("ShouldLoadDefaults", 1);
     store().SetInt("Controls", 0);
     store().SetInt("DrawDistance", 500);
