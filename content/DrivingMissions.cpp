@@ -240,10 +240,11 @@ void BuildDrivingMissions(eng::Engine& engine, game::MainManager& mainManager,
     std::vector<eng::Ref<eng::Text>> texts;
     auto label = [&](eng::Text* t) { texts.emplace_back(t); };
 
-    eng::SceneObject* clock = MakePanel(*canvas, "Mission Clock", {0, 1}, {230, -230}, {420, 90});
+    eng::SceneObject* clock = MakePanel(*canvas, "Mission Clock", {0, 1}, {30, -170},
+                                        {380, 80});  // under the money, left of the drift panel
     clock->GetComponent<eng::Panel>()->raycastTarget = false;
     eng::Text* time =
-        MakeText(*clock, "Mission Time", "Time: 01:00", {0.5f, 0.5f}, {0, 0}, {400, 80}, 46, ACCENT);
+        MakeText(*clock, "Mission Time", "Time: 01:00", {0.5f, 0.5f}, {0, 0}, {360, 72}, 44, ACCENT);
     manager->timeText = time;
     manager->timePanel = clock;
     clock->SetActive(false);

@@ -68,15 +68,20 @@ TEST_F(MissionTrafficRender, AMissionInProgressShowsItsClockAndArrowAndBothGoWit
     missions->StartMission();
     RunFrames(90);
     ASSERT_TRUE(missions->inMission);
+    // The arrow rides over the car's centre and points at the first gate.
+    eng::SceneObject* arrow = missions->arrow.Get();
+    ASSERT_TRUE(arrow && arrow->IsActiveInTree());
+    const eng::Vec3 over = arrow->transform().position() - missions->center.Get()->transform().position();
+    EXPECT_NEAR(over.y, game::MissionManager::ARROW_HEIGHT, 0.3f);
+    const eng::Vec3 toGate =
+        missions->CurrentCheckpoint()->transform().position() - arrow->transform().position();
+    EXPECT_GT(glm::dot(arrow->transform().forward(), glm::normalize(toGate)), 0.95f);
     Picture p = Shot("mission_in_progress");
-    // The clock under the drift totals at the top left (1920 x 1080 layout at 2/3).
-    const Box clock = render_test::FromCanvas(230, 760, 420, 90, H);
+    // The clock under the money panel at the top left (1920 x 1080 layout at 2/3).
+    const Box clock = render_test::FromCanvas(30, 830, 380, 80, H);
     EXPECT_GT(ShareInBox(p, clock, Amber), 0.03) << "the amber countdown";
-    // The arrow floats over the car: seen from the chase camera it sits at the top of the view,
-    // above the car's roof and clear of the road's yellow lines.
-    const Box overCar{W * 2 / 5, 0, W * 3 / 5, H / 8};
-    EXPECT_GT(ShareInBox(p, overCar, Amber), 0.05) << "the arrow above the car";
-    // Without a mission neither the clock nor the arrow shows.
+    // Without a mission neither the clock nor the arrow shows: the same view a moment later
+    // loses the clock's amber digits.
     missions->CompleteMission();
     RunFrames(2);
     Picture after = Shot("mission_closed");
