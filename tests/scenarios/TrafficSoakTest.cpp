@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/store/Store.h"
+#include "game/ads/AdManager.h"
 #include "game/driving/MainManager.h"
 #include "game/traffic/ArtificialVehicleController.h"
 #include "game/traffic/TrafficMonitor.h"
@@ -37,6 +38,9 @@ TEST_F(TrafficSoak, FiveMinutesLeaveNoCarStuckNoneBelowTheWorldAndThePoliceClose
     store().SetInt("DrawDistance", 500);
     ASSERT_TRUE(engine->scenes().LoadScene("Main"));
     RunFrames(2);
+    // No fuel break in these five minutes (a scene change sets its clock to 180 s): its panel
+    // would take the pedals away mid-lap.
+    if (game::AdManager* ads = game::AdManager::adManagerInstance.Get()) ads->SetEnabled(false);
     // The drive is about the traffic: the mission zone ahead of the start stays shut.
     if (eng::SceneObject* zone = engine->Find("Missions/Mission Zone")) zone->SetActive(false);
     auto* monitor = engine->FindComponent<game::TrafficMonitor>();
