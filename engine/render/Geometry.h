@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Math.h"
 // One rectangle type for the whole engine (UI rects and camera viewports).
@@ -43,6 +44,41 @@ struct BoundingBox {
         Mat4 a(glm::abs(m[0]), glm::abs(m[1]), glm::abs(m[2]), Vec4(0.0f));
         Vec3 e = Vec3(a * Vec4(extents, 0.0f));
         return {c, e};
+    }
+};
+
+// A plane as unit normal and offset: points p with dot(n, p) + d >= 0 lie on its inner side.
+struct Plane {
+    Vec3 n{0.0f, 1.0f, 0.0f};
+    float d = 0.0f;
+};
+
+// The six planes of a view volume (left, right, bottom, top, near, far), all facing inward.
+struct Frustum {
+    Plane planes[6];
+
+    // False only when the box lies wholly outside one plane: boxes near a corner may pass.
+    bool Visible(const BoundingBox& b) const {
+        for (const Plane& p : planes) {
+            float r =
+                b.extents.x * std::abs(p.n.x) + b.extents.y * std::abs(p.n.y) + b.extents.z * std::abs(p.n.z);
+            if (glm::dot(p.n, b.center) + p.d < -r) return false;
+        }
+        return true;
+    }
+
+    // From a view-projection matrix with an OpenGL depth range (-1..1), by combining its rows.
+    static Frustum FromMatrix(const Mat4& m) {
+        auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+        Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+        Vec4 p[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+        Frustum f;
+        for (int i = 0; i < 6; ++i) {
+            float len = glm::length(Vec3(p[i]));
+            if (len < 1e-12f) len = 1.0f;
+            f.planes[i] = {Vec3(p[i]) / len, p[i].w / len};
+        }
+        return f;
     }
 };
 

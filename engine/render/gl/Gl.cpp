@@ -1,5 +1,6 @@
 #include "engine/render/gl/Gl.h"
 
+#include <iterator>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -78,9 +79,25 @@ Program::~Program() {
     if (id_) glDeleteProgram(id_);
 }
 
+namespace {
+// In the order of Loc.
+constexpr const char* UNIFORM_NAMES[] = {
+    "uViewProj",   "uInvViewProj",    "uShadowMatrix", "uCameraPos",  "uSunDir",
+    "uSunColor",   "uSkyTop",         "uSkyHorizon",   "uSkyGround",  "uAmbient",
+    "uFog",        "uFogColor",       "uFogAmount",    "uMainTex",    "uShadowMap",
+    "uShadowOn",   "uShadowStrength", "uShadowTexel",  "uLightCount", "uLightPos",
+    "uLightColor", "uLightDir",       "uAlphaOut",     "uUseTexture", "uPremultiply",
+    "uDepth",      "uMultiply",       "uViewport",     "uImage",      "uRect",
+    "uTint",       "uContrast",       "uGamma",        "uSaturation",
+};
+static_assert(std::size(UNIFORM_NAMES) == static_cast<std::size_t>(Loc::Count));
+}  // namespace
+
 bool Program::Build(const std::string& name, const std::string& vertex, const std::string& fragment) {
     if (id_) glDeleteProgram(id_);
     id_ = BuildProgram(name, vertex, fragment);
+    for (std::size_t i = 0; i < locations_.size(); ++i)
+        locations_[i] = id_ ? glGetUniformLocation(id_, UNIFORM_NAMES[i]) : -1;
     return id_ != 0;
 }
 
