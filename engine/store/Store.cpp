@@ -187,6 +187,10 @@ std::string CheckPrefsLayout(sqlite3* db, const std::string& createSql) {
     return {};
 }
 
+// The privacy-consent decision keeps a table of its own in the store's file (written through a
+// connection of the consent step's own): the game's, not another program's, so never warned about.
+constexpr const char* CONSENT_TABLE = "consent";
+
 struct SchemaReport {
     bool empty = false;   // no tables at all: a new file
     std::string problem;  // why this is not a store; empty if it is one
@@ -215,10 +219,12 @@ SchemaReport InspectSchema(sqlite3* db) {
             continue;
         }
         if (type == "table") tables.push_back(name);
-        // The primary key's own index belongs to prefs.
-        bool ownIndex =
-            type == "index" && SameText(table, "prefs") && name.rfind("sqlite_autoindex_", 0) == 0;
-        if (!ownIndex) report.extras.push_back(type + " " + name);
+        const bool gameTable = type == "table" && SameText(name, CONSENT_TABLE);
+        // A primary key's own index belongs to its table.
+        const bool ownIndex = type == "index" &&
+                              (SameText(table, "prefs") || SameText(table, CONSENT_TABLE)) &&
+                              name.rfind("sqlite_autoindex_", 0) == 0;
+        if (!gameTable && !ownIndex) report.extras.push_back(type + " " + name);
     }
     if (rc != SQLITE_DONE) {
         report.problem = "cannot read the schema: " + ErrorText(db, rc);
@@ -544,7 +550,7 @@ struct Store::Impl {
         if (!schema.extras.empty()) {
             std::string list;
             for (const std::string& e : schema.extras) list += (list.empty() ? "" : ", ") + e;
-            Log::Warning("Store: " + Quote(path) + " holds objects besides prefs (" + list +
+            Log::Warning("Store: " + Quote(path) + " holds objects besides prefs and consent (" + list +
                          "); they are ignored");
         }
         // Our writes take the kind from KIND_NAMES, so the table's kind CHECK can never fail for them;
@@ -1102,7 +1108,7 @@ void Store::Refresh() {
     impl_->RefreshIfChanged();
 }
 
-void Store::Transaction(const std::function<void()>& body) {
+bool Store::Transaction(const std::function<void()>& body) {
     impl_->BeginLevel();
     try {
         body();
@@ -1110,7 +1116,7 @@ void Store::Transaction(const std::function<void()>& body) {
         impl_->EndLevel(false);
         throw;
     }
-    impl_->EndLevel(true);
+    return impl_->EndLevel(true);
 }
 
 const std::string& Store::Path() const {

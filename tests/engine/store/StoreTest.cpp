@@ -440,6 +440,43 @@ TEST(StoreTest, OpensAFileWrittenByAnotherToolAndSkipsCorruptRows) {
     EXPECT_EQ(log.Count(LogLevel::Error, "'Bad Text'"), 0);
 }
 
+// The consent step keeps its decision in a table of its own beside prefs: a store that has one
+// opens without a word every launch, while anything else in the file is still named.
+TEST(StoreTest, TheConsentTableIsExpectedAndOtherObjectsAreNamed) {
+    struct Case {
+        const char* extra;
+        const char* named;  // in the warning; null: no warning
+    } cases[] = {
+        {"CREATE TABLE IF NOT EXISTS consent(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+         "INSERT INTO consent VALUES ('choice', 'granted')",
+         nullptr},
+        {"CREATE TABLE consent(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+         "CREATE TABLE scores(name TEXT PRIMARY KEY, points INTEGER)",
+         "table scores"},
+        {"CREATE INDEX prefs_kind ON prefs(kind)", "index prefs_kind"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        TempDir dir;
+        const std::string path = dir.File("store.db");
+        Store::Open(path)->SetInt("CashMoney", 571);
+        RawDb(path).Exec(c.extra);
+        for (int launch = 0; launch < 2; ++launch) {
+            LogCapture log;
+            auto store = Store::Open(path);
+            EXPECT_EQ(store->GetInt("CashMoney"), 571);
+            EXPECT_EQ(log.Count(LogLevel::Error), 0);
+            if (!c.named) {
+                EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+                continue;
+            }
+            EXPECT_EQ(log.Count(LogLevel::Warning, c.named), 1);
+            EXPECT_EQ(log.Count(LogLevel::Warning, "table consent"), 0);
+            EXPECT_EQ(log.Count(LogLevel::Warning, "sqlite_autoindex_consent"), 0);
+        }
+    }
+}
+
 TEST(StoreTest, EmptyFileBecomesAFreshStore) {
     TempDir dir;
     const std::string path = dir.File("store.db");
