@@ -85,14 +85,22 @@ class GarageUiState : public eng::Component {
     std::vector<PaintSwatch> paints;
     // Shown when the item is bought, in place of its price tag.
     std::vector<std::pair<eng::Ref<eng::SceneObject>, eng::Ref<eng::SceneObject>>> owned;  // tag, label
-    eng::Ref<eng::SceneObject> refusal;  // the red "not enough money" note
+    eng::Ref<eng::SceneObject> refusal;  // the red note: not enough money, or not saved
+    eng::Ref<eng::SceneObject> refusalMoney, refusalNotSaved;
 
-    // After a purchase attempt: a refusal for want of money shows the note for a while.
+    // After a purchase attempt: a refusal for want of money, or a purchase the store could not
+    // keep, shows the note saying which for a while.
     void AfterPurchase() {
         GarageManager* m = manager.Get();
-        if (!m || m->lastPurchase() != GarageManager::PurchaseResult::NotEnoughMoney) return;
+        if (!m) return;
+        const GarageManager::PurchaseResult r = m->lastPurchase();
+        const bool poor = r == GarageManager::PurchaseResult::NotEnoughMoney;
+        const bool unsaved = r == GarageManager::PurchaseResult::NotSaved;
+        if (!poor && !unsaved) return;
         refusalLeft_ = REFUSAL_SECONDS;
-        if (eng::SceneObject* r = refusal.Get()) r->SetActive(true);
+        if (eng::SceneObject* t = refusalMoney.Get()) t->SetActive(poor);
+        if (eng::SceneObject* t = refusalNotSaved.Get()) t->SetActive(unsaved);
+        if (eng::SceneObject* note = refusal.Get()) note->SetActive(true);
     }
 
     void OnFrame() override {
@@ -471,10 +479,16 @@ void BuildGarage(eng::Engine& e) {
     eng::SceneObject* refusal =
         MakePanel(*modalCanvas, "Refusal", {0.5f, 0.5f}, {0, 300}, {760, 120}, PANEL_SOLID, 24);
     refusal->GetComponent<eng::Panel>()->raycastTarget = false;
-    tr.Add(MakeText(*refusal, "Refusal Text", "", {0.5f, 0.5f}, {0, 0}, {720, 100}, 48, RED),
-           "NotEnoughMoney");
+    eng::Text* poorText = tr.Add(
+        MakeText(*refusal, "Refusal Text", "", {0.5f, 0.5f}, {0, 0}, {720, 100}, 48, RED), "NotEnoughMoney");
+    eng::Text* unsavedText =
+        tr.Add(MakeText(*refusal, "Refusal Not Saved Text", "", {0.5f, 0.5f}, {0, 0}, {720, 100}, 40, RED),
+               "PurchaseNotSaved");
+    unsavedText->object().SetActive(false);
     refusal->SetActive(false);
     state->refusal = refusal;
+    state->refusalMoney = &poorText->object();
+    state->refusalNotSaved = &unsavedText->object();
     // Rewarded ads for money, opened from the right side below the top row.
     BuildRewardScreen(*canvas, *modalCanvas, *m, {1, 1}, {-40, -190});
     eng::SceneObject* darkPage = MakeFullPanel(*overlayCanvas, "Dark Page", PANEL_SOLID);

@@ -83,8 +83,10 @@ class Store {
     // Runs body as one transaction: all writes inside land together or not at all. Nesting is
     // allowed; the outermost commits. When body throws, its writes are rolled back (on disk and in
     // the cache) and the exception is rethrown; an enclosing Transaction that catches it keeps its
-    // own writes.
-    void Transaction(const std::function<void()>& body);
+    // own writes. Returns whether the writes stand: false when a write inside failed or the commit
+    // did, and everything was rolled back (logged as an error). A nested call can only say that its
+    // own level stands; the outermost one's result is the final word.
+    bool Transaction(const std::function<void()>& body);
 
     // The file backing the store, or ":memory:" (also after falling back to memory).
     const std::string& Path() const;

@@ -436,7 +436,7 @@ GarageManager::PurchaseResult GarageManager::Purchase(const std::string& lockKey
     } else {
         // The transaction rereads what another process wrote; the money is spent only if the
         // file holds enough, and the lock lands with the charge or neither does.
-        store.Transaction([&] {
+        const bool stands = store.Transaction([&] {
             if (isBought(store.GetInt(lockKey))) {
                 result = PurchaseResult::AlreadyOwned;
             } else if (!store.AddInt("CashMoney", -price, 0).done) {
@@ -446,6 +446,14 @@ GarageManager::PurchaseResult GarageManager::Purchase(const std::string& lockKey
                 result = PurchaseResult::Bought;
             }
         });
+        // A rolled-back transaction took the charge and the lock back with it: whatever the body
+        // decided, nothing was bought (and a refused charge may have been the failed write, not
+        // the balance).
+        if (!stands) {
+            result = PurchaseResult::NotSaved;
+            eng::Log::Error("The purchase of " + lockKey +
+                            " could not be saved; no money was taken and nothing was unlocked.");
+        }
     }
     cashMoney = store.GetInt("CashMoney");
     lastPurchase_ = result;
@@ -693,7 +701,8 @@ void GarageManager::WantingToBuyTheModificationCheck() {
     if (lastPurchase_ != PurchaseResult::Bought && lastPurchase_ != PurchaseResult::AlreadyOwned) {
         PlayPurchaseSound(false);
         CancelModificationsBeforePurchasing();
-        eng::Log::Info("The modification could not be purchased because there was not enough money.");
+        if (lastPurchase_ == PurchaseResult::NotEnoughMoney)
+            eng::Log::Info("The modification could not be purchased because there was not enough money.");
         return;
     }
     PlayPurchaseSound(true);

@@ -30,8 +30,9 @@ class ModificationController;
 // total in the same store transaction, so money earned elsewhere is never overwritten.
 class GarageManager : public eng::Component, public GameSettings {
   public:
-    // What a purchase did.
-    enum class PurchaseResult { None, Bought, AlreadyOwned, NotEnoughMoney, Invalid };
+    // What a purchase did. NotSaved: the store could not commit it, so nothing was charged or
+    // unlocked.
+    enum class PurchaseResult { None, Bought, AlreadyOwned, NotEnoughMoney, Invalid, NotSaved };
 
     static constexpr int CAR_BASE_PRICE = 1000;  // car 0
     static constexpr int CAR_PRICE_STEP = 1300;  // per catalogue position

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -259,6 +262,70 @@ TEST_F(GarageManagerTest, BuyingAnItemTakesItsPriceSelectsAndStoresItAndNeverCha
     EXPECT_EQ(m->lastPurchase(), Result::AlreadyOwned);
     EXPECT_EQ(store().GetInt("CashMoney"), 1000 - 375);
     EXPECT_TRUE(Played(0));
+}
+
+// A purchase whose store transaction cannot be committed (here the file refuses the lock's
+// write, as a full disk would) is rolled back whole: it must say so, charge nothing and unlock
+// nothing, for a car as for an item.
+TEST_F(GarageManagerTest, APurchaseTheStoreCannotSaveChargesNothingAndSaysSo) {
+    struct Case {
+        const char* what;
+        const char* lockKey;
+    } cases[] = {{"car 1", "Lock Vehicle 1"}, {"Paint 3", "Lock Paint 3 Vehicle 1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = (std::filesystem::temp_directory_path() / "sideslip-garage-XXXXXX").string();
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
+        const std::string path = folder + "/store.db";
+        engine.SetStore(Store::Open(path));
+        ASSERT_TRUE(store().Persistent());
+        store().SetInt("Vehicle", 1);
+        Open(5000);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        const std::string refuse =
+            std::string("WHEN NEW.key = '") + c.lockKey + "' BEGIN SELECT RAISE(ABORT, 'disk full'); END;";
+        ASSERT_EQ(sqlite3_exec(raw,
+                               ("CREATE TRIGGER refuse_insert BEFORE INSERT ON prefs " + refuse +
+                                "CREATE TRIGGER refuse_update BEFORE UPDATE ON prefs " + refuse)
+                                   .c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+        std::vector<std::string> errors;
+        const int listener =
+            Log::AddListener([&](LogLevel level, const std::string& text, const std::string&) {
+                if (level == LogLevel::Error) errors.push_back(text);
+            });
+
+        if (std::string(c.what) == "car 1") {
+            m->WantingToBuyTheVehicle();
+            EXPECT_TRUE(m->purchaseVehicleButton->IsActiveSelf()) << "still for sale";
+        } else {
+            BuyItem(0, 2);
+            EXPECT_TRUE(m->unlockButtons[2]->IsActiveSelf()) << "still for sale";
+            EXPECT_FLOAT_EQ(store().GetFloat("Paint Vehicle 1"), 0.0f) << "not selected";
+        }
+        Log::RemoveListener(listener);
+        EXPECT_EQ(m->lastPurchase(), Result::NotSaved);
+        EXPECT_TRUE(Played(1));
+        EXPECT_FALSE(Played(0));
+        EXPECT_EQ(store().GetInt("CashMoney"), 5000);
+        EXPECT_EQ(m->cashMoney, 5000);
+        EXPECT_EQ(store().GetInt(c.lockKey), 0);
+        bool told = false;
+        for (const std::string& e : errors) told = told || e.find("could not be saved") != std::string::npos;
+        EXPECT_TRUE(told) << "no message says the purchase was not saved";
+
+        // What the file holds, read afresh as the next launch would.
+        engine.SetStore(nullptr);
+        auto reopened = Store::Open(path);
+        EXPECT_EQ(reopened->GetInt("CashMoney"), 5000);
+        EXPECT_EQ(reopened->GetInt(c.lockKey), 0);
+        reopened.reset();
+        engine.SetStore(Store::Open(":memory:"));
+        std::filesystem::remove_all(folder);
+    }
 }
 
 TEST_F(GarageManagerTest, RefusedItemRevertsThePreviewAndStoresNothing) {
