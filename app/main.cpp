@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/Options.h"
+#include "engine/host/QuitSignals.h"
 #include "engine/store/Store.h"
 
 namespace {
@@ -68,6 +69,11 @@ int main(int argc, char** argv) {
     for (const std::string& w : warnings) eng::Log::Warning(w);
     content::RegisterGame(engine);
     if (!engine.scenes().LoadScene(options.startScene)) return 2;
-    if (options.headless) return eng::RunHeadless(engine, options);
+    if (options.headless) {
+        // Nothing else would turn a stop request into a quit without a window: the process would
+        // die mid-frame with a drift's money unpaid and the store left open.
+        eng::QuitSignals::Catch();
+        return eng::RunHeadless(engine, options);
+    }
     return content::RunWindowed(engine, options);
 }

@@ -1,9 +1,13 @@
 #include "engine/host/RunControl.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <string>
 
+#include "engine/core/Log.h"
 #include "engine/host/Automation.h"
+#include "engine/host/QuitSignals.h"
 #include "engine/host/Telemetry.h"
 
 namespace eng {
@@ -35,6 +39,11 @@ bool RunControl::ShouldStop(Engine& engine, const Options& options, long long fr
     if (options.frames && frames >= *options.frames) return true;
     if (options.seconds && engine.time.unscaledTime + 1e-9 >= *options.seconds) return true;
     if (engine.application.quitRequested) return true;
+    if (const int signal = QuitSignals::Received()) {
+        Log::Warning(std::string("Stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                     ": the run ends as if the window were closed.");
+        return true;
+    }
     // Headless runs test the game's data: one that cannot be loaded ends the run at once.
     if (options.headless && !engine.application.loadErrors.empty()) return true;
     if (engine.Module<Telemetry>().failed()) return true;

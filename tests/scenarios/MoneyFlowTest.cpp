@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "content/Assets.h"
+#include "engine/host/HeadlessHost.h"
+#include "engine/host/Options.h"
+#include "engine/host/QuitSignals.h"
 #include "engine/render/Camera.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Slider.h"
@@ -182,6 +185,30 @@ TEST_F(MoneyFlow, QuittingMidGracePaysTheDrift) {
     ASSERT_TRUE(engine->application.quitRequested);
     engine.reset();  // the process ends: the scene is torn down
     EXPECT_EQ(StoredMoney(path), 571 + static_cast<int>(std::trunc(pending / 10.0f)));
+}
+
+// A stop signal (a service stopping the game, Ctrl+C) in the middle of a grace is a quit: the
+// headless run stops before its next frame and the drift is paid as the scene is torn down.
+TEST_F(MoneyFlow, AStopSignalMidGraceEndsTheRunAndPaysTheDrift) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        DriveASlide();
+        ASSERT_TRUE(RunUntil([&] { return Manager()->driftTime <= 3.0f; }));
+        const float pending = Manager()->driftScore;
+        ASSERT_GT(pending, 100.0f);
+        eng::Options options;
+        options.headless = true;
+        options.frames = 600;
+        eng::QuitSignals::Catch();
+        raise(signal);
+        const int frameBefore = engine->time.frameCount;
+        const int status = eng::RunHeadless(*engine, options);
+        eng::QuitSignals::Release();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(engine->time.frameCount, frameBefore) << "frames ran after the signal";
+        engine.reset();  // main returns: the scene is torn down and the store closed
+        EXPECT_EQ(StoredMoney(path), 571 + static_cast<int>(std::trunc(pending / 10.0f)));
+    }
 }
 
 TEST_F(MoneyFlow, OpeningTheGarageAndTheDrivingSceneWritesNothingButFirstTimeSeeding) {
@@ -357,6 +384,54 @@ TEST(MoneyProcess, ADriftCashedInSurvivesSigkill) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_GT(money, 10.0);
     EXPECT_EQ(StoredMoney(store), 571 + static_cast<int>(std::trunc(money)));
+    std::filesystem::remove_all(dir);
+}
+
+// The real game process, stopped by SIGTERM while it idles headless: it exits by itself, says
+// why in its log and closes the store (SQLite folds the journal back into the file and removes
+// it only when the last connection closes cleanly).
+TEST(MoneyProcess, SigtermEndsAHeadlessRunCleanly) {
+    char dirTemplate[] = "/tmp/sideslip-term-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    const std::string store = dir + "/store.db";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        freopen("/dev/null", "w", stderr);
+        execl(SIDESLIP_EXE, SIDESLIP_EXE, "--headless", "--store", store.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Whatever fails below, no game is left running.
+    struct Reaper {
+        pid_t pid;
+        int status = 0;
+        bool done = false;
+        ~Reaper() {
+            if (done) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    } reaper{child};
+    // Running once the store is open and the start scene has written its first-run defaults.
+    for (int i = 0; i < 1000 && !std::filesystem::exists(store + "-wal"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(std::filesystem::exists(store + "-wal"));
+    kill(child, SIGTERM);
+    for (int i = 0; i < 1000 && !reaper.done; ++i) {
+        reaper.done = waitpid(child, &reaper.status, WNOHANG) == child;
+        if (!reaper.done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(reaper.done) << "the game did not stop within 10 s of SIGTERM";
+    const int status = reaper.status;
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself, not by a quit";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    EXPECT_FALSE(std::filesystem::exists(store + "-wal")) << "the store was not closed";
+    std::ifstream log(dir + "/sideslip.log");
+    const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("Stopping on SIGTERM"), std::string::npos) << text;
     std::filesystem::remove_all(dir);
 }
 
