@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/DataFile.h"
+#include "content/cars/TrailerTemplate.h"
 #include "engine/core/Log.h"
 
 namespace content {
@@ -128,6 +129,12 @@ bool ParseCarSpec(const nlohmann::json& entry, CarSpec& out, std::string& error)
     if (auto it = entry.find("style"); it != entry.end()) {
         if (!it->is_string()) return Fail(error, spec, "style", "is not a text");
         spec.style = it->get<std::string>();
+    }
+    if (auto it = entry.find("trailer"); it != entry.end()) {
+        if (!it->is_string()) return Fail(error, spec, "trailer", "is not a text");
+        spec.trailer = it->get<std::string>();
+        if (!IsTrailerName(spec.trailer))
+            return Fail(error, spec, "trailer", "has the unknown value '" + spec.trailer + "'");
     }
     if (!ReadName(entry, "driveType", DRIVE_TYPE_NAMES, std::size(DRIVE_TYPE_NAMES), spec, spec.driveType,
                   error))

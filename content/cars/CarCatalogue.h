@@ -56,6 +56,9 @@ struct CarSpec {
     float tuningHeight = 0.0f, tuningAngle = 0.0f, tuningDamper = 0.0f;
     float tuningOffset = 1.0f, tuningSize = 1.0f, tuningCamber = 0.0f;
 
+    // Object template of the trailer the car tows when driven ("" tows nothing).
+    std::string trailer;
+
     // Wheel radii in the car's wheel order: front left, front right, rear left, rear right.
     std::vector<float> wheelRadii;
 };

@@ -7,6 +7,7 @@
 #include "content/cars/CarLamps.h"
 #include "content/cars/CarModel.h"
 #include "content/cars/CarModifications.h"
+#include "content/cars/TrailerTemplate.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/ClipSynth.h"
 #include "engine/core/Engine.h"
@@ -15,6 +16,7 @@
 #include "engine/physics/PhysicsWheel.h"
 #include "engine/physics/RigidBody.h"
 #include "game/vehicle/DamageSystem.h"
+#include "game/vehicle/TrailerHitch.h"
 #include "game/vehicle/VehicleController.h"
 #include "game/vehicle/WheelAlignment.h"
 
@@ -91,6 +93,18 @@ void BuildAudio(eng::SceneObject& root, VehicleController& car, int engineSound)
     car.blowoutClip = {bank.Get("blow off")};
     car.gearClips = {bank.Get("gear clunk")};
     car.flameClips = {bank.Get("exhaust pop 0"), bank.Get("exhaust pop 1"), bank.Get("exhaust pop 2")};
+}
+
+// The ball just behind the rear bumper at the trailer's drawbar height; the chase camera
+// stands back far enough to see the truck over the trailer's roof.
+void AddTrailerHitch(eng::SceneObject& root, const CarSpec& spec, VehicleController& car) {
+    if (!root.engine().HasTemplate(spec.trailer)) RegisterTrailerTemplates(root.engine());
+    const TrailerShape trailer;
+    auto* hitch = root.AddComponent<game::TrailerHitch>();
+    hitch->trailerTemplate = spec.trailer;
+    hitch->hitchPoint = eng::Vec3(0.0f, trailer.hitchHeight, -0.5f * spec.length - 0.15f);
+    car.baseDistance =
+        std::max(car.baseDistance, 0.5f * spec.length + trailer.hitchZ() + 0.5f * trailer.boxLength + 6.0f);
 }
 
 }  // namespace
@@ -267,6 +281,7 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
         }
     }
     AddCarModifications(root, spec);
+    if (!spec.trailer.empty()) AddTrailerHitch(root, spec, *car);
     return true;
 }
 
@@ -280,6 +295,7 @@ int EngineSoundOf(const CarSpec& spec) {
 
 void RegisterCarTemplates(eng::Engine& engine) {
     RegisterCarEffects(engine);
+    RegisterTrailerTemplates(engine);
     AddCarModificationArt(engine);
     for (CarCatalogueEntry& entry : LoadCarCatalogue()) {
         if (!entry.valid) continue;  // already logged with the car and the field

@@ -235,6 +235,14 @@ void DestroyJoint(PhysicsWorld::Impl& w, JointState& j) {
     w.structureDirty = true;  // formed again at the next flush if still wanted
 }
 
+// A rebuild may move the body's centre of mass, which the solver measures joint frames from: a
+// joint kept across it would hold the bodies apart by the shift.
+void DropJointsOf(PhysicsWorld::Impl& w, const RigidBody& body) {
+    for (JointState* j : w.joints) {
+        if (j->bodyA == &body || j->bodyB == &body) DestroyJoint(w, *j);
+    }
+}
+
 void StepJoint(PhysicsWorld::Impl& w, JointState& j, float dt) {
     (void)dt;
     if (!j.constraint) return;

@@ -259,6 +259,9 @@ void CreateJoint(PhysicsWorld::Impl& world, JointState& joint);
 void DestroyJoint(PhysicsWorld::Impl& world, JointState& joint);
 void StepJoint(PhysicsWorld::Impl& world, JointState& joint, float dt);
 bool JointNeedsCreate(const JointState& joint);
+// Takes apart the joints on a body whose solver body is being rebuilt; they form again at the
+// next flush from the frames they keep in their objects' frames.
+void DropJointsOf(PhysicsWorld::Impl& world, const RigidBody& body);
 
 // Movers (CharacterMover.cpp).
 void SyncMover(PhysicsWorld::Impl& world, CharacterMover& mover);

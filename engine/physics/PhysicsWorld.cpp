@@ -395,6 +395,7 @@ void PhysicsWorld::Impl::AddBodyToWorld(RigidBodyState& s) {
 }
 
 void PhysicsWorld::Impl::RebuildBody(RigidBodyState& s) {
+    DropJointsOf(*this, s.owner);
     RemoveBodyFromWorld(s);
     SceneObject& obj = s.owner.object();
     Transform& t = obj.transform();

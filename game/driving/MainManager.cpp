@@ -31,6 +31,7 @@
 #include "game/garage/ModificationController.h"
 #include "game/shell/InterfaceTexts.h"
 #include "game/shell/Loading.h"
+#include "game/vehicle/TrailerHitch.h"
 #include "game/vehicle/VehicleController.h"
 #include "game/vehicle/WheelAlignment.h"
 
@@ -322,6 +323,8 @@ void MainManager::SpawnVehicle() {
     if (eng::SceneObject* area = spawnArea.Get()) car->transform().SetParent(&area->transform(), true);
     if (eng::SceneObject* spawn = characterSpawnPosition.Get())
         spawn->transform().SetParent(&car->transform(), true);
+    // A hauler comes with its trailer on the ball.
+    if (auto* hitch = car->GetComponent<TrailerHitch>()) hitch->Couple();
     modificationController = car->GetComponent<ModificationController>();
     // A car driven before the garage ever showed it has no stored tuning yet: seed its own
     // defaults the way the garage does, so the stored values exist from now on.

@@ -41,6 +41,16 @@ void TrailerTruck::OnStart() {
 
 void TrailerTruck::OnFrame() {
     Wheels();
+    Lights();
+}
+
+void TrailerTruck::Lights() {
+    VehicleController* truck = vehicleController.Get();
+    eng::SceneObject* lamps = brakeLights.Get();
+    if (!truck || !lamps) return;
+    eng::SceneObject* truckLamps = truck->brakeLights.Get();
+    const bool lit = truckLamps && truckLamps->IsActiveSelf();
+    if (lamps->IsActiveSelf() != lit) lamps->SetActive(lit);
 }
 
 void TrailerTruck::OnPhysicsStep() {

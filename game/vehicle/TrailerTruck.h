@@ -24,6 +24,8 @@ class TrailerTruck : public eng::Component {
     eng::Ref<eng::SceneObject> centerOfMass;
     eng::Ref<VehicleController> vehicleController;
     eng::Ref<eng::RigidBody> carRigidbody;
+    // The trailer's brake lamps, lit while the truck's are (the box hides the truck's own).
+    eng::Ref<eng::SceneObject> brakeLights;
 
     // Torques, N·m, for one trailer wheel from the truck's state (absolute rpm given).
     static float DriveTorque(const VehicleController& truck, float wheelRpm, float rpm0, float rpm1);
@@ -33,6 +35,7 @@ class TrailerTruck : public eng::Component {
     void Engine();
     void Brake();
     void AntiRoll();
+    void Lights();
 
     void OnCreate() override;
     void OnStart() override;

@@ -150,3 +150,29 @@ TEST_F(JointsTest, HitchKeepsTheTrailerOnTheBallAndBreaksPastItsForce) {
     EXPECT_GT(glm::length(truck.object->transform().position() - trailer.object->transform().position()),
               4.0f);
 }
+
+TEST_F(JointsTest, HitchStaysOnTheBallWhenEitherBodyMovesItsCentreOfMassAfterCoupling) {
+    // A car sets its centre of mass before its first frame, usually after the joint has formed.
+    for (bool trailerSide : {false, true}) {
+        SCOPED_TRACE(trailerSide ? "trailer's centre moved" : "truck's centre moved");
+        Body truck = Crate(engine, AIR, 1000.0f, false);
+        Body trailer = Crate(engine, AIR + Vec3(0.0f, 0.0f, -2.0f), 500.0f, false);
+        auto* hitch = trailer.object->AddComponent<HitchJoint>();
+        hitch->connectedBody = truck.body;
+        hitch->anchor = Vec3(0.0f, 0.0f, 1.0f);
+        hitch->swingLimit = 60.0f;
+        engine.Frame(0.02f);
+        (trailerSide ? trailer : truck).body->SetCenterOfMass(Vec3(0.0f, -0.6f, 0.2f));
+        float worst = 0.0f;
+        for (int i = 0; i < 50; ++i) {
+            engine.Frame(0.02f);
+            Vec3 ball = trailer.object->transform().TransformPoint(Vec3(0.0f, 0.0f, 1.0f));
+            Vec3 onTruck = truck.object->transform().TransformPoint(Vec3(0.0f, 0.0f, -1.0f));
+            worst = std::max(worst, glm::length(ball - onTruck));
+        }
+        EXPECT_LT(worst, 0.01f);
+        engine.Destroy(truck.object);
+        engine.Destroy(trailer.object);
+        engine.Frame(0.02f);
+    }
+}
