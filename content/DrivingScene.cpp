@@ -7,6 +7,7 @@
 #include "content/DrivingTraffic.h"
 #include "content/DrivingWorld.h"
 #include "content/Scenes.h"
+#include "content/cars/CarInterior.h"
 #include "content/cars/CarTemplates.h"
 #include "content/characters/OnFootScene.h"
 #include "content/ui/DrivingHud.h"
@@ -24,6 +25,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiFactory.h"
+#include "game/cameras/InteriorCamera.h"
 #include "game/cameras/VehicleCamera.h"
 #include "game/controls/SteeringWheel.h"
 #include "game/controls/TouchInputController.h"
@@ -68,15 +70,7 @@ void BuildCameras(eng::Engine& engine, MainManager& manager, const Vec3& spawn) 
              c.cameraHeight = 3.0f;
              c.cameraElevation = -0.6f;
          }},
-        {"Interior Camera",
-         [](game::VehicleCamera& c) {
-             c.enableCompactMode = true;
-             c.compactMinOffset = -8.6f;
-             c.compactMaxOffset = -8.6f;
-             c.cameraHeight = 0.9f;
-             c.cameraElevation = 0.8f;
-             c.enableTiltEffect = false;
-         }},
+        {"Interior Camera", nullptr},  // the driver's seat, below
         {"Action Camera",
          [](game::VehicleCamera& c) {
              c.enableFreeAxis = true;
@@ -119,10 +113,20 @@ void BuildCameras(eng::Engine& engine, MainManager& manager, const Vec3& spawn) 
         auto* camera = o->AddComponent<eng::Camera>();
         camera->fieldOfView = 50.0f;
         camera->nearClipPlane = 0.1f;
-        auto* chase = o->AddComponent<game::VehicleCamera>();
-        chase->mainManager = &manager;
-        chase->cameraTransform = o;
-        rig.setup(*chase);
+        if (rig.setup) {
+            auto* chase = o->AddComponent<game::VehicleCamera>();
+            chase->mainManager = &manager;
+            chase->cameraTransform = o;
+            rig.setup(*chase);
+        } else {
+            // Moves into the car's head point when first shown; the dash is within arm's reach.
+            camera->nearClipPlane = 0.05f;
+            camera->fieldOfView = game::InteriorCamera::FOV_STILL;
+            camera->cullingMask &= ~(1u << content::SEAT_HIDDEN_LAYER);
+            auto* seat = o->AddComponent<game::InteriorCamera>();
+            seat->mainManager = &manager;
+            seat->cameraTransform = o;
+        }
         manager.cameras.emplace_back(camera);
         manager.allCameras.emplace_back(o);
         manager.gameCameras.emplace_back(camera);

@@ -85,14 +85,35 @@ eng::MeshPtr BodyMesh(const CarShape& s) {
     const float zn = s.length * 0.5f, zt = -s.length * 0.5f, w = s.width, gc = s.clearance;
     MeshBuilder b;
     b.BeginSubMesh();
-    std::vector<Vec2> lower = {
-        {zt + 0.12f, gc},        {zn - 0.15f, gc},    {zn, gc + 0.12f},        {zn, s.noseTop - 0.06f},
-        {zn - 0.12f, s.noseTop}, {s.screenZ, s.belt}, {s.rearWindowZ, s.belt}, {zt + 0.08f, s.tailTop},
-        {zt, s.tailTop - 0.08f}, {zt, gc + 0.1f},
+    // The lower body is open under the cabin, so the seats and the floor show from the
+    // driver's seat: the nose up to the windscreen base, the tail from the rear window base,
+    // and between them the door skins, sills and floor pan.
+    b.AddLoft({{s.screenZ, gc},
+               {zn - 0.15f, gc},
+               {zn, gc + 0.12f},
+               {zn, s.noseTop - 0.06f},
+               {zn - 0.12f, s.noseTop},
+               {s.screenZ, s.belt}},
+              {0.94f * w, 0.94f * w, 0.9f * w, 0.9f * w, 0.92f * w, w}, true);
+    b.AddLoft({{zt + 0.12f, gc},
+               {s.rearWindowZ, gc},
+               {s.rearWindowZ, s.belt},
+               {zt + 0.08f, s.tailTop},
+               {zt, s.tailTop - 0.08f},
+               {zt, gc + 0.1f}},
+              {0.94f * w, 0.94f * w, w, 0.94f * w, 0.92f * w, 0.92f * w}, true);
+    auto both = [&b](const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3) {
+        b.AddQuad(p0, p1, p2, p3);
+        b.AddQuad(p3, p2, p1, p0);
     };
-    std::vector<float> lowerWidths = {0.94f * w, 0.94f * w, 0.9f * w,  0.9f * w,  0.92f * w,
-                                      w,         w,         0.94f * w, 0.92f * w, 0.92f * w};
-    b.AddLoft(lower, lowerWidths, true);
+    const float zf = s.screenZ, zr = s.rearWindowZ;
+    for (float side : {-1.0f, 1.0f}) {
+        const float xb = side * 0.47f * w, xt = side * 0.5f * w, xi = side * 0.45f * w;
+        both(Vec3(xb, gc, zr), Vec3(xb, gc, zf), Vec3(xt, s.belt, zf), Vec3(xt, s.belt, zr));
+        both(Vec3(xt, s.belt, zr), Vec3(xt, s.belt, zf), Vec3(xi, s.belt, zf), Vec3(xi, s.belt, zr));
+    }
+    both(Vec3(-0.47f * w, gc, zr), Vec3(0.47f * w, gc, zr), Vec3(0.47f * w, gc, zf),
+         Vec3(-0.47f * w, gc, zf));
     std::vector<Vec2> cabin = {{s.rearWindowZ, s.belt - 0.01f},
                                {s.screenZ, s.belt - 0.01f},
                                {s.roofFrontZ, s.height},
@@ -282,15 +303,6 @@ eng::MeshPtr SpoilerMesh(const CarShape& s, int variant) {
     return b.Build();
 }
 
-eng::MeshPtr SteeringWheelMesh() {
-    MeshBuilder b;
-    b.placement = glm::mat4_cast(eng::QuatFromEuler(Vec3(0.0f, 90.0f, 0.0f)));
-    b.BeginSubMesh();
-    b.AddCylinderX(Vec3(0.0f), 0.18f, 0.03f, 20);
-    b.AddBox(Vec3(0.0f, 0.0f, 0.0f), Vec3(0.02f, 0.3f, 0.03f));
-    return b.Build();
-}
-
 void Lenses(eng::SceneObject* group, const std::vector<Vec3>& at, const Vec3& size, const MaterialPtr& m) {
     if (!group) return;
     MeshBuilder b;
@@ -360,7 +372,6 @@ void BuildCarModel(eng::SceneObject& root, const CarSpec& spec) {
     Render(at("Car/Body/Glass 1"), GlassMesh(s, true), {p.glass});
     if (eng::SceneObject* driver = at("Car/Character"))
         BuildDriverFigure(*driver, at("Car/Steering Column/Steering Wheel"));
-    Render(at("Car/Steering Column/Steering Wheel"), SteeringWheelMesh(), {p.trim});
 
     Variants(at("Modifications/Hoods"), "Hood", {p.paint, p.carbon}, [&](int i) { return HoodMesh(s, i); });
     Variants(at("Modifications/Roofs"), "Roof", {p.paint, p.trim}, [&](int i) { return RoofMesh(s, i); });

@@ -22,10 +22,10 @@ struct CarShape {
 };
 CarShape ShapeOf(const CarSpec& spec);
 
-// Gives a car template its looks: procedural meshes and materials for the body, cabin, glass,
-// wheels, lights, driver, steering wheel, underglow plate and the seven variants each of hoods,
-// roofs and spoilers. The objects are found by the template's paths; missing ones are skipped.
-// CPU mesh data only; drawing is the renderer's.
+// Gives a car template its looks: procedural meshes and materials for the body, cabin shell,
+// glass, wheels, lights, driver, underglow plate and the seven variants each of hoods, roofs
+// and spoilers (the inside of the cabin is CarInterior's). The objects are found by the
+// template's paths; missing ones are skipped. CPU mesh data only; drawing is the renderer's.
 void BuildCarModel(eng::SceneObject& root, const CarSpec& spec);
 
 // Registers the dust effect templates the wheels raise (see CarTemplates.h for the names).

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/cars/CarCatalogue.h"
+#include "content/cars/CarInterior.h"
 #include "content/cars/CarLamps.h"
 #include "content/cars/CarModel.h"
 #include "content/cars/CarModifications.h"
@@ -154,14 +155,14 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     eng::SceneObject* bodyMesh = Child(*carGroup, "Body");
     Child(*bodyMesh, "Glass 0");
     Child(*bodyMesh, "Glass 1");
-    const float seatZ = 0.5f * (shape.screenZ + shape.roofRearZ) - 0.1f;
-    const float seatX = -0.22f * spec.width;  // left-hand drive
-    Child(*carGroup, "Interior", eng::Vec3(seatX, shape.belt + 0.55f * (shape.height - shape.belt), seatZ),
-          "Interior");
-    Child(*carGroup, "Character", eng::Vec3(seatX, shape.belt - 0.25f, seatZ), "Character");
-    eng::SceneObject* column =
-        Child(*carGroup, "Steering Column", eng::Vec3(seatX, shape.belt + 0.05f, seatZ + 0.45f));
-    column->transform().SetLocalRotation(eng::QuatFromEuler(eng::Vec3(-25.0f, 0.0f, 0.0f)));
+    const DriverSeat seat = DriverSeatOf(shape);
+    // The interior point is the first child of a mount of its own: the interior camera turns
+    // the mount with the body's roll and hangs under the point.
+    eng::SceneObject* head = Child(*carGroup, "Driver Head", seat.eyes);
+    Child(*head, "Interior", eng::Vec3(0.0f), "Interior");
+    Child(*carGroup, "Character", seat.hips, "Character");
+    eng::SceneObject* column = Child(*carGroup, "Steering Column", seat.wheel);
+    column->transform().SetLocalRotation(eng::QuatFromEuler(eng::Vec3(seat.wheelPitch, 0.0f, 0.0f)));
     eng::SceneObject* steeringWheel = Child(*column, "Steering Wheel");
 
     eng::SceneObject* modifications = Child(*vehicle, "Modifications");
@@ -265,6 +266,7 @@ bool BuildCarTemplate(eng::SceneObject& root, const CarSpec& spec, std::string& 
     BuildAudio(root, *car, EngineSoundOf(spec));
 
     BuildCarModel(root, spec);
+    BuildCarInterior(root, spec);
     BuildCarLamps(root, spec);
     // The body and its bolt-on parts dent; each car works on copies of their meshes.
     auto* damage = root.AddComponent<game::DamageSystem>();
