@@ -15,6 +15,8 @@ const std::vector<GameSetting>& GameSettings() {
         {"provingGroundCar", Kind::Text, 0, 0, "car of --scene ProvingGround"},
         {"provingGroundScheme", Kind::WholeNumber, 0, 3, "control scheme on the proving ground"},
         {"provingGroundPreset", Kind::WholeNumber, 0, 7, "handling preset on the proving ground"},
+        {"currentWeather", Kind::WholeNumber, 0, 4,
+         "weather of the driving scene: 0 sunny, 1 rain, 2 snow, 3 overcast, 4 mixed (not stored)"},
         {"webUrl", Kind::WebAddress, 0, 0, "launch report endpoint (https only; empty: no report)"},
         {"webCaFile", Kind::Text, 0, 0, "extra certificate authority (PEM file) for the launch report"},
         {"ads.testMode", Kind::Switch, 0, 0,

@@ -233,6 +233,7 @@ eng::SceneObject* BuildSettingsPage(eng::SceneObject& canvas, MainManager& manag
     spec.controls = lists.controls;
     spec.resolutions = lists.resolutions;
     spec.colorCorrection = lists.colorCorrection;
+    spec.weather = lists.weather;
     spec.caption = [&labels](const std::string& key, eng::Text* t) { labels.Set(key, t); };
     spec.apply = [m](const char* group) {
         if (MainManager* mm = m.Get()) mm->ApplyGameSettings(group);
@@ -250,6 +251,7 @@ eng::SceneObject* BuildSettingsPage(eng::SceneObject& canvas, MainManager& manag
     manager.shadows = c.shadows;
     manager.interactions = c.interactions;
     manager.manuelBoost = c.manuelBoost;
+    manager.weather = c.weather;
     labels.Set("Close", CloseButton(*box, "Settings Close", *page));
     tiltNote = c.note;
     labels.Set("TiltNote", tiltNote);

@@ -24,7 +24,7 @@ struct LabelTable {
 // translates them).
 struct DrivingLists {
     std::vector<std::string> graphics, antiAliasing, controls, resolutions, colorCorrection;
-    std::vector<std::string> driveTypes, engineSounds, steeringAngles, handling;
+    std::vector<std::string> driveTypes, engineSounds, steeringAngles, handling, weather;
 };
 
 // The HUD layout in canvas units. Controls hang from the corners of the canvas, so they keep

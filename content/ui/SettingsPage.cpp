@@ -13,7 +13,8 @@ namespace {
 constexpr float COLUMN = 780.0f;     // from one column's left edge to the next
 constexpr float CAPTION_W = 320.0f;  // "Elle nitro düğmeleri" at 30 fits in one line
 constexpr float CONTROL_X = 370.0f, CONTROL_W = 380.0f, ROW_H = 70.0f;
-constexpr float FIRST_ROW = -120.0f, ROW_STEP = 100.0f;
+// Seven rows per column end above the note line and the close button.
+constexpr float FIRST_ROW = -110.0f, ROW_STEP = 86.0f;
 const eng::Vec4 BLOCKER{0.0f, 0.0f, 0.0f, 0.6f};
 
 eng::Vec2 Cell(int column, int row, float x) {
@@ -83,6 +84,7 @@ SettingsPageControls BuildSettingsRows(eng::SceneObject& box, const SettingsPage
     c.shadows = toggle(1, 3, "Shadows", "Shadows");
     c.interactions = toggle(1, 4, "Interactions", "Interactions");
     c.manuelBoost = toggle(1, 5, "ManuelBoost", "ManuelBoost");
+    if (!spec.weather.empty()) c.weather = dropdown(1, 6, "Weather", spec.weather, "Weather");
     c.note =
         MakeText(box, "Settings Note", "", {0.5f, 0}, {0, 160}, {SETTINGS_PAGE_WIDTH - 80.0f, 40}, 26, DIM);
     return c;

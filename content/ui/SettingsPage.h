@@ -16,11 +16,13 @@ class Toggle;
 namespace content::ui {
 
 // The settings page both the garage and the driving scene show: twelve rows in two columns on
-// an opaque box, each caption left of its control, the close button at the bottom. Captions
+// an opaque box (a thirteenth, the weather, where the scene offers one), each caption left of
+// its control, the close button at the bottom. Captions
 // are wide enough for the Turkish texts at the same size. The sliders' ranges come from the
 // shared settings table, so a value set in one scene is in range in the other.
 struct SettingsPageSpec {
     std::vector<std::string> graphics, antiAliasing, controls, resolutions, colorCorrection;
+    std::vector<std::string> weather;  // empty: no weather row
     // Called with each caption's label key ("Music", "DrawDistance", ...) and the text it is on.
     std::function<void(const std::string& key, eng::Text* text)> caption;
     // Called when a control changes, with the settings group it applies.
@@ -40,6 +42,7 @@ struct SettingsPageControls {
     eng::Toggle* shadows = nullptr;
     eng::Toggle* interactions = nullptr;
     eng::Toggle* manuelBoost = nullptr;
+    eng::Dropdown* weather = nullptr;
     eng::Text* note = nullptr;  // a line above the close button, empty unless a scene fills it
 };
 

@@ -422,6 +422,85 @@ AudioClipPtr Rain() {
     return Finish("rain", b, 0.45f);
 }
 
+// A breeze under a few birds: each call a run of short rising or falling whistles with a
+// fast flutter, kept clear of the loop's seam.
+AudioClipPtr Birds() {
+    Buffer b = Make(6.3f);
+    Noise noise(89u);
+    LowPass breeze(380.0f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        float swell = 0.6f + 0.4f * std::sin(TAU * t / 6.0f);
+        b[i] = breeze(noise.Next()) * 0.9f * swell;
+    }
+    struct Call {
+        float start;  // s
+        int notes;
+        float from, to;  // Hz at the start and end of each note
+        float gap;       // s between notes
+    };
+    const Call calls[] = {{0.4f, 3, 3400.0f, 4300.0f, 0.16f}, {1.3f, 2, 5200.0f, 3900.0f, 0.12f},
+                          {2.2f, 4, 2900.0f, 3600.0f, 0.11f}, {3.4f, 2, 4600.0f, 5400.0f, 0.2f},
+                          {4.1f, 3, 3800.0f, 3100.0f, 0.14f}, {5.1f, 2, 4200.0f, 4900.0f, 0.13f}};
+    for (const Call& c : calls) {
+        for (int k = 0; k < c.notes; ++k) {
+            const float start = c.start + static_cast<float>(k) * c.gap, length = 0.075f;
+            const size_t first = static_cast<size_t>(start * SR);
+            const size_t count = static_cast<size_t>(length * SR);
+            double phase = 0.0;
+            for (size_t j = 0; j < count && first + j < b.size(); ++j) {
+                float u = static_cast<float>(j) / static_cast<float>(count);
+                float hz = c.from + (c.to - c.from) * u;
+                phase += TAU * hz / SR;
+                float flutter = 0.75f + 0.25f * std::sin(TAU * 38.0f * u * length);
+                b[first + j] += 0.22f * std::sin(static_cast<float>(phase)) * std::sin(PI * u) * flutter;
+            }
+        }
+    }
+    MakeLoop(b, 0.3f);
+    return Finish("birds", b, 0.3f);
+}
+
+// Cold wind: a low rush with a whistle that wanders in pitch and swells with the gusts.
+AudioClipPtr SnowWind() {
+    Buffer b = Make(6.4f);
+    Noise noise(97u);
+    LowPass rush(260.0f), air(1400.0f);
+    BandPass whistle(700.0f, 9.0f);
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        float gust = 0.55f + 0.45f * std::pow(0.5f + 0.5f * std::sin(TAU * t / 3.2f - 1.2f), 2.0f);
+        whistle.Set(620.0f + 260.0f * std::sin(TAU * t / 6.4f) + 90.0f * std::sin(TAU * 0.9f * t), 9.0f);
+        float n = noise.Next();
+        b[i] = (rush(n) * 1.2f + whistle(n) * 1.6f * gust + air(n) * 0.08f) * gust;
+    }
+    MakeLoop(b, 0.5f);
+    return Finish("snow wind", b, 0.35f);
+}
+
+// A storm: a heavy downpour with dense drops, gusting wind and one roll of thunder that
+// cracks, then rumbles away over a few seconds.
+AudioClipPtr Storm() {
+    Buffer b = Make(9.5f);
+    Noise noise(103u);
+    LowPass downpour(2400.0f), wind(420.0f), rumble(110.0f), rumble2(60.0f);
+    BandPass drops(3500.0f, 2.5f), crack(900.0f, 1.2f);
+    constexpr float THUNDER = 2.6f;  // s into the loop
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(i) / SR;
+        float n = noise.Next();
+        float drip = noise.Next() > 0.99f ? 1.0f : 0.0f;
+        float gust = 0.6f + 0.4f * std::sin(TAU * t / 4.75f) * std::sin(TAU * t / 1.9f + 0.7f);
+        float tt = t - THUNDER;
+        float roll = tt < 0.0f ? 0.0f : Env(tt, 0.08f, 1.6f) * (0.8f + 0.2f * std::sin(TAU * 3.0f * tt));
+        float snap = tt < 0.0f ? 0.0f : Env(tt, 0.005f, 0.12f);
+        b[i] = downpour(n) * 0.55f + drops(drip * 20.0f) + wind(noise.Next()) * 1.4f * gust +
+               (rumble(n) * 9.0f + rumble2(noise.Next()) * 10.0f) * roll + crack(n) * 2.5f * snap;
+    }
+    MakeLoop(b, 0.4f);
+    return Finish("storm", b, 0.5f);
+}
+
 AudioClipPtr Music(int index) {
     index = std::clamp(index, 0, 2);
     // Four bars of four beats; chord roots as semitones above A2 (110 Hz).
@@ -467,8 +546,9 @@ std::vector<std::string> SoundBank::Names() {
     for (const char* layer : {"idle", "low", "high", "start"}) {
         for (int v = 0; v < 4; ++v) n.push_back(std::string("engine ") + layer + " " + std::to_string(v));
     }
-    for (const char* s : {"skid", "skid soft", "wind", "brake squeal", "gear clunk", "blow off",
-                          "reverse beep", "indicator tick", "click", "rain", "bump"}) {
+    for (const char* s :
+         {"skid", "skid soft", "wind", "brake squeal", "gear clunk", "blow off", "reverse beep",
+          "indicator tick", "click", "rain", "bump", "birds", "snow wind", "storm"}) {
         n.push_back(s);
     }
     for (int v = 0; v < 3; ++v) n.push_back("crash " + std::to_string(v));
@@ -527,6 +607,12 @@ AudioClipPtr SoundBank::Get(const std::string& name) {
         clip = ClipSynth::Click();
     else if (name == "rain")
         clip = ClipSynth::Rain();
+    else if (name == "birds")
+        clip = ClipSynth::Birds();
+    else if (name == "snow wind")
+        clip = ClipSynth::SnowWind();
+    else if (name == "storm")
+        clip = ClipSynth::Storm();
     if (!clip) {
         Log::Warning("SoundBank: no sound named '" + name + "'");
         return nullptr;

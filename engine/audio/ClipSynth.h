@@ -37,6 +37,11 @@ AudioClipPtr IndicatorTick();
 AudioClipPtr Footstep(int variant = 0);
 AudioClipPtr Click();
 AudioClipPtr Rain();
+// Weather ambiences, quiet loops of several seconds: a light breeze with birdsong, a cold
+// whistling wind with gusts (snow), and a storm (heavy rain, wind and a roll of thunder).
+AudioClipPtr Birds();
+AudioClipPtr SnowWind();
+AudioClipPtr Storm();
 // index 0..2: quiet loops of a few bars.
 AudioClipPtr Music(int index = 0);
 }  // namespace ClipSynth
@@ -44,7 +49,8 @@ AudioClipPtr Music(int index = 0);
 // Builds each named clip once and hands out the same one afterwards. Names: "engine idle 0",
 // "engine low 0", "engine high 0", "engine start 0" (variants 0..3), "bump", "skid", "skid soft", "wind",
 // "brake squeal", "crash 0".."crash 2", "gear clunk", "blow off", "exhaust pop 0".."exhaust pop 2", "reverse
-// beep", "indicator tick", "footstep 0".."footstep 3", "click", "rain", "music 0".."music 2". Unknown names
+// beep", "indicator tick", "footstep 0".."footstep 3", "click", "rain", "birds", "snow wind", "storm",
+// "music 0".."music 2". Unknown names
 // log a warning and return nullptr. Reach it through engine.Module<SoundBank>() (one per engine).
 class SoundBank : public EngineModule {
   public:

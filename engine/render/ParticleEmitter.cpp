@@ -190,6 +190,14 @@ void ParticleEmitter::Simulate(float dt) {
     if (stopping_ && particles_.empty()) playing_ = false;
 }
 
+void ParticleEmitter::Prewarm(float seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0.0f) return;
+    constexpr float STEP = 0.1f;
+    // A minute of simulation at most: a long lifetime must not stall the frame that asks.
+    seconds = std::min(seconds, 60.0f);
+    for (float done = 0.0f; done < seconds; done += STEP) Simulate(std::min(STEP, seconds - done));
+}
+
 // Presets -----------------------------------------------------------------------------------
 
 namespace {

@@ -99,6 +99,9 @@ class ParticleEmitter : public Component {
     void Emit(int count);
     // Advances the system by dt seconds (called every frame; tests call it directly).
     void Simulate(float dt);
+    // Runs the system for seconds at once, in steps of at most a tenth of a second, so an
+    // effect switched on (rain, snow) shows as if it had been running all along.
+    void Prewarm(float seconds);
 
     // Playing: emitting or still having live particles (and not paused).
     bool isPlaying() const { return playing_ && !paused_; }

@@ -28,6 +28,12 @@ class RenderSettings : public EngineModule {
     // The light that casts the shadow map; when empty the brightest directional light is used.
     Ref<Light> sun;
     float shadowDistance = 60.0f;  // metres from the camera that shadows cover
+    // Weather on the ground, 0..1 each: wet surfaces facing up darken and turn glossy (a sheen
+    // of standing water), snow whitens them; overcast hides the sun's disc in the sky. Surfaces
+    // of materials with "_Weathered" below 1 (car paint, glass) are touched that much less.
+    float wetness = 0.0f;
+    float snowCover = 0.0f;
+    float overcast = 0.0f;
 
     // Back to the defaults above (scene builders call it before setting their own look).
     void Reset();

@@ -243,19 +243,6 @@ void SetActiveAt(const std::vector<eng::Ref<eng::SceneObject>>& list, size_t i, 
     SetActive(At(list, i), active);
 }
 
-// Weather modes: ambient sound index and the two effects.
-struct WeatherMode {
-    int sound;
-    bool rain, snow;
-};
-constexpr WeatherMode WEATHER_MODES[] = {
-    {0, false, false},  // Sunny
-    {1, true, false},   // Rainy
-    {2, false, true},   // Snowy
-    {2, false, false},  // Canny
-    {3, true, true},    // Mixed
-};
-
 }  // namespace
 
 int MainManager::SelectedVehicleIndex() {
@@ -358,6 +345,7 @@ void MainManager::FindReferences() {
 void MainManager::OnStart() {
     UpdateLanguage("Everything");
     ApplyGameSettings("Everything");
+    ApplyScriptedWeather();
     UpdateDisplay();
     StartRoutine(OpeningRoutine());
 }
@@ -396,32 +384,6 @@ void MainManager::PerFrameChecks() {
     }
     if (eng::SceneObject* c = canvas.Get(); c && c->IsActiveInTree()) {
         engine().time.timeScale = (slowy || pause) ? 0.5f : 1.0f;
-    }
-}
-
-void MainManager::Weather() {
-    if (currentWeather < 0 || currentWeather >= static_cast<int>(std::size(WEATHER_MODES))) return;
-    const WeatherMode& mode = WEATHER_MODES[currentWeather];
-    for (size_t i = 0; i < weatherAudios.size(); ++i)
-        SetActiveAt(weatherAudios, i, static_cast<int>(i) == mode.sound);
-    const bool effectOn[2] = {mode.rain || mode.sound == 3, mode.snow || mode.sound == 3};
-    eng::SceneObject* car = target.Get();
-    for (size_t i = 0; i < 2; ++i) {
-        eng::SceneObject* effect = At(weatherEffects, i);
-        SetActive(effect, effectOn[i]);
-        if (!effect || !effectOn[i] || !car) continue;
-        // The reference is the walker while on foot, else the show camera while it is active,
-        // else the car.
-        eng::Vec3 reference = car->transform().position();
-        eng::SceneObject* walker = characterManager ? characterManager->selectedCharacter.Get() : nullptr;
-        eng::SceneObject* onFoot = character.Get();
-        if (walker && onFoot && onFoot->IsActiveInTree()) {
-            reference = walker->transform().position();
-        } else if (eng::Camera* show = At(cameras, static_cast<size_t>(CameraType::Show));
-                   show && show->object().IsActiveInTree()) {
-            reference = show->transform().position();
-        }
-        effect->transform().SetPosition({reference.x, reference.y + WEATHER_EFFECT_HEIGHT, reference.z});
     }
 }
 

@@ -116,7 +116,10 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     bool transparentMode = false;
     std::vector<eng::Ref<eng::SceneObject>> weatherAudios;   // by sound index
     std::vector<eng::Ref<eng::SceneObject>> weatherEffects;  // 0 rain, 1 snow
-    int currentWeather = 0;
+    int currentWeather = 0;                                  // a WeatherType; other values change nothing
+    // The weather the scene opens with instead of the stored one (scripts: --set currentWeather);
+    // negative: the player's choice. The player's choice in the store is left as it is.
+    int scriptedWeather = -1;
     eng::Ref<eng::SceneObject> wheelContent;  // the tuning panel
     // The six driver-aid rows of the tuning panel, in the aid order (anti-lock, stability, steer,
     // traction, drift, turn): switch, strength slider and its "0.0" label.
@@ -136,6 +139,15 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     static constexpr int CAMERA_RIG_COUNT = 9;
     static constexpr float WEATHER_EFFECT_HEIGHT = 7.43f;  // m above the reference point
     static constexpr float ENTER_DISTANCE = 3.0f;          // m from the car within which one may get in
+
+    // What a weather mode switches: the ambient sound by index into weatherAudios, and whether
+    // the rain and the snow effects fall.
+    struct WeatherMode {
+        int sound;
+        bool rain, snow;
+    };
+    // The mode of a currentWeather value; false for a value that names no mode.
+    static bool WeatherModeFor(int weather, WeatherMode& mode);
 
     // Hold pairs for the axes: "Gas Active" / "Gas Inactive", "Reverse ...", "Left ...",
     // "Right ...". A text that matches none changes nothing.
@@ -194,6 +206,7 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     void ApplyControlScheme(int index) override { ControllerChoise = index; }
     void ApplyInteractions(bool on) override;
     void ApplyManuelBoost(bool on) override;
+    void ApplyWeather(int index) override { currentWeather = index; }
 
   private:
     // Moves both axes toward the held direction flags by at most 4 per second.
@@ -205,6 +218,10 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     eng::Routine OpeningRoutine();
     void PerFrameChecks();
     void Weather();
+    // Where the weather effects hover: above the walker on foot, else the show camera while it
+    // is active, else the car.
+    eng::Vec3 WeatherReference(const eng::SceneObject& car) const;
+    void ApplyScriptedWeather();
     void Cameras();
     void ShowOnlyCamera(int index);
     void SchemeWidgets();
@@ -216,8 +233,9 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     void MeasureWalker();
 
     int telemetryId_ = 0;
-    bool leaving_ = false;           // a scene change has been started
-    bool switchingVehicle_ = false;  // getting in or out is under way
+    bool leaving_ = false;                    // a scene change has been started
+    bool switchingVehicle_ = false;           // getting in or out is under way
+    bool weatherPlaced_[2] = {false, false};  // the rain and snow have been placed since they came on
 };
 
 }  // namespace game

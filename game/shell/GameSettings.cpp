@@ -52,6 +52,8 @@ const std::vector<GameSettings::Setting>& GameSettings::Settings() {
         {"Shadows", 0.0f, 1.0f, 1.0f, true},
         {"Interactions", 0.0f, 1.0f, 1.0f, true},
         {"ManuelBoost", 0.0f, 1.0f, 1.0f, true},
+        // The weather the player picked for the driving scene (a WeatherType); first runs are sunny.
+        {"Weather", 0.0f, 4.0f, 0.0f, true},
     };
     return settings;
 }
@@ -66,8 +68,9 @@ const GameSettings::Setting& GameSettings::SettingFor(std::string_view key) {
 
 const std::vector<std::string>& GameSettings::Groups() {
     static const std::vector<std::string> groups{
-        "Music",           "Sounds",       "Graphics",    "FrameRate", "Shadows",      "DrawDistance",
-        "ColorCorrection", "Antialiasing", "Resolutions", "Controls",  "Interactions", "ManuelBoost"};
+        "Music",        "Sounds",          "Graphics",     "FrameRate",   "Shadows",
+        "DrawDistance", "ColorCorrection", "Antialiasing", "Resolutions", "Controls",
+        "Interactions", "ManuelBoost",     "Weather"};
     return groups;
 }
 
@@ -102,6 +105,7 @@ void GameSettings::LoadGameSettings(eng::Store& store) {
     if (auto* t = shadows.Get()) t->SetIsOnWithoutNotify(store.GetInt("Shadows") == 1);
     if (auto* t = interactions.Get()) t->SetIsOnWithoutNotify(store.GetInt("Interactions") == 1);
     if (auto* t = manuelBoost.Get()) t->SetIsOnWithoutNotify(store.GetInt("ManuelBoost") == 1);
+    if (auto* d = weather.Get()) d->SetValueWithoutNotify(store.GetInt("Weather"));
 }
 
 void GameSettings::ApplyGameSettings(const std::string& settingType) {
@@ -199,6 +203,11 @@ void GameSettings::ApplyGroup(const std::string& group, bool save) {
         if (!t) return;
         ApplyManuelBoost(t->isOn());
         store.SetInt("ManuelBoost", StoredBool(t->isOn()));
+    } else if (group == "Weather") {
+        eng::Dropdown* d = weather.Get();
+        if (!d) return;
+        ApplyWeather(d->value());
+        store.SetInt("Weather", d->value());
     }
 }
 

@@ -20,7 +20,7 @@ namespace game {
 // The player settings panel that the garage and the driving scene share: the same controls,
 // loaded from the store when the scene manager is created and applied group by group. A scene
 // manager derives from this next to eng::Component and answers the few questions that differ
-// per scene (which engine, which cameras, and the three driving-only groups).
+// per scene (which engine, which cameras, and the four driving-only groups).
 class GameSettings {
   public:
     // One settings control: its store key, its range (list indices for dropdowns, 0..1 for
@@ -49,7 +49,8 @@ class GameSettings {
     eng::Ref<eng::Toggle> shadows;
     eng::Ref<eng::Toggle> interactions;
     eng::Ref<eng::Toggle> manuelBoost;
-    int screenWidth = 0;  // native size stored at first run, pixels
+    eng::Ref<eng::Dropdown> weather;  // driving scene only: the weather mode, 0..4
+    int screenWidth = 0;              // native size stored at first run, pixels
     int screenHeight = 0;
     // While set, the resolution setting only chooses a render scaling factor.
     bool useDpiScaling = true;
@@ -83,6 +84,7 @@ class GameSettings {
     virtual void ApplyControlScheme(int /*index*/) {}
     virtual void ApplyInteractions(bool /*on*/) {}
     virtual void ApplyManuelBoost(bool /*on*/) {}
+    virtual void ApplyWeather(int /*index*/) {}
 
   private:
     void ApplyGroup(const std::string& group, bool save);

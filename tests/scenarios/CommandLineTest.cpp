@@ -218,11 +218,20 @@ TEST(GameSettingsTest, KnownSettingsAreCheckedByKind) {
         bool ok;
     };
     const Case cases[] = {
-        {"mobileController", "false", true},          {"mobileController", "0", true},
-        {"mobileController", "yes!", false},          {"provingGroundPreset", "7", true},
-        {"provingGroundPreset", "8", false},          {"provingGroundPreset", "-1", false},
-        {"provingGroundScheme", "2x", false},         {"websiteUrl", "https://a.example/", true},
-        {"websiteUrl", "javascript:alert(1)", false}, {"productName", "anything at all", true},
+        {"mobileController", "false", true},
+        {"mobileController", "0", true},
+        {"mobileController", "yes!", false},
+        {"provingGroundPreset", "7", true},
+        {"provingGroundPreset", "8", false},
+        {"provingGroundPreset", "-1", false},
+        {"provingGroundScheme", "2x", false},
+        {"websiteUrl", "https://a.example/", true},
+        {"websiteUrl", "javascript:alert(1)", false},
+        {"productName", "anything at all", true},
+        {"currentWeather", "4", true},
+        {"currentWeather", "5", false},
+        {"currentWeather", "-1", false},
+        {"currentWeather", "rain", false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> warnings;

@@ -36,8 +36,8 @@ TEST(ClipSynthTest, EveryNamedSoundIsAudibleAndNeverClips) {
 TEST(ClipSynthTest, LoopsJoinWithoutAClick) {
     Engine engine;
     SoundBank& bank = engine.Module<SoundBank>();
-    for (const char* name :
-         {"engine idle 0", "engine low 2", "engine high 3", "skid", "skid soft", "wind", "rain"}) {
+    for (const char* name : {"engine idle 0", "engine low 2", "engine high 3", "skid", "skid soft", "wind",
+                             "rain", "birds", "snow wind", "storm"}) {
         SCOPED_TRACE(name);
         AudioClipPtr c = bank.Get(name);
         const auto& s = c->samples();

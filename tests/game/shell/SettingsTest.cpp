@@ -27,6 +27,7 @@ class SettingsHost : public Component, public game::GameSettings {
     bool interactionsOn = false;
     int boostCalls = 0;
     bool boostOn = false;
+    int weatherMode = -1;
 
   protected:
     Engine& SettingsEngine() override { return engine(); }
@@ -44,6 +45,7 @@ class SettingsHost : public Component, public game::GameSettings {
         ++boostCalls;
         boostOn = on;
     }
+    void ApplyWeather(int index) override { weatherMode = index; }
 };
 
 class SettingsTest : public ::testing::Test {
@@ -78,6 +80,8 @@ class SettingsTest : public ::testing::Test {
         host->shadows = UiFactory::CreateToggle(*canvas, "Shadows", "Shadows", {0, 0}, {200, 60});
         host->interactions = UiFactory::CreateToggle(*canvas, "Interactions", "Driver", {0, 0}, {200, 60});
         host->manuelBoost = UiFactory::CreateToggle(*canvas, "Boost", "Boost", {0, 0}, {200, 60});
+        host->weather = UiFactory::CreateDropdown(
+            *canvas, "Weather", {"SUN", "RAIN", "SNOW", "GREY", "STORM"}, {0, 0}, {300, 60});
     }
     void TearDown() override { Log::SetEcho(true); }
 
@@ -163,6 +167,11 @@ TEST_F(SettingsTest, EachGroupAppliesAndStoresItsControl) {
              EXPECT_TRUE(host->boostOn);
              EXPECT_EQ(store().GetInt("ManuelBoost"), 1);
          }},
+        {"Weather", [&] { host->weather.Get()->SetValueWithoutNotify(3); },
+         [&] {
+             EXPECT_EQ(host->weatherMode, 3);
+             EXPECT_EQ(store().GetInt("Weather"), 3);
+         }},
     };
     ASSERT_EQ(std::size(cases), game::GameSettings::Groups().size());
     for (const Case& c : cases) {
@@ -197,6 +206,7 @@ TEST_F(SettingsTest, StoredValuesAreLoadedOntoTheControlsAndReappliedByEverythin
     store().SetInt("Shadows", 0);
     store().SetInt("Interactions", 1);
     store().SetInt("ManuelBoost", 0);
+    store().SetInt("Weather", 2);
     store().SetInt("ScreenWidth", 2400);
     store().SetInt("ScreenHeight", 1080);
 
@@ -226,6 +236,7 @@ TEST_F(SettingsTest, StoredValuesAreLoadedOntoTheControlsAndReappliedByEverythin
     EXPECT_TRUE(host->interactionsOn);
     EXPECT_EQ(host->boostCalls, 1);
     EXPECT_FALSE(host->boostOn);
+    EXPECT_EQ(host->weatherMode, 2);
     // Applying what was loaded writes back the same values.
     EXPECT_EQ(store().GetInt("DrawDistance"), 900);
     EXPECT_EQ(store().GetInt("Controls"), 3);
