@@ -13,6 +13,7 @@
 #include "engine/store/Store.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/ads/FullScreenUnit.h"
 #include "game/ads/GDPRManager.h"
 #include "game/controls/SteeringWheel.h"
 #include "game/driving/MainManager.h"
@@ -562,43 +563,26 @@ void AdManager::ShowAlternating(bool alwaysPreferInterstitial) {
 
 void AdManager::AttachFullScreenEvents(eng::FullScreenAd& ad, const std::string& name, bool pacing) {
     // name: "Interstitial ad", "Intermediate ad", "App open ad" or "Rewarded ad".
+    LogFullScreenEvents(ad, name, "");
     eng::Ref<AdManager> self(this);
-    ad.events.onPaid = [name](const eng::AdValue& v) {
-        eng::Log::Info(name + " paid " + std::to_string(v.valueMicros) + " " + v.currencyCode);
-    };
-    ad.events.onImpressionRecorded = [name] { eng::Log::Info(name + " recorded an impression."); };
-    ad.events.onClicked = [name] { eng::Log::Info(name + " was clicked."); };
-    ad.events.onFullScreenContentOpened = [self, name, pacing] {
-        if (AdManager* m = self.Get(); m && pacing) m->isLevelChangeSafe = false;
-        eng::Log::Info(name + " full screen content opened.");
-    };
+    if (pacing) {
+        OnFullScreenOpened(ad, [self] {
+            if (AdManager* m = self.Get()) m->isLevelChangeSafe = false;
+        });
+    }
     const bool interstitial = name == "Interstitial ad";
-    ad.events.onFullScreenContentClosed = [self, name, pacing, interstitial] {
+    OnFullScreenEnded(ad, [self, pacing, interstitial] {
         AdManager* m = self.Get();
-        if (m) m->shownAd.clear();
-        if (m && pacing) {
-            if (interstitial) {
-                m->LoadInterstitialAd();
-            } else {
-                m->LoadIntermediateAd();
-            }
-            m->isLevelChangeSafe = true;
+        if (!m) return;
+        m->shownAd.clear();
+        if (!pacing) return;
+        if (interstitial) {
+            m->LoadInterstitialAd();
+        } else {
+            m->LoadIntermediateAd();
         }
-        eng::Log::Info(name + " full screen content closed.");
-    };
-    ad.events.onFullScreenContentFailed = [self, name, pacing, interstitial](const eng::AdError& e) {
-        AdManager* m = self.Get();
-        if (m) m->shownAd.clear();
-        if (m && pacing) {
-            if (interstitial) {
-                m->LoadInterstitialAd();
-            } else {
-                m->LoadIntermediateAd();
-            }
-            m->isLevelChangeSafe = true;
-        }
-        eng::Log::Error(name + " failed to open full screen content with error : " + e.Describe());
-    };
+        m->isLevelChangeSafe = true;
+    });
 }
 
 namespace {
@@ -614,85 +598,29 @@ void Keep(std::shared_ptr<T>& field, const std::shared_ptr<T>& ad) {
 }  // namespace
 
 void AdManager::LoadInterstitialAd() {
-    if (interstitialAd) {
-        interstitialAd->Destroy();
-        interstitialAd.reset();
-    }
-    eng::Log::Info("Loading the interstitial ad.");
-    eng::Ref<AdManager> self(this);
-    ads().LoadInterstitial(
-        interstitialAdID, eng::AdRequest{},
-        [self](std::shared_ptr<eng::FullScreenAd> ad, const eng::AdError* error) {
-            AdManager* m = self.Get();
-            if (!m) {
-                if (ad) ad->Destroy();
-                return;
-            }
-            if (error || !ad) {
-                eng::Log::Error("Interstitial ad failed to load an ad with error : " +
-                                (error ? error->Describe() : std::string("no ad")));
-                return;
-            }
-            eng::Log::Warning("Interstitial ad loaded with response : " + ad->GetResponseInfo().Describe());
-            Keep(m->interstitialAd, ad);
-            m->AttachFullScreenEvents(*ad, "Interstitial ad", true);
-        });
+    LoadFullScreen<AdManager>(
+        *this, &AdManager::interstitialAd,
+        {false, interstitialAdID, "Interstitial ad", "Loading the interstitial ad."},
+        [](AdManager& m, eng::FullScreenAd& ad) { m.AttachFullScreenEvents(ad, "Interstitial ad", true); });
 }
 
 void AdManager::LoadIntermediateAd() {
-    if (intermediateAd) {
-        intermediateAd->Destroy();
-        intermediateAd.reset();
-    }
-    eng::Log::Info("Loading the intermediate ad.");
-    eng::Ref<AdManager> self(this);
-    ads().LoadInterstitial(
-        intermediateAdID, eng::AdRequest{},
-        [self](std::shared_ptr<eng::FullScreenAd> ad, const eng::AdError* error) {
-            AdManager* m = self.Get();
-            if (!m) {
-                if (ad) ad->Destroy();
-                return;
-            }
-            if (error || !ad) {
-                eng::Log::Error("Intermediate ad failed to load an ad with error : " +
-                                (error ? error->Describe() : std::string("no ad")));
-                return;
-            }
-            eng::Log::Warning("Intermediate ad loaded with response : " + ad->GetResponseInfo().Describe());
-            Keep(m->intermediateAd, ad);
-            m->AttachFullScreenEvents(*ad, "Intermediate ad", true);
-        });
+    LoadFullScreen<AdManager>(
+        *this, &AdManager::intermediateAd,
+        {false, intermediateAdID, "Intermediate ad", "Loading the intermediate ad."},
+        [](AdManager& m, eng::FullScreenAd& ad) { m.AttachFullScreenEvents(ad, "Intermediate ad", true); });
 }
 
 void AdManager::LoadAppOpenAd() {
-    if (appOpenAd) {
-        appOpenAd->Destroy();
-        appOpenAd.reset();
-    }
-    eng::Log::Info("Loading the App Open ad.");
-    eng::Ref<AdManager> self(this);
-    ads().LoadAppOpen(
-        appOpenAdID, eng::AdRequest{},
-        [self](std::shared_ptr<eng::FullScreenAd> ad, const eng::AdError* error) {
-            AdManager* m = self.Get();
-            if (!m) {
-                if (ad) ad->Destroy();
-                return;
-            }
-            if (error || !ad) {
-                eng::Log::Error("App open ad failed to load an ad with error : " +
-                                (error ? error->Describe() : std::string("no ad")));
-                return;
-            }
-            eng::Log::Warning("App open ad loaded with response : " + ad->GetResponseInfo().Describe());
-            Keep(m->appOpenAd, ad);
-            m->AttachFullScreenEvents(*ad, "App open ad", false);
-            if (m->shouldOpenAdShow) {
-                m->ShowAppOpenAd();
-                m->shouldOpenAdShow = false;
-            }
-        });
+    LoadFullScreen<AdManager>(*this, &AdManager::appOpenAd,
+                              {true, appOpenAdID, "App open ad", "Loading the App Open ad."},
+                              [](AdManager& m, eng::FullScreenAd& ad) {
+                                  m.AttachFullScreenEvents(ad, "App open ad", false);
+                                  if (m.shouldOpenAdShow) {
+                                      m.ShowAppOpenAd();
+                                      m.shouldOpenAdShow = false;
+                                  }
+                              });
 }
 
 void AdManager::ShowAppOpenAd() {
@@ -732,25 +660,15 @@ void AdManager::LoadRewardedAd() {
             eng::RewardedAd& r = *ad;
             m->AttachFullScreenEvents(r, "Rewarded ad", false);
             // Closing or failing to open ends the ad's use: it is dropped.
-            auto closed = r.events.onFullScreenContentClosed;
             std::weak_ptr<eng::RewardedAd> weak = ad;
-            auto drop = [self, weak] {
+            OnFullScreenEnded(r, [self, weak] {
                 AdManager* mm = self.Get();
                 auto held = weak.lock();
                 if (mm && held && mm->rewardedAd == held) {
                     mm->rewardedAd->Destroy();
                     mm->rewardedAd.reset();
                 }
-            };
-            r.events.onFullScreenContentClosed = [closed, drop] {
-                drop();
-                if (closed) closed();
-            };
-            auto failed = r.events.onFullScreenContentFailed;
-            r.events.onFullScreenContentFailed = [failed, drop](const eng::AdError& e) {
-                drop();
-                if (failed) failed(e);
-            };
+            });
         });
 }
 

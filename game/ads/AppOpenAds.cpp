@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/services/AdService.h"
 #include "engine/services/Services.h"
+#include "game/ads/FullScreenUnit.h"
 
 namespace game {
 
@@ -30,50 +31,16 @@ bool AppOpenAds::Fresh() const {
 }
 
 void AppOpenAds::LoadAppOpenAd() {
-    if (appOpenAd) {
-        appOpenAd->Destroy();
-        appOpenAd.reset();
-    }
-    eng::Log::Info("Loading app open ad.");
-    eng::Ref<AppOpenAds> self(this);
-    eng::Advertising(engine()).LoadAppOpen(
-        appOpenAdID, eng::AdRequest{},
-        [self](std::shared_ptr<eng::FullScreenAd> ad, const eng::AdError* error) {
-            AppOpenAds* a = self.Get();
-            if (!a) {
-                if (ad) ad->Destroy();
-                return;
-            }
-            if (error || !ad) {
-                eng::Log::Error("App open ad failed to load an ad with error : " +
-                                (error ? error->Describe() : std::string("no ad")));
-                return;
-            }
-            eng::Log::Info("App open ad loaded with response : " + ad->GetResponseInfo().Describe());
-            if (a->appOpenAd && a->appOpenAd != ad) a->appOpenAd->Destroy();
-            a->appOpenAd = ad;
-            a->expireTime = a->engine().time.realTime + AD_LIFETIME_SECONDS;
-            ad->events.onPaid = [](const eng::AdValue& v) {
-                eng::Log::Info("App open ad paid " + std::to_string(v.valueMicros) + " " + v.currencyCode +
-                               ".");
-            };
-            ad->events.onImpressionRecorded = [] { eng::Log::Info("App open ad recorded an impression."); };
-            ad->events.onClicked = [] { eng::Log::Info("App open ad was clicked."); };
-            ad->events.onFullScreenContentOpened = [] {
-                eng::Log::Info("App open ad full screen content opened.");
-            };
-            ad->events.onFullScreenContentClosed = [] {
-                eng::Log::Info("App open ad full screen content closed.");
-            };
-            ad->events.onFullScreenContentFailed = [](const eng::AdError& e) {
-                eng::Log::Error("App open ad failed to open full screen content with error : " +
-                                e.Describe());
-            };
-            if (a->shouldAdShow) {
-                a->ShowAppOpenAd();
-                a->shouldAdShow = false;
-            }
-        });
+    LoadFullScreen<AppOpenAds>(*this, &AppOpenAds::appOpenAd,
+                               {true, appOpenAdID, "App open ad", "Loading app open ad.", false},
+                               [](AppOpenAds& a, eng::FullScreenAd& ad) {
+                                   a.expireTime = a.engine().time.realTime + AD_LIFETIME_SECONDS;
+                                   LogFullScreenEvents(ad, "App open ad", ".");
+                                   if (a.shouldAdShow) {
+                                       a.ShowAppOpenAd();
+                                       a.shouldAdShow = false;
+                                   }
+                               });
 }
 
 void AppOpenAds::ShowAppOpenAd() {
