@@ -74,6 +74,30 @@ eng::AnimationPlayer* ClipFigure(eng::SceneObject& o, const FigureLook& look,
     return player;
 }
 
+// A walker whose controller plays its own clips on a capsule mover and steers by the walker
+// camera. The clip and the sprint walkers are built alike and differ in their controller (same
+// fields, other rules) and their shirt.
+template <class Walker>
+eng::SceneObject* ClipDrivenWalker(eng::SceneObject& root, const std::string& name, eng::Color shirt,
+                                   const FigureClips& clips, eng::SceneObject* camera) {
+    eng::SceneObject* o = root.engine().CreateObject(name, &root);
+    auto* mover = Mover(*o);
+    eng::AnimationPlayer* player = ClipFigure(*o, {.shirt = shirt}, {});
+    auto* walker = o->AddComponent<Walker>();
+    walker->anim = player;
+    walker->controller = mover;
+    walker->cameraTransform = camera;
+    walker->idleAnimation = clips.idle;
+    walker->walkAnimation = clips.walk;
+    walker->runAnimation = clips.trot;
+    walker->sprintAnimation = clips.run;
+    walker->jumpAnimation = clips.jump;
+    walker->fallAnimation = clips.fall;
+    walker->crouchIdleAnimation = clips.crouch;
+    walker->crouchRunAnimation = clips.crouchWalk;
+    return o;
+}
+
 eng::SceneObject* HoldButton(eng::SceneObject& parent, const eng::Ref<MainManager>& m,
                              const std::string& command, const std::string& label, Vec2 pos) {
     eng::Button* b = ui::MakeButton(parent, command, label, {1, 0}, pos, {190, 150}, {}, 32);
@@ -241,24 +265,8 @@ void BuildOnFoot(eng::Engine& engine, MainManager& manager, eng::SceneObject& ca
         walker->m_GroundCheckDistance = 0.25f;  // the capsule rests a little above the ground
         walker->m_FootstepSounds = steps;
     }
-    eng::SceneObject* clip = engine.CreateObject("Clip Walker", root);
-    {
-        auto* mover = Mover(*clip);
-        BuildHumanoidFigure(*clip, {.shirt = {0.55f, 0.8f, 0.3f}});
-        auto* player = clip->AddComponent<eng::AnimationPlayer>();
-        auto* walker = clip->AddComponent<game::SunreefCharacterController>();
-        walker->anim = player;
-        walker->controller = mover;
-        walker->cameraTransform = cameraObject;
-        walker->idleAnimation = clips.idle;
-        walker->walkAnimation = clips.walk;
-        walker->runAnimation = clips.trot;
-        walker->sprintAnimation = clips.run;
-        walker->jumpAnimation = clips.jump;
-        walker->fallAnimation = clips.fall;
-        walker->crouchIdleAnimation = clips.crouch;
-        walker->crouchRunAnimation = clips.crouchWalk;
-    }
+    eng::SceneObject* clip = ClipDrivenWalker<game::SunreefCharacterController>(
+        *root, "Clip Walker", {0.55f, 0.8f, 0.3f}, clips, cameraObject);
     eng::SceneObject* simple = engine.CreateObject("Simple Walker", root);
     {
         Mover(*simple);
@@ -275,23 +283,8 @@ void BuildOnFoot(eng::Engine& engine, MainManager& manager, eng::SceneObject& ca
         walker->_anim = player;
         walker->_camTransform = cameraObject;
     }
-    eng::SceneObject* sprinter = engine.CreateObject("Sprint Walker", root);
-    {
-        auto* mover = Mover(*sprinter);
-        auto* player = ClipFigure(*sprinter, {.shirt = {0.9f, 0.85f, 0.25f}}, {});
-        auto* walker = sprinter->AddComponent<game::KavrikSunreefZentroController>();
-        walker->anim = player;
-        walker->controller = mover;
-        walker->cameraTransform = cameraObject;
-        walker->idleAnimation = clips.idle;
-        walker->walkAnimation = clips.walk;
-        walker->runAnimation = clips.trot;
-        walker->sprintAnimation = clips.run;
-        walker->jumpAnimation = clips.jump;
-        walker->fallAnimation = clips.fall;
-        walker->crouchIdleAnimation = clips.crouch;
-        walker->crouchRunAnimation = clips.crouchWalk;
-    }
+    eng::SceneObject* sprinter = ClipDrivenWalker<game::KavrikSunreefZentroController>(
+        *root, "Sprint Walker", {0.9f, 0.85f, 0.25f}, clips, cameraObject);
 
     // The respawn point rides with the car (the car's spawn point becomes its child when it is
     // spawned): a walker that falls out of the world comes back a few steps behind its car,
