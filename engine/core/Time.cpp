@@ -10,7 +10,7 @@ void Time::BeginFrame(float realDelta) {
     if (!std::isfinite(timeScale) || timeScale < 0.0f) timeScale = 0.0f;
     ++frameCount;
     unscaledFrameTime = realDelta;
-    frameTime = realDelta * timeScale;
+    frameTime = hold ? 0.0f : realDelta * timeScale;
     unscaledTime += realDelta;
     realTime += realDelta;
     time += frameTime;

@@ -9,6 +9,9 @@ struct Time {
     float unscaledFrameTime = 0.0f;  // real frame time after the cap
     float physicsStep = 0.02f;       // physics step
     float timeScale = 1.0f;          // 0 pauses scaled time; 0.1 is the fuel break's slow motion
+    // Scaled time stands still while set, whatever timeScale holds; timeScale is kept, so the pace
+    // chosen before (the fuel break's tenth, the pause's half) comes back when it clears.
+    bool hold = false;
     float maxFrameTime = 1.0f / 3.0f;
     int maxPhysicsStepsPerFrame = 8;  // bound per frame; the remainder is dropped, not carried
     double time = 0.0;                // scaled time since start

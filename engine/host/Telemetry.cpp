@@ -49,6 +49,7 @@ void Telemetry::WriteLine() {
     j["unscaledTime"] = engine_.time.unscaledTime;
     j["scene"] = engine_.scenes().activeSceneName();
     j["timeScale"] = engine_.time.timeScale;
+    j["timeHeld"] = engine_.time.hold;
     // Copy: a provider may remove itself while writing.
     auto copy = providers_;
     for (auto& [id, p] : copy) p(j);

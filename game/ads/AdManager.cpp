@@ -87,6 +87,7 @@ void AdManager::OnStart() {
 }
 
 void AdManager::OnDestroy() {
+    HoldDrivingScene(false);
     if (telemetryId_ != 0) {
         if (auto* t = engine().FindModule<eng::Telemetry>()) t->RemoveProvider(telemetryId_);
         telemetryId_ = 0;
@@ -326,10 +327,12 @@ void AdManager::DestroyBanner(const std::string& bannerType) {
 
 void AdManager::OnFrame() {
     const std::string& scene = engine().scenes().activeSceneName();
+    const bool driving = scene != "Start" && scene != "Garage";
+    HoldDrivingScene(driving && !shownAd.empty());
     eng::SceneObject* panel = advertPanel.Get();
     const bool restartCondition =
         adDisplayDuration < 5.0f && (!panel || !panel->IsActiveSelf()) && engine().audioListener.paused;
-    if (scene != "Start" && scene != "Garage") {
+    if (driving) {
         LookUpReferences();
         if (FuelGateOpen()) {
             UpdateFuelingMessageCount();
@@ -338,6 +341,16 @@ void AdManager::OnFrame() {
         }
     }
     IdleStep(restartCondition);
+}
+
+// A full-screen ad covers the driving scene as the phone's own ad screen covers the game: the
+// car, its physics and every game-time clock stand still behind the card, while the fuel clock
+// and the break's end, which count real time, run on. From the frame after the card went the
+// scene runs at the pace it had before.
+void AdManager::HoldDrivingScene(bool hold) {
+    if (hold == holding_) return;
+    holding_ = hold;
+    engine().time.hold = hold;
 }
 
 void AdManager::LookUpReferences() {

@@ -146,6 +146,7 @@ class AdManager : public eng::Component {
     eng::Routine InternetCheck();
     eng::Routine ShowResultInterstitial();
     void LookUpReferences();
+    void HoldDrivingScene(bool hold);
     void IdleStep(bool restartCondition);
     void LoadBanner(bool top);
     void ShowBanner(bool top);
@@ -160,6 +161,7 @@ class AdManager : public eng::Component {
     bool initializing_ = false;
     int telemetryId_ = 0;
     bool fuelIntervalsChecked_ = false;
+    bool holding_ = false;  // this manager holds the engine's scaled time
 };
 
 }  // namespace game

@@ -69,6 +69,41 @@ TEST_F(AdFlow, FuelBreakSlowsTheGameRefuelsToAHundredShowsAnAdAndContinuesAtFull
     EXPECT_FALSE(engine->audioListener.paused);
 }
 
+// The break's card holds the driving scene: no game time passes and the car stands still
+// behind it, while the break's real-time clock runs on; once the card goes the scene runs at
+// the break's tenth again, and at full pace after the player continues.
+TEST_F(AdFlow, ACardInFrontHoldsTheDrivingSceneWhichThenResumesAtItsOwnPace) {
+    settings = {{"ads.minAdDelay", "40"}, {"ads.maxAdDelay", "41"}};
+    Launch();
+    ASSERT_TRUE(RunScript(std::string(TO_DRIVING) + "press Gas\nwait 3\n"));
+    AdManager& m = ads();
+    ASSERT_TRUE(m.mainManager.Get() && m.mainManager->spawnedVehicle.Get());
+    const eng::Transform& car = m.mainManager->spawnedVehicle->transform();
+    m.adDisplayDuration = 5.5f;
+    for (int frame = 0; frame < 60 * 20 && !network().shownFullScreen(); ++frame) RunFrames(1);
+    ASSERT_NE(network().shownFullScreen(), nullptr) << "no card in the break";
+    RunFrames(1);  // held from the frame after the card came up
+    const eng::Vec3 at = car.position();
+    const double gameTime = engine->time.time;
+    RunSeconds(3.2);
+    ASSERT_NE(network().shownFullScreen(), nullptr) << "the card is still in front";
+    EXPECT_EQ(engine->time.time, gameTime) << "game time ran behind the card";
+    EXPECT_LT(glm::length(car.position() - at), 1e-4f) << "the car moved behind the card";
+    EXPECT_EQ(m.adLoadingText->text, "Fuel was taken, happy travel!") << "the break ends on real time";
+    EXPECT_FLOAT_EQ(engine->time.timeScale, 0.1f);
+
+    for (int frame = 0; frame < 60 * 10 && network().shownFullScreen(); ++frame) RunFrames(1);
+    ASSERT_EQ(network().shownFullScreen(), nullptr) << "the card closes by itself in headless runs";
+    RunFrames(1);
+    double from = engine->time.time;
+    RunSeconds(1.0);
+    EXPECT_NEAR(engine->time.time - from, 0.1, 0.01) << "back at the break's tenth";
+    ASSERT_TRUE(RunScript("click Exit Button\nwait 0.5\n"));
+    from = engine->time.time;
+    RunSeconds(1.0);
+    EXPECT_NEAR(engine->time.time - from, 1.0, 0.02) << "full pace after the break";
+}
+
 TEST_F(AdFlow, ALongFrameCannotCarryTheFuelClockAcrossAPhase) {
     Launch();
     ASSERT_TRUE(RunScript(TO_DRIVING));
