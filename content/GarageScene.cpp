@@ -45,6 +45,14 @@ const std::vector<std::string> FEATURES{"Paint", "Color", "Wheel",      "Spoiler
                                         "Roof",  "Glass", "Suspension", "Alignment", "Material"};
 constexpr int ITEM_KINDS = 8;
 constexpr int ITEMS_PER_KIND = 7;
+// The banners take the middle 960 x 84 of the top and the bottom edge (canvas units): the rows
+// along those edges stay clear of them, with a little room.
+constexpr float TOP_ROW_Y = 100.0f;     // from the top edge to the top of the top-right buttons
+constexpr float BOTTOM_ROW_Y = 100.0f;  // from the bottom edge to the bottom row of buttons
+constexpr float MONEY_WIDTH = 430.0f;   // ends short of the top banner's left edge at 1920 wide
+// The customising row starts right of the feature list, which reaches down into it where the
+// canvas is short (a wide phone), and ends short of the tuning panels at 1920 wide.
+constexpr float CUSTOMISE_ROW_X = 528.0f;
 
 const Vec4 DARK_TEXT{0.08f, 0.08f, 0.10f, 1.0f};
 const Vec4 BLOCKER{0.0f, 0.0f, 0.0f, 0.55f};
@@ -451,7 +459,7 @@ void BuildGarage(eng::Engine& e) {
 
     // Money (pressing it eleven times is the hidden top-up) and the best drift.
     eng::Button* money = MakeButton(
-        *canvas, "Money", "", {0, 1}, {40, -40}, {480, 110},
+        *canvas, "Money", "", {0, 1}, {40, -40}, {MONEY_WIDTH, 110},
         [mref] {
             if (mref) mref->IncreaseMoney();
         },
@@ -459,9 +467,9 @@ void BuildGarage(eng::Engine& e) {
     tr.Add(MakeText(money->object(), "Money Title", "", {0, 1}, {24, -8}, {300, 36}, 26, DIM,
                     eng::TextAnchor::MiddleLeft),
            "MoneyTitle");
-    m->moneyText = MakeText(money->object(), "Money Value", "", {1, 0}, {-24, 8}, {430, 66}, 58, GREEN,
-                            eng::TextAnchor::MiddleRight);
-    eng::SceneObject* drift = MakePanel(*canvas, "Best Drift Panel", {0, 1}, {40, -162}, {480, 84});
+    m->moneyText = MakeText(money->object(), "Money Value", "", {1, 0}, {-24, 8}, {MONEY_WIDTH - 48, 66}, 58,
+                            GREEN, eng::TextAnchor::MiddleRight);
+    eng::SceneObject* drift = MakePanel(*canvas, "Best Drift Panel", {0, 1}, {40, -162}, {MONEY_WIDTH, 84});
     tr.Add(MakeText(*drift, "Best Drift Title", "", {0, 0.5f}, {24, 0}, {220, 40}, 26, DIM,
                     eng::TextAnchor::MiddleLeft),
            "BestDriftTitle");
@@ -490,7 +498,7 @@ void BuildGarage(eng::Engine& e) {
     state->refusalMoney = &poorText->object();
     state->refusalNotSaved = &unsavedText->object();
     // Rewarded ads for money, opened from the right side below the top row.
-    BuildRewardScreen(*canvas, *modalCanvas, *m, {1, 1}, {-40, -190});
+    BuildRewardScreen(*canvas, *modalCanvas, *m, {1, 1}, {-40, -TOP_ROW_Y - 116});
     eng::SceneObject* darkPage = MakeFullPanel(*overlayCanvas, "Dark Page", PANEL_SOLID);
     tr.Add(MakeText(*darkPage, "Garage Title", "", {0.5f, 0.5f}, {0, 0}, {1000, 160}, 110, ACCENT),
            "GarageTitle");
@@ -502,21 +510,21 @@ void BuildGarage(eng::Engine& e) {
     // Top right.
     eng::Ref<eng::SceneObject> settingsRef(settingsPanel), infoRef(infoPanel), purchaseRef(purchasePanel);
     tr.Label(MakeButton(
-                 *canvas, "Exit", "EXIT", {1, 1}, {-40, -40}, {200, 110},
+                 *canvas, "Exit", "EXIT", {1, 1}, {-40, -TOP_ROW_Y}, {200, 100},
                  [mref] {
                      if (mref) mref->LoadedLevel("Exit");
                  },
                  36, RED),
              "ExitLabel");
     tr.Label(MakeButton(
-                 *canvas, "Settings", "SETTINGS", {1, 1}, {-260, -40}, {280, 110},
+                 *canvas, "Settings", "SETTINGS", {1, 1}, {-260, -TOP_ROW_Y}, {280, 100},
                  [settingsRef] {
                      if (settingsRef) settingsRef->SetActive(true);
                  },
                  36),
              "SettingsLabel");
     tr.Label(MakeButton(
-                 *canvas, "Info", "INFO", {1, 1}, {-560, -40}, {200, 110},
+                 *canvas, "Info", "INFO", {1, 1}, {-560, -TOP_ROW_Y}, {200, 100},
                  [infoRef] {
                      if (infoRef) infoRef->SetActive(true);
                  },
@@ -550,19 +558,19 @@ void BuildGarage(eng::Engine& e) {
         m->performanceSliders.emplace_back(s);
     }
     MakeButton(
-        *mainMenu, "Previous", "<", {0, 0}, {40, 220}, {150, 150},
+        *mainMenu, "Previous", "<", {0, 0}, {40, BOTTOM_ROW_Y + 160}, {150, 110},
         [mref] {
             if (mref) mref->MoveDatabaseVehicle(false);
         },
         80);
     MakeButton(
-        *mainMenu, "Next", ">", {1, 0}, {-40, 220}, {150, 150},
+        *mainMenu, "Next", ">", {1, 0}, {-40, BOTTOM_ROW_Y + 160}, {150, 110},
         [mref] {
             if (mref) mref->MoveDatabaseVehicle(true);
         },
         80);
     eng::Button* buy = MakeButton(
-        *mainMenu, "Buy", "", {0.5f, 0}, {-560, 40}, {380, 150},
+        *mainMenu, "Buy", "", {0.5f, 0}, {-560, BOTTOM_ROW_Y}, {380, 150},
         [mref, stateRef] {
             if (mref) mref->WantingToBuyTheVehicle();
             if (stateRef) stateRef->AfterPurchase();
@@ -576,7 +584,7 @@ void BuildGarage(eng::Engine& e) {
     eng::SceneObject* customizeMenu = Container(*canvas, "Customize Menu");
     eng::Ref<eng::SceneObject> mainRef(mainMenu), customizeRef(customizeMenu);
     tr.Label(MakeButton(
-                 *mainMenu, "Customize", "CUSTOMISE", {0.5f, 0}, {-160, 40}, {360, 150},
+                 *mainMenu, "Customize", "CUSTOMISE", {0.5f, 0}, {-160, BOTTOM_ROW_Y}, {360, 150},
                  [mainRef, customizeRef] {
                      if (mainRef) mainRef->SetActive(false);
                      if (customizeRef) customizeRef->SetActive(true);
@@ -585,7 +593,7 @@ void BuildGarage(eng::Engine& e) {
              "CustomizeLabel");
     auto flipped = std::make_shared<bool>(false);
     tr.Label(MakeButton(
-                 *mainMenu, "Turn", "TURN", {0.5f, 0}, {160, 40}, {220, 150},
+                 *mainMenu, "Turn", "TURN", {0.5f, 0}, {160, BOTTOM_ROW_Y}, {220, 150},
                  [mref, flipped] {
                      *flipped = !*flipped;
                      if (mref) mref->FlipTheVehicle(*flipped);
@@ -593,14 +601,14 @@ void BuildGarage(eng::Engine& e) {
                  36),
              "FlipLabel");
     tr.Label(MakeButton(
-                 *mainMenu, "Jump", "JUMP", {0.5f, 0}, {400, 40}, {220, 150},
+                 *mainMenu, "Jump", "JUMP", {0.5f, 0}, {400, BOTTOM_ROW_Y}, {220, 150},
                  [mref] {
                      if (mref) mref->JumpTheCar();
                  },
                  36),
              "JumpLabel");
     eng::Button* driveButton = MakeButton(
-        *mainMenu, "Drive", "DRIVE", {1, 0}, {-40, 40}, {380, 150},
+        *mainMenu, "Drive", "DRIVE", {1, 0}, {-40, BOTTOM_ROW_Y}, {380, 150},
         [mref] {
             if (mref) mref->LoadedLevel("Main");
         },
@@ -630,7 +638,7 @@ void BuildGarage(eng::Engine& e) {
     }
     eng::Ref<eng::SceneObject> featuresRef(features);
     tr.Label(MakeButton(
-                 *customizeMenu, "Back", "BACK", {0, 0}, {40, 40}, {220, 130},
+                 *customizeMenu, "Back", "BACK", {0, 0}, {CUSTOMISE_ROW_X, BOTTOM_ROW_Y}, {200, 130},
                  [mref, mainRef, customizeRef] {
                      if (GarageManager* g = mref.Get(); g && !g->activeFeature.empty())
                          g->ToggleFeature(g->activeFeature);
@@ -640,7 +648,8 @@ void BuildGarage(eng::Engine& e) {
                  36),
              "BackLabel");
     tr.Label(MakeButton(
-                 *customizeMenu, "Random Color", "RANDOM COLOUR", {0, 0}, {280, 40}, {340, 130},
+                 *customizeMenu, "Random Color", "RANDOM COLOUR", {0, 0},
+                 {CUSTOMISE_ROW_X + 216, BOTTOM_ROW_Y}, {280, 130},
                  [mref] {
                      if (!mref) return;
                      mref->SaveDatabasePurchase("ColorLocks");
@@ -649,7 +658,7 @@ void BuildGarage(eng::Engine& e) {
                  32),
              "RandomColorLabel");
     tr.Label(MakeButton(
-                 *customizeMenu, "Reset", "RESET", {0, 0}, {640, 40}, {240, 130},
+                 *customizeMenu, "Reset", "RESET", {0, 0}, {CUSTOMISE_ROW_X + 512, BOTTOM_ROW_Y}, {190, 130},
                  [mref] {
                      if (mref) mref->ResetModificationSelections();
                  },
@@ -682,14 +691,15 @@ void BuildGarage(eng::Engine& e) {
                  40),
              "CancelLabel");
 
-    // One panel per feature, on the right; the first eight sell items.
+    // One panel per feature, on the right; the first eight sell items. At 1920 x 1080 they end
+    // under the top-right row and above the bottom banner.
     for (size_t f = 0; f < FEATURES.size(); ++f) {
         const std::string& feature = FEATURES[f];
         // Item panels are two tiles wide, so the car's nose stays in view beside them.
         const bool sells = static_cast<int>(f) < ITEM_KINDS;
         const Vec2 panelSize = sells ? Vec2(450, 780) : Vec2(640, 720);
         eng::SceneObject* panel =
-            MakePanel(*canvas, feature, {1, 0.5f}, {-40, sells ? -30.0f : 20.0f}, panelSize);
+            MakePanel(*canvas, feature, {1, 0.5f}, {-40, sells ? -50.0f : -20.0f}, panelSize);
         tr.Add(
             MakeText(*panel, feature + " Title", "", {0.5f, 1}, {0, -18}, {panelSize.x - 40, 64}, 44, ACCENT),
             feature);
