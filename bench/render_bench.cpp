@@ -5,6 +5,10 @@
 // time, mean and 95th percentile), the driver time, and the
 // draw calls per frame of the 3D view and of the 2D layer. The driving scene has to stay within
 // 2 ms of our renderer's CPU time and 250 draw calls per frame.
+// Then the driving scene itself at 1280 x 720: the player's car and twelve chasing computer
+// cars (trafficCars) with the ambient traffic, blob shadows and the colour grade on, the car
+// driving off under the chase camera; once per weather mode where the game has them
+// (currentWeather 0..4).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,17 +16,23 @@
 #include <string>
 #include <vector>
 
+#include "content/Game.h"
+#include "content/GameSettings.h"
 #include "content/cars/CarTemplates.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/host/Options.h"
 #include "engine/host/WindowHost.h"
 #include "engine/physics/TestGround.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GuiOverlay.h"
 #include "engine/render/Light.h"
+#include "engine/render/Projector.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TestGroundLook.h"
+#include "engine/store/Store.h"
+#include "game/driving/MainManager.h"
 
 using namespace eng;
 
@@ -127,6 +137,93 @@ Result Measure(int width, int height, int cars, int frames, int level = 2) {
     return r;
 }
 
+struct DrivingResult {
+    double fps, cpuMs, cpuMsP95, driverMs, drawCalls, shadowCalls, guiCalls, renderers;
+    int projectors;  // blob shadows and lamps drawn (enabled projectors) at the end
+};
+
+// The driving scene as the player sees it: opened, the opening waited out, then driving off.
+DrivingResult MeasureDriving(int frames, int weather) {
+    constexpr int W = 1280, H = 720;
+    Engine engine;
+    engine.application.settings["ads.outcome"] = "no-fill";
+    engine.application.settings["trafficCars"] = "12";
+    // The chasers set off at once, so they are on the road behind and beside the player.
+    engine.application.settings["trafficHeadStart"] = "0";
+    if (weather >= 0) engine.application.settings["currentWeather"] = std::to_string(weather);
+    WindowConfig config;
+    config.width = W;
+    config.height = H;
+    config.deviceAudio = false;
+    config.title = "Sideslip render benchmark";
+    std::string error;
+    std::unique_ptr<WindowHost> host = WindowHost::Open(engine, config, error);
+    if (!host) {
+        std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+        std::exit(2);
+    }
+    Options options;
+    options.width = W;
+    options.height = H;
+    content::ConfigureEngine(engine, options);
+    engine.SetStore(Store::Open(":memory:"));
+    Store& store = engine.store();
+    for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
+                                     {"Graphics", 2},
+                                     {"AntiAliasing", 0},
+                                     {"ColorCorrection", 1},
+                                     {"Shadows", 1},
+                                     {"ScreenWidth", W},
+                                     {"ScreenHeight", H}}) {
+        store.SetInt(key, value);
+    }
+    store.SetFloat("GameMusic", 0.0f);
+    store.SetFloat("GameSound", 0.0f);
+    content::RegisterGame(engine);
+    if (!engine.scenes().LoadScene("Main")) {
+        std::fprintf(stderr, "render_bench: the driving scene did not open\n");
+        std::exit(2);
+    }
+    auto frame = [&] {
+        host->PumpEvents();
+        host->Frame(1.0f / 60.0f);
+    };
+    for (int i = 0; i < 150; ++i) frame();  // the opening
+    if (auto* manager = engine.FindComponent<game::MainManager>()) manager->GetAxis("Gas Active");
+    for (int i = 0; i < 60; ++i) frame();
+    Renderer& renderer = *engine.FindModule<Renderer>();
+    GuiOverlay* gui = engine.FindModule<GuiOverlay>();
+    DrivingResult r{};
+    std::vector<double> cpu;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        frame();
+        const RenderStats& s = renderer.stats();
+        cpu.push_back(s.cpuMs);
+        r.cpuMs += s.cpuMs;
+        r.driverMs += s.driverMs;
+        r.drawCalls += s.drawCalls;
+        r.shadowCalls += s.shadowDrawCalls;
+        r.renderers += s.visibleRenderers;
+        r.guiCalls += gui ? gui->drawCalls() : 0;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.fps = frames / seconds;
+    std::sort(cpu.begin(), cpu.end());
+    r.cpuMsP95 = cpu[static_cast<size_t>(0.95 * static_cast<double>(cpu.size() - 1))];
+    for (double* v : {&r.cpuMs, &r.driverMs, &r.drawCalls, &r.shadowCalls, &r.renderers, &r.guiCalls})
+        *v /= frames;
+    for (Projector* p : engine.Module<RenderWorld>().projectors) r.projectors += p->enabled() ? 1 : 0;
+    return r;
+}
+
+bool GameHasWeather() {
+    for (const content::GameSetting& s : content::GameSettings()) {
+        if (std::string(s.key) == "currentWeather") return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,5 +262,22 @@ int main(int argc, char** argv) {
         std::printf("%-8s %8.1f %12.3f %12.3f %11.2f %9.1f %10.1f\n", names[level], r.fps, r.cpuMs,
                     r.driverMs, r.drawCalls, r.shadowCalls, r.renderers);
     }
+
+    std::printf(
+        "\nDriving scene at 1280x720: the player's car and 12 computer cars, ambient traffic, "
+        "shadows and colour grade on\n%-8s %8s %12s %12s %11s %11s %9s %9s %10s %11s\n",
+        "weather", "fps", "our cpu ms", "p95 cpu ms", "driver ms", "draw calls", "shadow", "2D calls",
+        "renderers", "projectors");
+    const char* weathers[5] = {"sunny", "rainy", "snowy", "canny", "mixed"};
+    const bool weather = GameHasWeather();
+    bool drivingWithin = true;
+    for (int w = weather ? 0 : -1; w < (weather ? 5 : 0); ++w) {
+        const DrivingResult r = MeasureDriving(frames, w);
+        std::printf("%-8s %8.1f %12.3f %12.3f %11.2f %11.1f %9.1f %9.1f %10.1f %11d\n",
+                    w < 0 ? "scene" : weathers[w], r.fps, r.cpuMs, r.cpuMsP95, r.driverMs, r.drawCalls,
+                    r.shadowCalls, r.guiCalls, r.renderers, r.projectors);
+        drivingWithin = drivingWithin && r.cpuMs <= 2.0 && r.drawCalls + r.guiCalls <= 250.0;
+    }
+    std::printf("budget in the driving scene: %s\n", drivingWithin ? "kept" : "EXCEEDED");
     return 0;
 }

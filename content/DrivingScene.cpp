@@ -18,6 +18,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Dropdown.h"
@@ -27,6 +28,7 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiFactory.h"
 #include "game/cameras/InteriorCamera.h"
+#include "game/cameras/TrailsEffect.h"
 #include "game/cameras/VehicleCamera.h"
 #include "game/controls/SteeringWheel.h"
 #include "game/controls/TouchInputController.h"
@@ -42,6 +44,19 @@ using eng::Vec3;
 using eng::Vec4;
 using game::MainManager;
 using ManagerRef = eng::Ref<MainManager>;
+
+// The driving scene's colour grade, drawn while the "ColorCorrection" setting is on: a touch
+// more contrast and colour and a warm tint, for the dusk look.
+void AddColorGrade(eng::SceneObject& camera) {
+    auto* grade = camera.AddComponent<game::TrailsEffect>();
+    grade->colorMaterial = std::make_shared<eng::Material>("Screen/Color");
+    grade->Contrast = 1.08f;
+    grade->Saturation = 0.18f;
+    grade->Gamma = 1.0f;
+    grade->Red = 530.0f;
+    grade->Green = 505.0f;
+    grade->Blue = 470.0f;
+}
 
 void BuildCameras(eng::Engine& engine, MainManager& manager, const Vec3& spawn) {
     eng::SceneObject* rigs = engine.CreateObject("Vehicle Cameras");
@@ -115,6 +130,7 @@ void BuildCameras(eng::Engine& engine, MainManager& manager, const Vec3& spawn) 
         auto* camera = o->AddComponent<eng::Camera>();
         camera->fieldOfView = 50.0f;
         camera->nearClipPlane = 0.1f;
+        AddColorGrade(*o);
         if (rig.setup) {
             auto* chase = o->AddComponent<game::VehicleCamera>();
             chase->mainManager = &manager;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/cars/CarShadow.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/ClipSynth.h"
 #include "engine/core/Engine.h"
@@ -163,6 +164,7 @@ void BuildPathCar(eng::SceneObject& root, const Look& look, const SharedParts& p
     car->isPolice = police;
     car->engineSound = EngineSound(*Child(root, "Engine Sound", {0.0f, 0.6f, 1.2f}), "engine low 1");
     head->SetActive(false);
+    AddCarShadow(root, o.length, o.width, 0.0f, floor);
 }
 
 void BuildAmbientCar(eng::SceneObject& root, const Look& look, const SharedParts& parts, bool trigger) {
@@ -177,6 +179,7 @@ void BuildAmbientCar(eng::SceneObject& root, const Look& look, const SharedParts
     const float floor = o.wheelRadius * 0.6f - AMBIENT_RIDE_HEIGHT;
     box->SetCenter({0.0f, floor + (o.bodyHeight + o.cabinHeight) * 0.5f, 0.0f});
     box->SetSize({o.width, o.bodyHeight + o.cabinHeight, o.length});
+    AddCarShadow(root, o.length, o.width, -AMBIENT_RIDE_HEIGHT, floor);
     eng::SceneObject* brake = Child(root, "Brake Lights");
     Draw(*brake, parts.brakeLenses, parts.brakeGlow, false);
     eng::SceneObject* head = Child(root, "Night Lights");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/cars/CarCatalogue.h"
+#include "content/cars/CarShadow.h"
 #include "content/cars/CarTemplates.h"
 #include "content/characters/OnFootScene.h"
 #include "engine/core/Engine.h"
@@ -433,6 +434,7 @@ void BuildCarModel(eng::SceneObject& root, const CarSpec& spec) {
         glow->material = m;
         glow->SetEnabled(false);  // underglow is an item the player buys
     }
+    AddCarShadow(root, s.length, s.width, 0.0f, s.clearance);
 }
 
 void RegisterCarEffects(eng::Engine& engine) {
