@@ -134,6 +134,13 @@ void BuildDrivingTraffic(eng::Engine& engine, game::MainManager& manager, const 
     auto* monitor = root->AddComponent<game::TrafficMonitor>();
     monitor->mainManager = &manager;
     monitor->headStart = HeadStart(engine, traffic);
+    // The setting traffic=off leaves the world to the player (and keeps scripted runs that are
+    // about something else clear of bumps from computer cars).
+    if (auto it = engine.application.settings.find("traffic");
+        it != engine.application.settings.end() &&
+        (it->second == "0" || it->second == "false" || it->second == "off")) {
+        return;
+    }
 
     // The chasers wait in rows behind the start, facing the way the player's car faces.
     const int chasers = PathCarCount(engine, traffic);

@@ -40,6 +40,7 @@ const std::vector<GameSetting>& GameSettings() {
         {"consent.form", Kind::Text, 0, 0, "ok or fail: how the consent form completes"},
         {"consent.answer", Kind::Text, 0, 0, "consent or refuse: answer the consent form unattended"},
         {"date", Kind::Text, 0, 0, "the local date YYYY-MM-DD the daily ad limit counts by"},
+        {"traffic", Kind::Switch, 0, 0, "computer cars in the driving scene at all (default true)"},
         {"trafficCars", Kind::WholeNumber, 0, 40,
          "computer cars chasing the player in the driving scene (default 12)"},
         {"trafficHeadStart", Kind::WholeNumber, 0, 600, "seconds before the chasers set off (default 30)"},

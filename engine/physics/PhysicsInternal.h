@@ -13,6 +13,7 @@
 #include "engine/physics/RigidBody.h"
 
 class btBroadphaseInterface;
+struct btBroadphaseProxy;
 class btCollisionDispatcher;
 class btCollisionObject;
 class btCollisionShape;
@@ -142,6 +143,7 @@ struct ColliderState {
     Pose localShapePose;     // shape relative to the collider's object (the centre offset)
     Pose childPose;          // compound children: object relative to the body's object
     unsigned writtenVersion = ~0u;
+    int rayEntry = -1;  // own object: its entry in the world's StaticRayIndex, or RIDER
 };
 
 struct WheelState {
@@ -173,6 +175,49 @@ struct TouchPair {
     bool seen = false;
 };
 
+// The static own objects (ground, walls, static triggers) bucketed on a grid of square cells
+// in the ground plane, for ray tests. Bullet's broadphase tree does poorly on a world of a few
+// hundred boxes among a handful spanning most of it (ground field, ring roads, terrain): every
+// node near its root overlaps every ray. Short rays (wheels, look-ahead rays) look up the cells
+// their bounds cover instead; objects added or moved since the last build wait in a short list
+// that is searched in full until the next build. Triggers that ride on a body (the body's
+// event receivers) move with it and stay out of the cells: they are searched like the bodies.
+struct StaticRayIndex {
+    struct Entry {
+        ColliderState* collider = nullptr;  // null once removed
+        const btCollisionObject* object = nullptr;
+        Vec3 lo{0.0f}, hi{0.0f};  // the broadphase bounds when entered, m
+    };
+    std::vector<Entry> entries;
+    std::vector<int> loose;        // entries not in the cells yet
+    std::vector<int> cellStart;    // nx * nz + 1 offsets into cellEntries
+    std::vector<int> cellEntries;  // entry indices, cell after cell
+    std::vector<unsigned> seen;    // per entry: the last query that tested it
+    unsigned query = 0;
+    int removed = 0;  // dead entries since the last build
+    bool built = false;
+    float cellSize = 1.0f;       // m
+    float x0 = 0.0f, z0 = 0.0f;  // m, the grid's corner
+    int nx = 0, nz = 0;
+    std::vector<ColliderState*> riders;
+    // Non-static proxies in the broadphase's tree of resting ones, as of the last step.
+    struct Resting {
+        Vec3 lo{0.0f}, hi{0.0f};
+        const btBroadphaseProxy* proxy = nullptr;
+    };
+    std::vector<Resting> resting;
+    bool restingValid = false;  // cleared by every step and every object leaving the world
+
+    static constexpr int RIDER = -2;  // ColliderState::rayEntry of a rider
+    static constexpr int MAX_LOOSE = 16;
+    static constexpr int MAX_RAY_CELLS = 64;  // longer rays search Bullet's whole tree
+
+    void Add(ColliderState& collider);
+    void Remove(ColliderState& collider);
+    void Moved(ColliderState& collider);
+    void Clear();
+};
+
 struct PhysicsWorld::Impl {
     explicit Impl(PhysicsWorld& owner);
     ~Impl();
@@ -194,6 +239,7 @@ struct PhysicsWorld::Impl {
     std::vector<JointState*> joints;
     bool structureDirty = true;
 
+    StaticRayIndex staticRays;
     std::vector<TouchPair> touching;  // sorted by (a, b)
     std::vector<TouchPair> triggerPairs;
 

@@ -212,6 +212,7 @@ PhysicsWorld::Impl::~Impl() {
         s.assigned = false;
         s.world = nullptr;
     }
+    staticRays.Clear();
     for (Collider* c : std::vector<Collider*>(colliders)) {
         ColliderState& s = c->state();
         if (s.object && s.assigned && !s.body) world->removeCollisionObject(s.object.get());
@@ -341,6 +342,7 @@ void PhysicsWorld::Impl::DetachCollider(ColliderState& s) {
 }
 
 void PhysicsWorld::Impl::RemoveOwnObject(ColliderState& s) {
+    staticRays.Remove(s);
     if (s.object && s.assigned && !s.body) {
         ForgetObject(s.object.get());
         world->removeCollisionObject(s.object.get());
@@ -367,6 +369,11 @@ void PhysicsWorld::Impl::PlaceOwnObject(ColliderState& s) {
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (s.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.object->setCollisionFlags(flags);
+    // Asleep, as the dynamics world puts its own static bodies: the step then leaves its bounds
+    // alone (each bounds refresh moves a box out of the broadphase's tree of fixed boxes into
+    // the moving one, for every static box every step). A static box moved by hand is
+    // refreshed in SyncFromTransforms; pairs with it still count while the other object is awake.
+    s.object->setActivationState(ISLAND_SLEEPING);
     s.object->setWorldTransform(Bt(WorldPose(s.owner.object()) * s.localShapePose));
     s.writtenVersion = s.owner.object().transform().version();
     int group = s.trigger ? PhysicsGroup::TRIGGER : PhysicsGroup::STATIC;
@@ -374,6 +381,7 @@ void PhysicsWorld::Impl::PlaceOwnObject(ColliderState& s) {
                          : (PhysicsGroup::DYNAMIC | PhysicsGroup::KINEMATIC);
     world->addCollisionObject(s.object.get(), group, mask);
     s.assigned = true;
+    staticRays.Add(s);
 }
 
 void PhysicsWorld::Impl::RemoveBodyFromWorld(RigidBodyState& s) {
@@ -699,6 +707,7 @@ void PhysicsWorld::Impl::SyncFromTransforms(float dt) {
         if (v == s.writtenVersion) continue;
         s.object->setWorldTransform(Bt(WorldPose(c->object()) * s.localShapePose));
         world->updateSingleAabb(s.object.get());
+        staticRays.Moved(s);
         s.writtenVersion = v;
     }
     for (CharacterMover* m : movers) SyncMover(*this, *m);
@@ -757,6 +766,7 @@ void PhysicsWorld::Impl::WriteBackPoses(bool lastStepOfFrame, float alpha) {
 
 void PhysicsWorld::Impl::ForgetObject(const btCollisionObject* object) {
     if (!object) return;
+    staticRays.restingValid = false;
     for (auto* list : {&touching, &triggerPairs}) {
         for (TouchPair& p : *list) {
             if (p.a == object || p.b == object) p.a = p.b = nullptr;
@@ -954,6 +964,7 @@ void PhysicsWorld::PhysicsStep(float dt) {
         StepWheels(w, s, dt);
     }
     w.world->stepSimulation(dt, 0, dt);
+    w.staticRays.restingValid = false;
     w.ApplyDragAndLimits(dt);
     ++w.steps;
 

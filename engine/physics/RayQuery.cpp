@@ -1,9 +1,13 @@
 // The ray test shared by queries and wheels.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btAabbUtil2.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/physics/CharacterMover.h"
 #include "engine/physics/PhysicsInternal.h"
 
 namespace eng {
@@ -82,6 +86,15 @@ struct Caster : btBroadphaseRayCallback {
         return true;
     }
 
+    // An object found outside the broadphase's trees, by its bounds.
+    void TestBounds(const btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi) {
+        if (!proxy || !(proxy->m_collisionFilterGroup & mask)) return;
+        const btVector3 bounds[2] = {lo, hi};
+        btScalar enter = 1.0f;
+        if (!btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, enter, 0.0f, m_lambda_max)) return;
+        process(proxy);
+    }
+
     void TestShape(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& at,
                    int child) {
         int type = shape->getShapeType();
@@ -135,14 +148,216 @@ struct Caster : btBroadphaseRayCallback {
     RayResult& result;
 };
 
+// Hands the leaves of one of the broadphase's trees to the caster.
+struct TreeLeaves : btDbvt::ICollide {
+    explicit TreeLeaves(Caster& caster) : caster(caster) {}
+    void Process(const btDbvtNode* leaf) override {
+        caster.process(static_cast<const btBroadphaseProxy*>(leaf->data));
+    }
+    Caster& caster;
+};
+
+void BuildIndex(StaticRayIndex& index) {
+    std::vector<StaticRayIndex::Entry> live;
+    live.reserve(index.entries.size() - static_cast<size_t>(index.removed));
+    Vec3 lo(1e30f), hi(-1e30f);
+    for (const StaticRayIndex::Entry& e : index.entries) {
+        if (!e.collider) continue;
+        e.collider->rayEntry = static_cast<int>(live.size());
+        live.push_back(e);
+        lo = glm::min(lo, e.lo);
+        hi = glm::max(hi, e.hi);
+    }
+    index.entries = std::move(live);
+    index.loose.clear();
+    index.removed = 0;
+    index.built = true;
+    index.seen.assign(index.entries.size(), 0u);
+    index.query = 0;
+    if (index.entries.empty()) {
+        index.nx = index.nz = 0;
+        index.cellStart.assign(1, 0);
+        index.cellEntries.clear();
+        return;
+    }
+    // About 96 cells along the longer side, none under 8 m, so that a wheel's ray looks at one.
+    constexpr float MIN_CELL = 8.0f;
+    constexpr int CELLS_ALONG = 96;
+    const float extent = std::max(hi.x - lo.x, hi.z - lo.z);
+    index.cellSize = std::max(MIN_CELL, extent / CELLS_ALONG);
+    index.x0 = lo.x;
+    index.z0 = lo.z;
+    index.nx = std::clamp(static_cast<int>((hi.x - lo.x) / index.cellSize) + 1, 1, CELLS_ALONG + 1);
+    index.nz = std::clamp(static_cast<int>((hi.z - lo.z) / index.cellSize) + 1, 1, CELLS_ALONG + 1);
+    auto range = [&](const Vec3& a, const Vec3& b, int& ix0, int& ix1, int& iz0, int& iz1) {
+        ix0 = std::clamp(static_cast<int>(std::floor((a.x - index.x0) / index.cellSize)), 0, index.nx - 1);
+        ix1 = std::clamp(static_cast<int>(std::floor((b.x - index.x0) / index.cellSize)), 0, index.nx - 1);
+        iz0 = std::clamp(static_cast<int>(std::floor((a.z - index.z0) / index.cellSize)), 0, index.nz - 1);
+        iz1 = std::clamp(static_cast<int>(std::floor((b.z - index.z0) / index.cellSize)), 0, index.nz - 1);
+    };
+    const size_t cells = static_cast<size_t>(index.nx) * static_cast<size_t>(index.nz);
+    index.cellStart.assign(cells + 1, 0);
+    for (const StaticRayIndex::Entry& e : index.entries) {
+        int ix0, ix1, iz0, iz1;
+        range(e.lo, e.hi, ix0, ix1, iz0, iz1);
+        for (int z = iz0; z <= iz1; ++z)
+            for (int x = ix0; x <= ix1; ++x) ++index.cellStart[static_cast<size_t>(z * index.nx + x) + 1];
+    }
+    for (size_t i = 0; i < cells; ++i) index.cellStart[i + 1] += index.cellStart[i];
+    index.cellEntries.assign(static_cast<size_t>(index.cellStart[cells]), 0);
+    std::vector<int> fill(index.cellStart.begin(), index.cellStart.end() - 1);
+    for (size_t i = 0; i < index.entries.size(); ++i) {
+        int ix0, ix1, iz0, iz1;
+        range(index.entries[i].lo, index.entries[i].hi, ix0, ix1, iz0, iz1);
+        for (int z = iz0; z <= iz1; ++z)
+            for (int x = ix0; x <= ix1; ++x)
+                index.cellEntries[static_cast<size_t>(fill[static_cast<size_t>(z * index.nx + x)]++)] =
+                    static_cast<int>(i);
+    }
+}
+
+bool Overlap(const Vec3& lo, const Vec3& hi, const Vec3& a, const Vec3& b) {
+    return lo.x <= b.x && hi.x >= a.x && lo.y <= b.y && hi.y >= a.y && lo.z <= b.z && hi.z >= a.z;
+}
+
+// The static objects along a short ray; false (nothing tested) when the ray spans too many cells.
+bool CastAtStatics(StaticRayIndex& index, Caster& caster, const Vec3& from, const Vec3& to) {
+    if (!index.built || static_cast<int>(index.loose.size()) > StaticRayIndex::MAX_LOOSE ||
+        index.removed > static_cast<int>(index.entries.size()) / 2 + StaticRayIndex::MAX_LOOSE) {
+        BuildIndex(index);
+    }
+    const Vec3 a = glm::min(from, to), b = glm::max(from, to);
+    int ix0 = 0, ix1 = -1, iz0 = 0, iz1 = -1;
+    if (index.nx > 0) {
+        const float inv = 1.0f / index.cellSize;
+        ix0 = std::clamp(static_cast<int>(std::floor((a.x - index.x0) * inv)), 0, index.nx - 1);
+        ix1 = std::clamp(static_cast<int>(std::floor((b.x - index.x0) * inv)), 0, index.nx - 1);
+        iz0 = std::clamp(static_cast<int>(std::floor((a.z - index.z0) * inv)), 0, index.nz - 1);
+        iz1 = std::clamp(static_cast<int>(std::floor((b.z - index.z0) * inv)), 0, index.nz - 1);
+        if ((ix1 - ix0 + 1) * (iz1 - iz0 + 1) > StaticRayIndex::MAX_RAY_CELLS) return false;
+    }
+    if (++index.query == 0) {
+        std::fill(index.seen.begin(), index.seen.end(), 0u);
+        index.query = 1;
+    }
+    auto test = [&](int i) {
+        StaticRayIndex::Entry& e = index.entries[static_cast<size_t>(i)];
+        if (!e.collider) return;
+        if (static_cast<size_t>(i) < index.seen.size()) {
+            if (index.seen[static_cast<size_t>(i)] == index.query) return;
+            index.seen[static_cast<size_t>(i)] = index.query;
+        }
+        if (!Overlap(e.lo, e.hi, a, b)) return;
+        caster.TestBounds(e.object->getBroadphaseHandle(), btVector3(e.lo.x, e.lo.y, e.lo.z),
+                          btVector3(e.hi.x, e.hi.y, e.hi.z));
+    };
+    for (int z = iz0; z <= iz1; ++z) {
+        for (int x = ix0; x <= ix1; ++x) {
+            const size_t cell = static_cast<size_t>(z * index.nx + x);
+            for (int k = index.cellStart[cell]; k < index.cellStart[cell + 1]; ++k)
+                test(index.cellEntries[static_cast<size_t>(k)]);
+        }
+    }
+    for (int i : index.loose) test(i);
+    return true;
+}
+
+// Bodies, movers and riders the broadphase keeps in its tree of resting proxies (asleep, or not
+// moved for a step), tested by their bounds. The list is taken once per step: only the
+// broadphase's own update moves a proxy into that tree, and a proxy moved out of it meets the
+// ray in the tree of moving ones.
+void CastAtResting(PhysicsWorld::Impl& world, Caster& caster, const Vec3& a, const Vec3& b) {
+    StaticRayIndex& index = world.staticRays;
+    if (!index.restingValid) {
+        index.resting.clear();
+        auto take = [&](const btCollisionObject* object) {
+            const auto* proxy = static_cast<const btDbvtProxy*>(object->getBroadphaseHandle());
+            if (proxy && proxy->stage == btDbvtBroadphase::STAGECOUNT)
+                index.resting.push_back({ToVec3(proxy->m_aabbMin), ToVec3(proxy->m_aabbMax), proxy});
+        };
+        for (RigidBody* body : world.bodies) {
+            const RigidBodyState& s = body->state();
+            if (s.inWorld && s.body) take(s.body.get());
+        }
+        for (CharacterMover* m : world.movers) {
+            const ColliderState& s = m->Collider::state();
+            if (s.assigned && s.object) take(s.object.get());
+        }
+        for (const ColliderState* s : index.riders) {
+            if (s->assigned && s->object) take(s->object.get());
+        }
+        index.restingValid = true;
+    }
+    for (const StaticRayIndex::Resting& r : index.resting) {
+        if (!Overlap(r.lo, r.hi, a, b)) continue;
+        caster.TestBounds(r.proxy, r.proxy->m_aabbMin, r.proxy->m_aabbMax);
+    }
+}
+
 }  // namespace
+
+void StaticRayIndex::Add(ColliderState& collider) {
+    if (collider.rayEntry != -1) Remove(collider);
+    if (collider.eventBody) {
+        riders.push_back(&collider);
+        collider.rayEntry = RIDER;
+        return;
+    }
+    const btCollisionObject* object = collider.object.get();
+    const btBroadphaseProxy* proxy = object ? object->getBroadphaseHandle() : nullptr;
+    if (!proxy) return;
+    collider.rayEntry = static_cast<int>(entries.size());
+    entries.push_back({&collider, object, ToVec3(proxy->m_aabbMin), ToVec3(proxy->m_aabbMax)});
+    loose.push_back(collider.rayEntry);
+}
+
+void StaticRayIndex::Moved(ColliderState& collider) {
+    if (collider.rayEntry == RIDER) return;
+    Remove(collider);
+    Add(collider);
+}
+
+void StaticRayIndex::Remove(ColliderState& collider) {
+    if (collider.rayEntry == RIDER) std::erase(riders, &collider);
+    if (collider.rayEntry < 0 || collider.rayEntry >= static_cast<int>(entries.size())) {
+        collider.rayEntry = -1;
+        return;
+    }
+    Entry& e = entries[static_cast<size_t>(collider.rayEntry)];
+    if (e.collider == &collider) {
+        e.collider = nullptr;
+        ++removed;
+    }
+    collider.rayEntry = -1;
+}
+
+void StaticRayIndex::Clear() {
+    for (Entry& e : entries) {
+        if (e.collider) e.collider->rayEntry = -1;
+    }
+    for (ColliderState* r : riders) r->rayEntry = -1;
+    *this = StaticRayIndex{};
+}
 
 bool CastRay(PhysicsWorld::Impl& world, const Vec3& from, const Vec3& to, int filterMask, RayFilter accept,
              const void* context, RayResult& result) {
     result = RayResult{};
     if (!(glm::length(to - from) > 0.0f)) return false;
     Caster caster(world, Bt(from), Bt(to), filterMask, accept, context, result);
-    world.world->getBroadphase()->rayTest(caster.from, caster.to, caster);
+    auto* broadphase = static_cast<btDbvtBroadphase*>(world.world->getBroadphase());
+    if (!CastAtStatics(world.staticRays, caster, from, to)) {
+        broadphase->rayTest(caster.from, caster.to, caster);
+        return result.object != nullptr;
+    }
+    // The moving proxies from the broadphase's tree of them (a static object met there again
+    // cannot win twice: only a nearer hit replaces the result), then the resting ones.
+    static thread_local btAlignedObjectArray<const btDbvtNode*> stack;
+    TreeLeaves leaves(caster);
+    const btDbvt& moving = broadphase->m_sets[btDbvtBroadphase::DYNAMIC_SET];
+    moving.rayTestInternal(moving.m_root, caster.from, caster.to, caster.m_rayDirectionInverse,
+                           caster.m_signs, caster.m_lambda_max, btVector3(0, 0, 0), btVector3(0, 0, 0), stack,
+                           leaves);
+    CastAtResting(world, caster, glm::min(from, to), glm::max(from, to));
     return result.object != nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/store/Store.h"
 #include "engine/ui/Text.h"
+#include "game/ads/AdManager.h"
 #include "game/driving/MainManager.h"
 
 namespace game {
@@ -45,6 +46,21 @@ void MissionManager::FindLinks() {
         if (eng::SceneObject* o = e.FindByTag("Manager")) mainManager = o->GetComponent<MainManager>();
     }
     if (!adManager) adManager = e.FindByTag("AdManager");
+    HookAds();
+}
+
+void MissionManager::HookAds() {
+    eng::SceneObject* o = adManager.Get();
+    AdManager* ads = o ? o->GetComponent<AdManager>() : nullptr;
+    if (!ads || hookedAds_.Get() == ads) return;
+    // The fuel break holds back while a mission screen is up. The ad manager outlives this
+    // scene, so the hook holds a weak reference and reads false once the scene is gone.
+    eng::Ref<MissionManager> self(this);
+    ads->missionOnDuty = [self] {
+        const MissionManager* m = self.Get();
+        return m && m->OnDuty();
+    };
+    hookedAds_ = ads;
 }
 
 void MissionManager::OnCreate() {
@@ -63,6 +79,7 @@ void MissionManager::OnCreate() {
 }
 
 void MissionManager::OnDestroy() {
+    if (AdManager* ads = hookedAds_.Get()) ads->missionOnDuty = nullptr;
     if (auto* telemetry = engine().FindModule<eng::Telemetry>()) telemetry->RemoveProvider(telemetryId_);
 }
 

@@ -13,6 +13,7 @@ class Text;
 
 namespace game {
 
+class AdManager;
 class MainManager;
 
 // The driving scene's timed checkpoint races. The player drives into the entry zone, picks a
@@ -81,6 +82,8 @@ class MissionManager : public eng::Component {
 
   private:
     void FindLinks();
+    // Tells the ad manager, once found, whether a mission screen is up (its missionOnDuty).
+    void HookAds();
     void Timer();
     void Results();
     void ShowCheckpoints();
@@ -90,6 +93,7 @@ class MissionManager : public eng::Component {
     void DeactivateCurrentMission();
     int telemetryId_ = 0;
     int bannerRequests_ = 0;
+    eng::Ref<AdManager> hookedAds_;  // the ad manager whose missionOnDuty this set
 };
 
 }  // namespace game

@@ -11,8 +11,12 @@
 
 namespace game {
 
-bool IsPlayerOrWalker(std::string_view name) {
-    return name == "Collision Box" || name == "Collision Mesh" || name == "Character";
+bool IsPlayerOrWalker(const eng::SceneObject& object) {
+    if (object.name == "Collision Box" || object.name == "Collision Mesh") return true;
+    for (const eng::Transform* t = &object.transform(); t; t = t->parent()) {
+        if (t->object().name == "Character") return true;
+    }
+    return false;
 }
 
 int StepAlongLoop(eng::Transform& car, const std::vector<eng::Ref<eng::SceneObject>>& points, int current,
@@ -34,7 +38,8 @@ int StepAlongLoop(eng::Transform& car, const std::vector<eng::Ref<eng::SceneObje
 
 void IntelligenceCarController::OnStart() {
     if (eng::SceneObject* o = EngineSound.Get()) {
-        if (auto* s = o->GetComponent<eng::AudioSource>()) s->SetEnabled(false);
+        engineSource_ = o->GetComponent<eng::AudioSource>();
+        if (eng::AudioSource* s = engineSource_.Get()) s->SetEnabled(false);
     }
     _EnginePower = EnginePower;
     rigidbody = GetComponent<eng::RigidBody>();
@@ -49,10 +54,8 @@ void IntelligenceCarController::OnFrame() {
     options.ignoreBody = rigidbody.Get();
     IsMoving = !(engine().Module<eng::PhysicsWorld>().Raycast(transform().position(), transform().forward(),
                                                               hit, RayLength, options) &&
-                 hit.object() && IsPlayerOrWalker(hit.object()->name));
-    if (eng::SceneObject* o = EngineSound.Get()) {
-        if (auto* s = o->GetComponent<eng::AudioSource>()) s->pitch = IsMoving ? 2.0f : 1.0f;
-    }
+                 hit.object() && IsPlayerOrWalker(*hit.object()));
+    if (eng::AudioSource* s = engineSource_.Get()) s->pitch = IsMoving ? 2.0f : 1.0f;
     if (eng::SceneObject* b = BrakeLights.Get()) b->SetActive(!IsMoving);
     if (IsMoving) {
         for (const auto& w : WheelTransforms) {
@@ -90,7 +93,7 @@ void IntelligenceVehicleController::OnFrame() {
 }
 
 void IntelligenceVehicleController::OnTriggerEnter(eng::Collider& other) {
-    if (IsPlayerOrWalker(other.object().name)) isMoving = false;
+    if (IsPlayerOrWalker(other.object())) isMoving = false;
 }
 
 void IntelligenceVehicleController::OnTriggerExit(eng::Collider& other) {

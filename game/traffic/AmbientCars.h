@@ -1,5 +1,4 @@
 #pragma once
-#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -15,8 +14,10 @@ class Transform;
 
 namespace game {
 
-// What stops an ambient car: the player's car (its collision parts) and the walking character.
-bool IsPlayerOrWalker(std::string_view objectName);
+// What stops an ambient car: the player's car (its collision parts, "Collision Box" and
+// "Collision Mesh") and the walking character ("Character"). The walker's capsules sit on its
+// figures below the object "Character", so that name counts on the object or any parent.
+bool IsPlayerOrWalker(const eng::SceneObject& object);
 
 // One step along a waypoint loop in the ground plane (height is ignored): move toward the
 // current point at speed (m/s) and turn toward it at turnRate (1/s) over dt, or move on to the
@@ -45,6 +46,9 @@ class IntelligenceCarController : public eng::Component {
 
     void OnStart() override;
     void OnFrame() override;
+
+  private:
+    eng::Ref<eng::AudioSource> engineSource_;  // EngineSound's audio source, found before the first frame
 };
 
 // An ambient car like IntelligenceCarController that stops while the player's car or the

@@ -6,6 +6,7 @@
 
 #include "content/Assets.h"
 #include "engine/store/Store.h"
+#include "game/ads/AdManager.h"
 #include "game/missions/MissionManager.h"
 #include "tests/support/GameFixture.h"
 
@@ -47,4 +48,34 @@ TEST_F(MissionFlow, WinningRaisesTheProgressAndNeitherLosingNorReplayingLowersIt
     Launch(path);
     ASSERT_TRUE(RunScript(win, 120.0));
     EXPECT_EQ(store().GetInt("MissionLevel"), 5);
+}
+
+// The fuel clock holds while a mission screen is up and runs again once it is closed; the hook
+// goes with the driving scene.
+TEST_F(MissionFlow, TheFuelClockHoldsWhileAMissionScreenIsUp) {
+    Launch(TempPath("duty.db"));
+    ASSERT_TRUE(
+        RunScript("wait 5.5\nclick English\nclick Continue\nwait 3.5\nclick Drive\nwait 7\n"
+                  "expect-scene Main\n"));
+    game::AdManager* ads = game::AdManager::adManagerInstance.Get();
+    auto* missions = engine->FindComponent<game::MissionManager>();
+    ASSERT_NE(ads, nullptr);
+    ASSERT_NE(missions, nullptr);
+    ASSERT_TRUE(ads->missionOnDuty) << "the mission manager tells the ad manager about its screens";
+    EXPECT_FALSE(ads->missionOnDuty());
+    eng::SceneObject* panel = missions->levelsUI.Get();
+    ASSERT_NE(panel, nullptr);
+    panel->SetActive(true);
+    RunSeconds(0.1);
+    EXPECT_TRUE(ads->missionOnDuty());
+    const float held = ads->adDisplayDuration;
+    RunSeconds(2.0);
+    EXPECT_FLOAT_EQ(ads->adDisplayDuration, held) << "no fuel break starts over the mission panel";
+    panel->SetActive(false);
+    RunSeconds(2.0);
+    EXPECT_FALSE(ads->missionOnDuty());
+    EXPECT_LT(ads->adDisplayDuration, held - 1.5f) << "the clock runs again";
+
+    ASSERT_TRUE(RunScript("click Pause\nclick Garage\nwait 9\nexpect-scene Garage\n"));
+    EXPECT_FALSE(ads->missionOnDuty) << "no hook into an unloaded scene";
 }

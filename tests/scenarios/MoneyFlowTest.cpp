@@ -87,6 +87,9 @@ int StoredMoney(const std::string& path) {
 
 class MoneyFlow : public GameFixture {
   protected:
+    // The accounts are about the player's own drifts: a computer car's bump after the slide
+    // would start a second, unwatched drift that the scene's exit cashes in.
+    MoneyFlow() { settings["traffic"] = "off"; }
     game::MainManager* Manager() {
         return engine->scenes().activeSceneName() == "Main" ? engine->FindComponent<game::MainManager>()
                                                             : nullptr;

@@ -5,6 +5,7 @@
 
 #include "content/TrafficCars.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWheel.h"
 #include "engine/physics/RigidBody.h"
@@ -195,4 +196,46 @@ TEST_F(TrafficCars, AnAmbientVanWaitsWhileThePlayerIsInItsZoneAndGoesWhenAnythin
     car->transform().SetPosition({-100.0f, 1.0f, 80.0f});
     Run(0.3f);
     EXPECT_TRUE(van->isMoving);
+}
+
+// The walker as the on-foot scene builds it: a capsule mover on a figure two levels below the
+// object "Character". Both kinds of ambient car stop for it, and not for a capsule elsewhere.
+TEST_F(TrafficCars, BothAmbientCarsStopForTheWalkerButNotForAnyCapsule) {
+    auto walker = [&](const char* rootName, const eng::Vec3& at) {
+        eng::SceneObject* root = engine->CreateObject(rootName);
+        eng::SceneObject* controller = engine->CreateObject("Third Person Controller", root);
+        eng::SceneObject* figure = engine->CreateObject("Third Person Character", controller);
+        auto* mover = figure->AddComponent<eng::CharacterMover>();
+        mover->height = 1.8f;
+        mover->radius = 0.3f;
+        mover->center = {0.0f, 0.9f, 0.0f};
+        figure->transform().SetPosition(at);
+        return figure;
+    };
+    struct Case {
+        const char* root;
+        bool stops;
+    };
+    for (const Case& c : {Case{"Character", true}, Case{"Bystander", false}}) {
+        SCOPED_TRACE(c.root);
+        SetUp();
+        eng::SceneObject* car = engine->Instantiate(content::AMBIENT_CAR_TEMPLATE);
+        car->transform().SetPosition({-20.0f, content::AMBIENT_RIDE_HEIGHT, -12.0f});
+        auto* ray = car->GetComponent<game::IntelligenceCarController>();
+        eng::SceneObject* far = engine->CreateObject("Point");
+        far->transform().SetPosition({-20.0f, 0.0f, 100.0f});
+        ray->Points = {far};
+        ray->EnginePower = 10.0f;
+        eng::SceneObject* vanObject = engine->Instantiate(content::AMBIENT_VAN_TEMPLATE);
+        vanObject->transform().SetPosition({-100.0f, content::AMBIENT_RIDE_HEIGHT, 0.0f});
+        auto* van = vanObject->GetComponent<game::IntelligenceVehicleController>();
+        eng::SceneObject* ahead = engine->CreateObject("Point");
+        ahead->transform().SetPosition({-100.0f, 0.0f, 200.0f});
+        van->pathPoints = {ahead};
+        walker(c.root, {-20.0f, 0.0f, -6.0f});
+        walker(c.root, {-100.0f, 0.0f, 5.5f});
+        Run(0.5f);
+        EXPECT_EQ(ray->IsMoving, !c.stops) << "the look-ahead ray";
+        EXPECT_EQ(van->isMoving, !c.stops) << "the van's zone";
+    }
 }
