@@ -1,7 +1,10 @@
 #include "content/DrivingWorldKit.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
@@ -45,8 +48,34 @@ eng::MaterialPtr Material(const std::string& name, const eng::Color& color, floa
 
 void MeshGround(eng::SceneObject& object, const std::vector<eng::Vec3>& positions,
                 const std::vector<unsigned>& indices) {
-    auto* collider = object.AddComponent<eng::MeshCollider>();
-    collider->SetMesh(positions, indices);
+    // The triangles go to square tiles of the ground plane by their centres, one collider per
+    // tile: a ring road or a hillside as one shape has bounds over most of the world, so every
+    // wheel's ray and every moving car's bounds would meet it everywhere. Tiling keeps the same
+    // triangles (no seams) under the same object and tag.
+    constexpr float TILE = 160.0f;  // m
+    std::map<std::pair<int, int>, std::vector<unsigned>> tiles;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const unsigned a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
+        const eng::Vec3 centre = (positions[a] + positions[b] + positions[c]) / 3.0f;
+        if (!eng::IsFinite(centre)) continue;
+        const std::pair<int, int> key{static_cast<int>(std::floor(centre.x / TILE)),
+                                      static_cast<int>(std::floor(centre.z / TILE))};
+        auto& list = tiles[key];
+        list.insert(list.end(), {a, b, c});
+    }
+    for (const auto& [key, tile] : tiles) {
+        std::unordered_map<unsigned, unsigned> remap;
+        std::vector<eng::Vec3> points;
+        std::vector<unsigned> local;
+        local.reserve(tile.size());
+        for (unsigned i : tile) {
+            auto [it, fresh] = remap.try_emplace(i, static_cast<unsigned>(points.size()));
+            if (fresh) points.push_back(positions[i]);
+            local.push_back(it->second);
+        }
+        object.AddComponent<eng::MeshCollider>()->SetMesh(points, local);
+    }
 }
 
 }  // namespace content::world

@@ -181,7 +181,8 @@ struct TouchPair {
 // node near its root overlaps every ray. Short rays (wheels, look-ahead rays) look up the cells
 // their bounds cover instead; objects added or moved since the last build wait in a short list
 // that is searched in full until the next build. Triggers that ride on a body (the body's
-// event receivers) move with it and stay out of the cells: they are searched like the bodies.
+// event receivers) move with it and stay out of the cells: they are searched with the bodies,
+// one by one by their bounds.
 struct StaticRayIndex {
     struct Entry {
         ColliderState* collider = nullptr;  // null once removed
@@ -200,13 +201,9 @@ struct StaticRayIndex {
     float x0 = 0.0f, z0 = 0.0f;  // m, the grid's corner
     int nx = 0, nz = 0;
     std::vector<ColliderState*> riders;
-    // Non-static proxies in the broadphase's tree of resting ones, as of the last step.
-    struct Resting {
-        Vec3 lo{0.0f}, hi{0.0f};
-        const btBroadphaseProxy* proxy = nullptr;
-    };
-    std::vector<Resting> resting;
-    bool restingValid = false;  // cleared by every step and every object leaving the world
+    // The proxies of everything else in the world (bodies, movers, riders).
+    std::vector<const btBroadphaseProxy*> moving;
+    bool movingValid = false;  // cleared by every object entering or leaving the world
 
     static constexpr int RIDER = -2;  // ColliderState::rayEntry of a rider
     static constexpr int MAX_LOOSE = 16;

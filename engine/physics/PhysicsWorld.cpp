@@ -177,6 +177,19 @@ Pose Interpolate(const Pose& a, const Pose& b, float t) {
     return {glm::mix(a.position, b.position, t), glm::slerp(a.rotation, b.rotation, t)};
 }
 
+// A collider's object in its body object's frame (inverse: the body object's world pose,
+// inverted). The collider on the body's object itself, or on a direct child of an unscaled
+// body, reads its local pose: exact from step to step. Derived from the two world poses, the
+// pose carries the rounding of world coordinates (tens of micrometres some hundreds of metres
+// out), which would read as the collider moving on its body and rebuild the body.
+static Pose RelativePose(const SceneObject& body, const SceneObject& child, const Pose& inverse) {
+    if (&child == &body) return Pose{};
+    const Transform& t = child.transform();
+    if (t.parent() == &body.transform() && body.transform().lossyScale() == Vec3(1.0f))
+        return {t.localPosition(), t.localRotation()};
+    return inverse * WorldPose(child);
+}
+
 bool LeavingWorld(const SceneObject& object) {
     for (const Transform* t = &object.transform(); t; t = t->parent()) {
         if (t->object().pendingDestroy()) return true;
@@ -305,6 +318,7 @@ void PhysicsWorld::Impl::RemoveWheel(PhysicsWheel& wheel) {
 }
 
 void PhysicsWorld::Impl::AddMover(CharacterMover& mover) {
+    staticRays.movingValid = false;
     if (std::find(movers.begin(), movers.end(), &mover) == movers.end()) movers.push_back(&mover);
 }
 
@@ -398,6 +412,7 @@ void PhysicsWorld::Impl::AddBodyToWorld(RigidBodyState& s) {
     int mask = s.kinematic ? (PhysicsGroup::DYNAMIC | PhysicsGroup::TRIGGER | PhysicsGroup::MOVER)
                            : PhysicsGroup::ALL;
     world->addRigidBody(s.body.get(), group, mask);
+    staticRays.movingValid = false;
     if (!s.gravity) s.body->setGravity(btVector3(0, 0, 0));
     s.inWorld = true;
 }
@@ -419,7 +434,7 @@ void PhysicsWorld::Impl::RebuildBody(RigidBodyState& s) {
             BuildColliderShape(cs);
             cs.shapeDirty = false;
         }
-        cs.childPose = inverse * WorldPose(c->object());
+        cs.childPose = RelativePose(obj, c->object(), inverse);
         Pose shapePose = cs.childPose * cs.localShapePose;
         totalVolume += cs.volume;
         centroid += shapePose.position * cs.volume;
@@ -680,7 +695,7 @@ void PhysicsWorld::Impl::SyncFromTransforms(float dt) {
                 inverse = WorldPose(obj).Inverse();
                 haveInverse = true;
             }
-            Pose rel = inverse * WorldPose(c->object());
+            Pose rel = RelativePose(obj, c->object(), inverse);
             if (glm::all(glm::epsilonEqual(rel.position, cs.childPose.position, 1e-5f)) &&
                 std::abs(glm::dot(rel.rotation, cs.childPose.rotation)) > 1.0f - 1e-7f) {
                 continue;
@@ -766,7 +781,7 @@ void PhysicsWorld::Impl::WriteBackPoses(bool lastStepOfFrame, float alpha) {
 
 void PhysicsWorld::Impl::ForgetObject(const btCollisionObject* object) {
     if (!object) return;
-    staticRays.restingValid = false;
+    staticRays.movingValid = false;
     for (auto* list : {&touching, &triggerPairs}) {
         for (TouchPair& p : *list) {
             if (p.a == object || p.b == object) p.a = p.b = nullptr;
@@ -964,7 +979,6 @@ void PhysicsWorld::PhysicsStep(float dt) {
         StepWheels(w, s, dt);
     }
     w.world->stepSimulation(dt, 0, dt);
-    w.staticRays.restingValid = false;
     w.ApplyDragAndLimits(dt);
     ++w.steps;
 

@@ -1,5 +1,4 @@
 // The ray test shared by queries and wheels.
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
 #include <btBulletDynamicsCommon.h>
@@ -148,15 +147,6 @@ struct Caster : btBroadphaseRayCallback {
     RayResult& result;
 };
 
-// Hands the leaves of one of the broadphase's trees to the caster.
-struct TreeLeaves : btDbvt::ICollide {
-    explicit TreeLeaves(Caster& caster) : caster(caster) {}
-    void Process(const btDbvtNode* leaf) override {
-        caster.process(static_cast<const btBroadphaseProxy*>(leaf->data));
-    }
-    Caster& caster;
-};
-
 void BuildIndex(StaticRayIndex& index) {
     std::vector<StaticRayIndex::Entry> live;
     live.reserve(index.entries.size() - static_cast<size_t>(index.removed));
@@ -262,18 +252,15 @@ bool CastAtStatics(StaticRayIndex& index, Caster& caster, const Vec3& from, cons
     return true;
 }
 
-// Bodies, movers and riders the broadphase keeps in its tree of resting proxies (asleep, or not
-// moved for a step), tested by their bounds. The list is taken once per step: only the
-// broadphase's own update moves a proxy into that tree, and a proxy moved out of it meets the
-// ray in the tree of moving ones.
-void CastAtResting(PhysicsWorld::Impl& world, Caster& caster, const Vec3& a, const Vec3& b) {
+// Everything that is not static geometry (bodies, walking figures, triggers riding on bodies),
+// a few dozen at most, tested by their broadphase bounds as they stand. The list changes only
+// when such an object enters or leaves the world.
+void CastAtMoving(PhysicsWorld::Impl& world, Caster& caster, const Vec3& a, const Vec3& b) {
     StaticRayIndex& index = world.staticRays;
-    if (!index.restingValid) {
-        index.resting.clear();
+    if (!index.movingValid) {
+        index.moving.clear();
         auto take = [&](const btCollisionObject* object) {
-            const auto* proxy = static_cast<const btDbvtProxy*>(object->getBroadphaseHandle());
-            if (proxy && proxy->stage == btDbvtBroadphase::STAGECOUNT)
-                index.resting.push_back({ToVec3(proxy->m_aabbMin), ToVec3(proxy->m_aabbMax), proxy});
+            if (const btBroadphaseProxy* proxy = object->getBroadphaseHandle()) index.moving.push_back(proxy);
         };
         for (RigidBody* body : world.bodies) {
             const RigidBodyState& s = body->state();
@@ -286,11 +273,14 @@ void CastAtResting(PhysicsWorld::Impl& world, Caster& caster, const Vec3& a, con
         for (const ColliderState* s : index.riders) {
             if (s->assigned && s->object) take(s->object.get());
         }
-        index.restingValid = true;
+        index.movingValid = true;
     }
-    for (const StaticRayIndex::Resting& r : index.resting) {
-        if (!Overlap(r.lo, r.hi, a, b)) continue;
-        caster.TestBounds(r.proxy, r.proxy->m_aabbMin, r.proxy->m_aabbMax);
+    for (const btBroadphaseProxy* proxy : index.moving) {
+        const btVector3& lo = proxy->m_aabbMin;
+        const btVector3& hi = proxy->m_aabbMax;
+        if (lo.x() > b.x || hi.x() < a.x || lo.z() > b.z || hi.z() < a.z || lo.y() > b.y || hi.y() < a.y)
+            continue;
+        caster.TestBounds(proxy, lo, hi);
     }
 }
 
@@ -299,6 +289,7 @@ void CastAtResting(PhysicsWorld::Impl& world, Caster& caster, const Vec3& a, con
 void StaticRayIndex::Add(ColliderState& collider) {
     if (collider.rayEntry != -1) Remove(collider);
     if (collider.eventBody) {
+        movingValid = false;
         riders.push_back(&collider);
         collider.rayEntry = RIDER;
         return;
@@ -318,7 +309,10 @@ void StaticRayIndex::Moved(ColliderState& collider) {
 }
 
 void StaticRayIndex::Remove(ColliderState& collider) {
-    if (collider.rayEntry == RIDER) std::erase(riders, &collider);
+    if (collider.rayEntry == RIDER) {
+        std::erase(riders, &collider);
+        movingValid = false;
+    }
     if (collider.rayEntry < 0 || collider.rayEntry >= static_cast<int>(entries.size())) {
         collider.rayEntry = -1;
         return;
@@ -344,20 +338,12 @@ bool CastRay(PhysicsWorld::Impl& world, const Vec3& from, const Vec3& to, int fi
     result = RayResult{};
     if (!(glm::length(to - from) > 0.0f)) return false;
     Caster caster(world, Bt(from), Bt(to), filterMask, accept, context, result);
-    auto* broadphase = static_cast<btDbvtBroadphase*>(world.world->getBroadphase());
     if (!CastAtStatics(world.staticRays, caster, from, to)) {
-        broadphase->rayTest(caster.from, caster.to, caster);
+        // A long ray: Bullet's own search of its broadphase trees.
+        world.world->getBroadphase()->rayTest(caster.from, caster.to, caster);
         return result.object != nullptr;
     }
-    // The moving proxies from the broadphase's tree of them (a static object met there again
-    // cannot win twice: only a nearer hit replaces the result), then the resting ones.
-    static thread_local btAlignedObjectArray<const btDbvtNode*> stack;
-    TreeLeaves leaves(caster);
-    const btDbvt& moving = broadphase->m_sets[btDbvtBroadphase::DYNAMIC_SET];
-    moving.rayTestInternal(moving.m_root, caster.from, caster.to, caster.m_rayDirectionInverse,
-                           caster.m_signs, caster.m_lambda_max, btVector3(0, 0, 0), btVector3(0, 0, 0), stack,
-                           leaves);
-    CastAtResting(world, caster, glm::min(from, to), glm::max(from, to));
+    CastAtMoving(world, caster, glm::min(from, to), glm::max(from, to));
     return result.object != nullptr;
 }
 

@@ -49,6 +49,9 @@ void ArtificialVehicleController::OnStart() {
 void ArtificialVehicleController::OnPhysicsStep() {
     if (!carRigidbody) return;
     const float dt = engine().time.physicsStep;
+    // World to the car's own frame, taken once for the step: the pose does not change until
+    // the world steps.
+    toLocal_ = transform().worldToLocalMatrix();
     Steer();
     Wheels(dt);
     EngineAndBrakes();
@@ -69,7 +72,7 @@ void ArtificialVehicleController::Steer() {
     targetTransform = target;
     if (!target) return;
     const eng::Vec3 toTarget = target->transform().position() - transform().position();
-    steerVector = transform().InverseTransformPoint(target->transform().position());
+    steerVector = eng::Vec3(toLocal_ * eng::Vec4(target->transform().position(), 1.0f));
     const float distance = eng::Magnitude(steerVector);
     // At the target itself there is no direction to steer to.
     const float steer = distance > eng::math::EPSILON ? steerAngle * steerVector.x / distance : 0.0f;
@@ -98,8 +101,16 @@ void ArtificialVehicleController::Wheels(float dt) {
             eng::Vec3 at;
             eng::Quat spun;
             wheel->GetWorldPose(at, spun);
-            model->transform().SetPositionAndRotation(
-                at, wheel->transform().rotation() * eng::QuatFromEuler({rotation, wheel->steerAngle, 0.0f}));
+            const eng::Quat turned =
+                wheel->transform().rotation() * eng::QuatFromEuler({rotation, wheel->steerAngle, 0.0f});
+            eng::Transform& t = model->transform();
+            if (t.parent() == &transform()) {
+                // A wheel model on the car itself: its local pose in the step's frame.
+                t.SetLocalRotation(glm::inverse(transform().rotation()) * turned);
+                t.SetLocalPosition(eng::Vec3(toLocal_ * eng::Vec4(at, 1.0f)));
+            } else {
+                t.SetPositionAndRotation(at, turned);
+            }
         }
         // One spin angle for all wheels, advanced once per wheel.
         rotation += wheel->rpm() * oneOver360 * dt;
@@ -146,7 +157,7 @@ void ArtificialVehicleController::Suspension() {
         if (!wheel) continue;
         wheel->suspensionSpring.spring = naturalFrequency;
         wheel->suspensionSpring.damper = dampingRatio;
-        const float wheelHeight = transform().InverseTransformPoint(WheelCentre(*wheel)).y;
+        const float wheelHeight = (toLocal_ * eng::Vec4(WheelCentre(*wheel), 1.0f)).y;
         wheel->forceAppPointDistance = wheel->radius + (comHeight - wheelHeight) - forceShift;
         // Each wheel in the air adds its share of the righting torque.
         if (!wheel->isGrounded()) body.AddTorque(glm::cross(predictedUp, eng::kUp) * 2500.0f);
@@ -171,8 +182,11 @@ void ArtificialVehicleController::AntiRoll() {
         }
         // A wheel without travel keeps the value it had.
         if (wheel->suspensionDistance <= eng::math::EPSILON) continue;
-        const eng::Vec3 local = wheel->transform().InverseTransformPoint(wheelHits[i].point);
-        travel_[i] = (-local.y - wheel->radius) / wheel->suspensionDistance;
+        // The contact's height in the wheel's frame (the wheel anchors are unscaled, so the
+        // rotation alone takes the offset into it).
+        const eng::Transform& w = wheel->transform();
+        const float localY = (glm::inverse(w.rotation()) * (wheelHits[i].point - w.position())).y;
+        travel_[i] = (-localY - wheel->radius) / wheel->suspensionDistance;
     }
     for (size_t i = 0; i + 1 < wheelColliders.size(); i += 2) {
         eng::PhysicsWheel* first = wheelColliders[i].Get();

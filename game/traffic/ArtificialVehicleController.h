@@ -90,6 +90,7 @@ class ArtificialVehicleController : public eng::Component {
     void AntiRoll();
     void Unstick(float dt);
     std::vector<float> travel_;  // last anti-roll travel of each wheel, 0..1
+    eng::Mat4 toLocal_{1.0f};    // world to the car's frame, as of the running step
     int resets_ = 0;
 };
 

@@ -157,3 +157,31 @@ TEST_F(CollisionEventTest, ChildCollidersFormTheBodyAndFollowTheirObjects) {
     EXPECT_EQ(hit.collider, partBox);
     EXPECT_NEAR(hit.point.y, 3.5f, 1e-3f);
 }
+
+// A kinematic car far out turning a little every step inside a zone: its collider on a child
+// stays where it is on the body (world-coordinate rounding is no move), so the zone hears one
+// entry and no exit.
+TEST_F(CollisionEventTest, ABodyFarOutTurningInsideAZoneStaysInIt) {
+    const Vec3 far{700.0f, 0.6f, -650.0f};
+    engine.BeginBatch();
+    SceneObject* zone = engine.CreateObject("Zone");
+    zone->transform().SetPosition(far);
+    auto* box = zone->AddComponent<BoxCollider>();
+    box->SetSize(Vec3(8.0f, 2.0f, 8.0f));
+    box->SetTrigger(true);
+    auto* ears = zone->AddComponent<Listener>();
+    SceneObject* car = engine.CreateObject("Car");
+    car->transform().SetPosition(far);
+    auto* body = car->AddComponent<RigidBody>();
+    body->SetKinematic(true);
+    body->SetUseGravity(false);
+    SceneObject* shell = engine.CreateObject("Shell", car);
+    shell->AddComponent<BoxCollider>()->SetSize(Vec3(1.8f, 1.0f, 4.0f));
+    engine.EndBatch();
+    for (int i = 0; i < 1500; ++i) {
+        car->transform().SetRotation(QuatFromEuler({0.0f, 0.37f * static_cast<float>(i), 0.0f}));
+        engine.Frame(1.0f / 50.0f);
+    }
+    EXPECT_EQ(ears->enters, std::vector<std::string>{"Shell"});
+    EXPECT_TRUE(ears->exits.empty());
+}
