@@ -38,12 +38,23 @@ class AudioBackend {
     // Fire and forget: the back end finds a free voice and lets it end on its own.
     virtual void PlayOneShot(const AudioClipPtr& clip, const VoiceParams& params) = 0;
     virtual void SetListener(const Vec3& position, const Vec3& forward, const Vec3& up) = 0;
-    // Called once a frame after all updates.
+    // Called once a frame after all updates, with the frame's unscaled time in seconds.
     virtual void EndFrame(float dt) {}
+    // Why the back end stopped doing its job (a recording that could not be written); empty
+    // while all is well.
+    virtual std::string failure() const { return {}; }
 };
 
 // Opens the default sound device through the system's audio library; returns a back end whose
 // available() is false when there is none.
 std::unique_ptr<AudioBackend> CreateDeviceAudioBackend();
+
+// The same back end mixing into a WAV file instead of a sound card (16-bit mono at
+// RECORDING_SAMPLE_RATE, stereo where the audio library cannot mix mono): every frame adds
+// exactly its own time of sound, so a headless run's file lasts as long as its game time and
+// repeats exactly. Null with error set when the file cannot be created or the audio library
+// cannot mix without a device.
+inline constexpr int RECORDING_SAMPLE_RATE = 44100;
+std::unique_ptr<AudioBackend> CreateWavRecordingBackend(const std::string& path, std::string& error);
 
 }  // namespace eng

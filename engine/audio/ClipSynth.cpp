@@ -153,7 +153,10 @@ const EngineCharacter ENGINE_CHARACTERS[ClipSynth::ENGINE_VARIANTS] = {
      0.6f},
 };
 
-constexpr float ENGINE_LAYER_PEAK = 0.2f;  // three layers at full volume stay below 0.6
+// Peak level of each engine layer (idle, low, high). The high layer is the engine under load and
+// the low one the engine turning over with the throttle shut, so a pull is louder than a coast
+// as on a real car; the three at full volume together stay below 0.6.
+constexpr float ENGINE_LAYER_PEAK[3] = {0.16f, 0.14f, 0.26f};
 
 }  // namespace
 
@@ -217,7 +220,7 @@ AudioClipPtr EngineNote(EngineLayer layer, int variant) {
     }
     b.resize(static_cast<size_t>(loopSamples));
     const char* names[3] = {"engine idle ", "engine low ", "engine high "};
-    return Finish(names[li] + std::to_string(variant), b, ENGINE_LAYER_PEAK);
+    return Finish(names[li] + std::to_string(variant), b, ENGINE_LAYER_PEAK[li]);
 }
 
 AudioClipPtr EngineStart(int variant) {

@@ -2,12 +2,15 @@
 // the audio library.
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/WavWriter.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -15,6 +18,24 @@ namespace eng {
 namespace {
 
 constexpr int ONE_SHOT_VOICES = 24;
+// Frames mixed per call while recording; a 60 Hz frame is 735 of them.
+constexpr int RENDER_CHUNK = 1024;
+
+// The audio library's device-less mixing, looked up at run time (an extension).
+struct Loopback {
+    LPALCLOOPBACKOPENDEVICESOFT open = nullptr;
+    LPALCISRENDERFORMATSUPPORTEDSOFT supported = nullptr;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+    bool Load() {
+        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
+        open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+            alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+        render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        return open && supported && render;
+    }
+};
 
 // Our world is left-handed (z forward); the device's is right-handed.
 void ToDevice(const Vec3& v, ALfloat out[3]) {
@@ -45,12 +66,56 @@ class OpenAlBackend : public AudioBackend {
         deviceName_ = name ? name : "default";
     }
 
+    // Mixes into the writer instead of a sound card; available() is false (error set) when the
+    // library cannot.
+    OpenAlBackend(std::unique_ptr<WavWriter> sink, const std::string& path, std::string& error)
+        : sink_(std::move(sink)) {
+        if (!loopback_.Load()) {
+            error = "the audio library cannot mix without a sound device, so " + path + " cannot be recorded";
+            return;
+        }
+        device_ = loopback_.open(nullptr);
+        if (!device_) {
+            error = "the audio library refused to mix for the recording " + path;
+            return;
+        }
+        const ALCint channels =
+            loopback_.supported(device_, RECORDING_SAMPLE_RATE, ALC_MONO_SOFT, ALC_SHORT_SOFT)
+                ? ALC_MONO_SOFT
+                : ALC_STEREO_SOFT;
+        const ALCint attributes[] = {
+            ALC_FORMAT_CHANNELS_SOFT, channels, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT, ALC_FREQUENCY,
+            RECORDING_SAMPLE_RATE,    0};
+        context_ = alcCreateContext(device_, attributes);
+        if (!context_ || !alcMakeContextCurrent(context_)) {
+            error = "the audio library refused to mix for the recording " + path;
+            if (context_) alcDestroyContext(context_);
+            alcCloseDevice(device_);
+            device_ = nullptr;
+            context_ = nullptr;
+            return;
+        }
+        recordChannels_ = channels == ALC_MONO_SOFT ? 1 : 2;
+        if (!sink_->Open(path, RECORDING_SAMPLE_RATE, recordChannels_, error)) {
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context_);
+            alcCloseDevice(device_);
+            device_ = nullptr;
+            context_ = nullptr;
+            return;
+        }
+        alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+        deviceName_ = "recording to " + path;
+        renderBuffer_.resize(static_cast<size_t>(RENDER_CHUNK * recordChannels_));
+    }
+
     ~OpenAlBackend() override {
         if (!context_) return;
         for (auto& [id, src] : voices_) alDeleteSources(1, &src);
         for (ALuint s : oneShots_) alDeleteSources(1, &s);
         for (auto& [id, b] : buffers_) alDeleteBuffers(1, &b.buffer);
-        alcMakeContextCurrent(nullptr);
+        // A back end that replaced this one has made its own context current.
+        if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
         alcDestroyContext(context_);
         alcCloseDevice(device_);
     }
@@ -125,8 +190,11 @@ class OpenAlBackend : public AudioBackend {
         alListenerf(AL_GAIN, 1.0f);
     }
 
-    void EndFrame(float) override {
+    std::string failure() const override { return sink_ ? sink_->failure() : std::string(); }
+
+    void EndFrame(float dt) override {
         if (!context_) return;
+        if (sink_) Record(dt);
         // Free the buffers of clips nobody holds any more (and no voice plays).
         if (++frame_ % 300 != 0) return;
         for (auto it = buffers_.begin(); it != buffers_.end();) {
@@ -140,6 +208,25 @@ class OpenAlBackend : public AudioBackend {
     }
 
   private:
+    // Mixes the frame's time of sound. The owed fraction of a sample carries over, so the file's
+    // length follows the summed frame times to the sample.
+    void Record(float dt) {
+        if (sink_->failed() || !(dt > 0.0f) || !std::isfinite(dt)) return;
+        owedFrames_ += static_cast<double>(dt) * RECORDING_SAMPLE_RATE;
+        auto due = static_cast<long long>(std::floor(owedFrames_));
+        owedFrames_ -= static_cast<double>(due);
+        while (due > 0 && !sink_->failed()) {
+            const int n = static_cast<int>(std::min<long long>(due, RENDER_CHUNK));
+            loopback_.render(device_, renderBuffer_.data(), n);
+            sink_->Write(renderBuffer_.data(), static_cast<size_t>(n));
+            due -= n;
+        }
+        if (sink_->failed() && !failureLogged_) {
+            Log::Error("Audio: " + sink_->failure());
+            failureLogged_ = true;
+        }
+    }
+
     struct BufferEntry {
         ALuint buffer;
         std::weak_ptr<AudioClip> clip;
@@ -219,12 +306,29 @@ class OpenAlBackend : public AudioBackend {
     std::unordered_map<std::uint64_t, BufferEntry> buffers_;
     int nextVoice_ = 0;
     unsigned frame_ = 0;
+    // Recording only.
+    std::unique_ptr<WavWriter> sink_;
+    Loopback loopback_;
+    int recordChannels_ = 1;
+    double owedFrames_ = 0.0;
+    std::vector<std::int16_t> renderBuffer_;
+    bool failureLogged_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<AudioBackend> CreateDeviceAudioBackend() {
     return std::make_unique<OpenAlBackend>();
+}
+
+std::unique_ptr<AudioBackend> CreateWavRecordingBackend(const std::string& path, std::string& error) {
+    error.clear();
+    auto backend = std::make_unique<OpenAlBackend>(std::make_unique<WavWriter>(), path, error);
+    if (!backend->available()) {
+        if (error.empty()) error = "cannot record audio to " + path;
+        return nullptr;
+    }
+    return backend;
 }
 
 }  // namespace eng

@@ -36,6 +36,8 @@ std::string Options::HelpText() {
   --script FILE         run an automation script (see README); the run ends after its last
                         command unless --seconds or --frames give the length
   --telemetry FILE      write one JSON line of game state per second of game time
+  --record-audio FILE   mix the game's sound into a WAV file (44.1 kHz, 16 bit) instead of
+                        the sound card, one frame's time of sound per frame (headless runs too)
   --store PATH          store file (default: the user's data directory); one game
                         process owns it at a time
   --seed N              seed of the game's random generator
@@ -56,8 +58,9 @@ Environment:
                         it holds the store and sideslip.log (warnings and errors, the previous
                         run's in sideslip.log.1)
 
-Exit status: 0 success; 1 a script command or a telemetry write failed; 2 bad options or
-script; 3 the store cannot be used; 4 a data file could not be loaded (headless runs).
+Exit status: 0 success; 1 a script command, a telemetry or an audio recording write failed;
+2 bad options or script, or a recording that cannot be started; 3 the store cannot be
+used; 4 a data file could not be loaded (headless runs).
 )";
 }
 
@@ -90,8 +93,8 @@ std::string Options::Parse(int argc, const char* const* argv, Options& o) {
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--dt" || a == "--seconds" || a == "--frames" || a == "--seed" || a == "--script" ||
-                   a == "--telemetry" || a == "--store" || a == "--config" || a == "--set" || a == "--size" ||
-                   a == "--scene") {
+                   a == "--telemetry" || a == "--record-audio" || a == "--store" || a == "--config" ||
+                   a == "--set" || a == "--size" || a == "--scene") {
             auto v = need(i, a);
             if (!v) return a + " needs a value";
             if (a == "--dt") {
@@ -130,6 +133,8 @@ std::string Options::Parse(int argc, const char* const* argv, Options& o) {
                 o.script = *v;
             } else if (a == "--telemetry") {
                 o.telemetry = *v;
+            } else if (a == "--record-audio") {
+                o.recordAudio = *v;
             } else if (a == "--store") {
                 o.store = *v;
             } else if (a == "--config") {

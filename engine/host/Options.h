@@ -22,6 +22,7 @@ struct Options {
     std::optional<unsigned long long> seed;
     std::string script;
     std::string telemetry;
+    std::string recordAudio;           // WAV file the game's sound is mixed into instead of the sound card
     std::optional<std::string> store;  // --store as given; absent: the default path
     std::string config;
     std::string startScene = "Start";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/host/Automation.h"
 #include "engine/host/QuitSignals.h"
@@ -32,6 +33,14 @@ bool RunControl::Begin(Engine& engine, const Options& options) {
         std::fprintf(stderr, "sideslip: %s\n", error.c_str());
         return false;
     }
+    if (!options.recordAudio.empty()) {
+        auto recorder = CreateWavRecordingBackend(options.recordAudio, error);
+        if (!recorder) {
+            std::fprintf(stderr, "sideslip: %s\n", error.c_str());
+            return false;
+        }
+        engine.Module<AudioSystem>().SetBackend(std::move(recorder));
+    }
     return true;
 }
 
@@ -47,6 +56,7 @@ bool RunControl::ShouldStop(Engine& engine, const Options& options, long long fr
     // Headless runs test the game's data: one that cannot be loaded ends the run at once.
     if (options.headless && !engine.application.loadErrors.empty()) return true;
     if (engine.Module<Telemetry>().failed()) return true;
+    if (!engine.Module<AudioSystem>().backend().failure().empty()) return true;
     Automation& automation = engine.Module<Automation>();
     if (automation.failed()) return true;
     // A script with no bound ends the run when its last command is done.
@@ -68,6 +78,10 @@ int RunControl::Finish(Engine& engine, const Options& options) {
     }
     if (const Telemetry& telemetry = engine.Module<Telemetry>(); telemetry.failed()) {
         std::fprintf(stderr, "sideslip: %s\n", telemetry.failure().c_str());
+        return 1;
+    }
+    if (std::string failure = engine.Module<AudioSystem>().backend().failure(); !failure.empty()) {
+        std::fprintf(stderr, "sideslip: %s\n", failure.c_str());
         return 1;
     }
     if (automation.active() && !automation.finished()) {

@@ -543,6 +543,8 @@ int RunWindow(Engine& engine, const Options& options) {
     config.height = options.height;
     config.fullscreen = options.fullscreen;
     config.touch = options.touch;
+    // A recording mixes into its file instead of the sound card (RunControl opens it).
+    config.deviceAudio = options.recordAudio.empty();
     config.title = engine.application.productName;
     std::string error;
     std::unique_ptr<WindowHost> host = WindowHost::Open(engine, config, error);
