@@ -7,6 +7,11 @@
 //             presets, ground test, wheel poses, dust).
 // The empty ground (0 cars, the manager only) is measured too, so the cars' share can be read
 // off; divide the difference by the number of cars for the cost per car.
+//
+//   FrameEffectsOff: the 13-car frame with every car stripped of what makes it come alive
+//             (its sound sources, lamps, exhaust and flame effects, lens flares and dents), the
+//             cost the car had before those existed. Frame itself runs with all of it on and the
+//             headlights lit, so Frame/13 over FrameEffectsOff/13 is what the effects cost.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -21,6 +26,8 @@
 #include "engine/physics/TestGround.h"
 #include "engine/store/Store.h"
 #include "game/driving/MainManager.h"
+#include "game/vehicle/DamageSystem.h"
+#include "game/vehicle/FlareManager.h"
 #include "game/vehicle/VehicleController.h"
 #include "game/vehicle/WheelAlignment.h"
 
@@ -34,7 +41,18 @@ struct Field {
     std::vector<eng::Component*> stepComponents;  // in the engine's own order: cars, then manager
 };
 
-Field MakeField(int cars) {
+// Takes away the car's sound, lamps, exhaust and flames, flares and dents; the controller's
+// steps find their links empty and skip that work.
+void StripEffects(eng::Engine& e, eng::SceneObject& car) {
+    for (const char* path : {"Audio", "ConfigurableJoints/Chassis/Vehicle/Lights",
+                             "ConfigurableJoints/Chassis/Vehicle/Exhaust"}) {
+        if (eng::SceneObject* o = car.Find(path)) e.Destroy(o);
+    }
+    if (auto* d = car.GetComponent<game::DamageSystem>()) e.Destroy(d);
+    if (auto* f = car.GetComponent<game::FlareManager>()) e.Destroy(f);
+}
+
+Field MakeField(int cars, bool effects = true) {
     eng::Log::SetEcho(false);
     Field f;
     f.engine = std::make_unique<eng::Engine>();
@@ -60,9 +78,11 @@ Field MakeField(int cars) {
               z = -135.0f + 90.0f * static_cast<float>(i / 4);
         root->transform().SetPosition(eng::Vec3(x, 0.0f, z));
         e.EndBatch();
+        if (!effects) StripEffects(e, *root);
         controllers.push_back(root->GetComponent<game::VehicleController>());
     }
     e.Frame(0.0f);
+    f.manager->lights = effects;  // night driving: every car's headlights on
     for (auto* c : controllers) {
         f.stepComponents.push_back(c);
         for (const auto& w : c->allWheelColliders) f.stepComponents.push_back(w.Get());
@@ -96,9 +116,9 @@ void StepOnly(benchmark::State& state) {
     state.counters["driving"] = driving;  // cars still under way at the end (a sanity check)
 }
 
-void Frame(benchmark::State& state) {
+void RunFrames(benchmark::State& state, bool effects) {
     const int cars = static_cast<int>(state.range(0));
-    Field f = MakeField(cars);
+    Field f = MakeField(cars, effects);
     auto& world = f.engine->Module<eng::PhysicsWorld>();
     long long before = world.stepCount();
     for (auto _ : state) f.engine->Frame(STEP);
@@ -112,8 +132,17 @@ void Frame(benchmark::State& state) {
     state.counters["driving"] = driving;  // cars still under way at the end (a sanity check)
 }
 
+void Frame(benchmark::State& state) {
+    RunFrames(state, true);
+}
+
+void FrameEffectsOff(benchmark::State& state) {
+    RunFrames(state, false);
+}
+
 }  // namespace
 
 BENCHMARK(StepOnly)->Arg(0)->Arg(1)->Arg(13)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Frame)->Arg(0)->Arg(1)->Arg(13)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameEffectsOff)->Arg(13)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
