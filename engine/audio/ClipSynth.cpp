@@ -153,10 +153,13 @@ const EngineCharacter ENGINE_CHARACTERS[ClipSynth::ENGINE_VARIANTS] = {
      0.6f},
 };
 
-// Peak level of each engine layer (idle, low, high). The high layer is the engine under load and
-// the low one the engine turning over with the throttle shut, so a pull is louder than a coast
-// as on a real car; the three at full volume together stay below 0.6.
-constexpr float ENGINE_LAYER_PEAK[3] = {0.16f, 0.14f, 0.26f};
+constexpr float ENGINE_LAYER_PEAK = 0.2f;  // three layers at full volume stay below 0.6
+// The high layer is the engine under load: driven into a soft limit, its pulses fill more of
+// each cycle, so at a lower peak it is still louder than the low layer (the engine turning over
+// with the throttle shut) and a pull is heard over a coast, as on a real car. A drive of 1 would
+// leave it clean; the lower peak keeps every source of a car together below full scale.
+constexpr float ENGINE_LOAD_DRIVE = 3.0f;
+constexpr float ENGINE_LOAD_PEAK = 0.16f;
 
 }  // namespace
 
@@ -219,8 +222,15 @@ AudioClipPtr EngineNote(EngineLayer layer, int variant) {
             b[static_cast<size_t>(i)] * w + b[static_cast<size_t>(loopSamples + i)] * (1.0f - w);
     }
     b.resize(static_cast<size_t>(loopSamples));
+    if (layer == EngineLayer::High) {
+        // Sample by sample, so the loop stays seamless.
+        Normalize(b, 1.0f);
+        const float norm = std::tanh(ENGINE_LOAD_DRIVE);
+        for (float& v : b) v = std::tanh(ENGINE_LOAD_DRIVE * v) / norm;
+    }
     const char* names[3] = {"engine idle ", "engine low ", "engine high "};
-    return Finish(names[li] + std::to_string(variant), b, ENGINE_LAYER_PEAK[li]);
+    return Finish(names[li] + std::to_string(variant), b,
+                  layer == EngineLayer::High ? ENGINE_LOAD_PEAK : ENGINE_LAYER_PEAK);
 }
 
 AudioClipPtr EngineStart(int variant) {

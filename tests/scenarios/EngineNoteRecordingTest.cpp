@@ -98,7 +98,8 @@ class EngineNoteRecordingTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(EngineNoteRecordingTest, TheEngineNoteIsRecordedAndFollowsTheThrottle) {
-    // Sound on and the music off, so the recording is the car (and the scene's ambience).
+    // Sound on, the music off and no chasers idling behind the start, so the recording is the
+    // player's car (with the scene's ambience and any passing car).
     {
         auto store = eng::Store::Open((folder_ / "store.db").string());
         ASSERT_TRUE(store);
@@ -111,7 +112,8 @@ TEST_F(EngineNoteRecordingTest, TheEngineNoteIsRecordedAndFollowsTheThrottle) {
     std::ofstream(script)
         << "wait 3\nkey down w\nwait 4\nkey up w\nwait 4\nkey down w\nwait 4\nkey up w\nwait 5\n";
     const std::string wav = (folder_ / "engine.wav").string();
-    ASSERT_EQ(Run("--scene Main --script " + script + " --record-audio " + wav), 0) << Output();
+    ASSERT_EQ(Run("--scene Main --set trafficCars=0 --script " + script + " --record-audio " + wav), 0)
+        << Output();
 
     Wav w;
     ASSERT_TRUE(ReadWav(wav, w)) << "a PCM WAV file";
