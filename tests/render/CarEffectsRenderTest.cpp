@@ -167,10 +167,12 @@ TEST_F(CarEffectsRender, NightDriveLightsTheRoadAheadAndShowsBrakeLampsAndFlames
     ASSERT_NE(car->headLights.Get(), nullptr);
     EXPECT_TRUE(car->headLights->IsActiveSelf());
     const Box pool = Around(ahead, 50, 6), side = Around(beside, 50, 6);
-    const double poolLit = MeanLuma(lit, pool), poolDark = MeanLuma(dark, pool),
-                 sideLit = MeanLuma(lit, side);
-    EXPECT_GT(poolLit, poolDark + 0.02) << "the headlights light the road ahead";
-    EXPECT_GT(poolLit, 3.0 * sideLit + 0.01) << "the pool of light is brighter than the road beside it";
+    // Street lamps and passing cars may light either place; what the headlights add is the
+    // difference between the two pictures.
+    const double poolGain = MeanLuma(lit, pool) - MeanLuma(dark, pool);
+    const double sideGain = MeanLuma(lit, side) - MeanLuma(dark, side);
+    EXPECT_GT(poolGain, 0.02) << "the headlights light the road ahead";
+    EXPECT_GT(poolGain, 3.0 * sideGain + 0.01) << "the pool of light is brighter than the road beside it";
 
     // Boost flames from the exhaust tip: orange at the rear, low down.
     const Box tail = Around(eng::Vec3(0.0f, 0.6f * e.y, -e.z), 90, 45);

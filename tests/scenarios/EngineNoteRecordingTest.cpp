@@ -1,5 +1,5 @@
-// The game's sound recorded to a WAV file over a scripted 20-second drive in the driving scene:
-// the engine note is there all along and grows louder under throttle.
+// The game's sound recorded to a WAV file over a scripted 20-second drive on the proving
+// ground: the engine note is there all along and grows louder under throttle.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -98,8 +98,7 @@ class EngineNoteRecordingTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(EngineNoteRecordingTest, TheEngineNoteIsRecordedAndFollowsTheThrottle) {
-    // Sound on, the music off and no chasers idling behind the start, so the recording is the
-    // player's car (with the scene's ambience and any passing car).
+    // The proving ground: the player's car alone on an open ground, heard from behind it.
     {
         auto store = eng::Store::Open((folder_ / "store.db").string());
         ASSERT_TRUE(store);
@@ -112,8 +111,7 @@ TEST_F(EngineNoteRecordingTest, TheEngineNoteIsRecordedAndFollowsTheThrottle) {
     std::ofstream(script)
         << "wait 3\nkey down w\nwait 4\nkey up w\nwait 4\nkey down w\nwait 4\nkey up w\nwait 5\n";
     const std::string wav = (folder_ / "engine.wav").string();
-    ASSERT_EQ(Run("--scene Main --set trafficCars=0 --script " + script + " --record-audio " + wav), 0)
-        << Output();
+    ASSERT_EQ(Run("--scene ProvingGround --script " + script + " --record-audio " + wav), 0) << Output();
 
     Wav w;
     ASSERT_TRUE(ReadWav(wav, w)) << "a PCM WAV file";
