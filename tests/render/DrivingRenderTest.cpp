@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "content/Game.h"
 #include "content/cars/CarTemplates.h"
 #include "engine/core/Engine.h"
-#include "engine/host/Options.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/SkidMarks.h"
-#include "engine/store/Store.h"
 #include "game/controls/SteeringWheel.h"
 #include "game/driving/MainManager.h"
 #include "tests/render/RenderFixture.h"
@@ -62,30 +59,13 @@ class DrivingRender : public render_test::RenderFixture {
     // Opens the driving scene with car 0 in the control scheme, drives off and throws the car
     // into a slide to the right, and takes the picture while it slides.
     Picture DriftShot(int scheme, const std::string& name) {
-        eng::Options options;
-        options.width = W;
-        options.height = H;
-        content::ConfigureEngine(*engine, options);
-        engine->SetStore(eng::Store::Open(":memory:"));
-        eng::Store& s = engine->store();
-        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
-                                         {"Graphics", 2},
-                                         {"AntiAliasing", 2},
-                                         {"Resolutions", 3},
-                                         {"ColorCorrection", 1},
-                                         {"Shadows", 1},
-                                         {"ManuelBoost", 1},
-                                         {"Interactions", 1},
-                                         {"Controls", scheme},
-                                         {"ScreenWidth", W},
-                                         {"ScreenHeight", H}}) {
-            s.SetInt(key, value);
-        }
-        s.SetFloat("GameMusic", 0.0f);
-        s.SetFloat("GameSound", 0.0f);
-        content::RegisterGame(*engine);
-        EXPECT_TRUE(engine->scenes().LoadScene("Main"));
-        RunFrames(130);  // the 2-second opening
+        StartGame(W, H,
+                  {{"AntiAliasing", 2},
+                   {"ColorCorrection", 1},
+                   {"ManuelBoost", 1},
+                   {"Interactions", 1},
+                   {"Controls", scheme}});
+        EnterScene("Main", 130);  // the 2-second opening
         manager = engine->FindComponent<game::MainManager>();
         EXPECT_NE(manager, nullptr);
         if (!manager) return {};

@@ -3,11 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "content/Game.h"
 #include "engine/core/Engine.h"
-#include "engine/host/Options.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/store/Store.h"
 #include "engine/ui/Text.h"
 #include "game/garage/GarageManager.h"
 #include "tests/render/RenderFixture.h"
@@ -38,31 +35,14 @@ class GarageRender : public render_test::RenderFixture {
     // while browsing (the car, its figures and price) and one in the customising menu with the
     // paint panel open.
     void OpenGarage(int language) {
-        eng::Options options;
-        options.width = W;
-        options.height = H;
-        content::ConfigureEngine(*engine, options);
-        engine->SetStore(eng::Store::Open(":memory:"));
-        eng::Store& s = engine->store();
-        s.SetInt("Language", language);
-        s.SetInt("CashMoney", 571);
-        s.SetInt("Lock Vehicle 0", 1);
-        s.SetInt("Vehicle", 1);
-        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
-                                         {"Graphics", 2},
-                                         {"AntiAliasing", 2},
-                                         {"Resolutions", 3},
-                                         {"ColorCorrection", 1},
-                                         {"Shadows", 1},
-                                         {"ScreenWidth", W},
-                                         {"ScreenHeight", H}}) {
-            s.SetInt(key, value);
-        }
-        s.SetFloat("GameMusic", 0.0f);
-        s.SetFloat("GameSound", 0.0f);
-        content::RegisterGame(*engine);
-        EXPECT_TRUE(engine->scenes().LoadScene("Garage"));
-        RunFrames(150);
+        StartGame(W, H,
+                  {{"Language", language},
+                   {"CashMoney", 571},
+                   {"Lock Vehicle 0", 1},
+                   {"Vehicle", 1},
+                   {"AntiAliasing", 2},
+                   {"ColorCorrection", 1}});
+        EnterScene("Garage", 150);
         manager = engine->FindComponent<game::GarageManager>();
         ASSERT_NE(manager, nullptr);
     }

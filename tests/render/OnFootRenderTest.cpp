@@ -2,12 +2,9 @@
 
 #include <string>
 
-#include "content/Game.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
-#include "engine/host/Options.h"
 #include "engine/render/Camera.h"
-#include "engine/store/Store.h"
 #include "game/characters/CharacterManager.h"
 #include "game/driving/MainManager.h"
 #include "tests/render/RenderFixture.h"
@@ -31,27 +28,8 @@ bool Skin(const eng::Color& c) {
 class OnFootRender : public render_test::RenderFixture {
   protected:
     game::MainManager* OpenScene() {
-        eng::Options options;
-        options.width = W;
-        options.height = H;
-        content::ConfigureEngine(*engine, options);
-        engine->SetStore(eng::Store::Open(":memory:"));
-        eng::Store& s = engine->store();
-        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
-                                         {"Graphics", 2},
-                                         {"Resolutions", 3},
-                                         {"Shadows", 1},
-                                         {"Interactions", 1},
-                                         {"Controls", 0},
-                                         {"ScreenWidth", W},
-                                         {"ScreenHeight", H}}) {
-            s.SetInt(key, value);
-        }
-        s.SetFloat("GameMusic", 0.0f);
-        s.SetFloat("GameSound", 0.0f);
-        content::RegisterGame(*engine);
-        EXPECT_TRUE(engine->scenes().LoadScene("Main"));
-        RunFrames(130);
+        StartGame(W, H, {{"Interactions", 1}, {"Controls", 0}});
+        EnterScene("Main", 130);
         return engine->FindComponent<game::MainManager>();
     }
 };

@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <set>
 
+#include "content/Game.h"
 #include "engine/core/Log.h"
 #include "engine/host/Automation.h"
+#include "engine/host/Options.h"
 #include "engine/render/Png.h"
+#include "engine/store/Store.h"
 
 namespace render_test {
 
@@ -139,6 +142,33 @@ Picture RenderFixture::Load(const std::string& name) {
     Picture p;
     EXPECT_TRUE(ReadPng(ShotPath(name), p.rgba, p.width, p.height)) << "no screenshot " << ShotPath(name);
     return p;
+}
+
+void RenderFixture::StartGame(int width, int height,
+                              const std::vector<std::pair<std::string, int>>& storeInts,
+                              const std::map<std::string, std::string>& settings) {
+    Options options;
+    options.width = width;
+    options.height = height;
+    options.settings = settings;
+    content::ConfigureEngine(*engine, options);
+    engine->SetStore(Store::Open(":memory:"));
+    Store& s = engine->store();
+    const std::pair<std::string, int> seeds[] = {{"DrawDistance", 500},  {"Graphics", 2},
+                                                 {"Resolutions", 3},     {"Shadows", 1},
+                                                 {"ScreenWidth", width}, {"ScreenHeight", height}};
+    for (const auto& [key, value] : seeds) s.SetInt(key, value);
+    for (const auto& [key, value] : storeInts) s.SetInt(key, value);
+    s.SetFloat("GameMusic", 0.0f);
+    s.SetFloat("GameSound", 0.0f);
+    content::RegisterGame(*engine);
+}
+
+bool RenderFixture::EnterScene(const std::string& scene, int frames) {
+    const bool loaded = engine->scenes().LoadScene(scene);
+    EXPECT_TRUE(loaded) << scene;
+    RunFrames(frames);
+    return loaded;
 }
 
 }  // namespace render_test

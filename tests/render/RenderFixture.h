@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -74,6 +76,16 @@ class RenderFixture : public ::testing::Test {
     // Reads a screenshot written by a script.
     Picture Load(const std::string& name);
     std::string ShotPath(const std::string& name) const;
+
+    // The game on this fixture's engine at the window size: configured as a window run
+    // (settings as --set gives them), an in-memory store seeded the way the pictures need it
+    // (draw distance 500, the high graphics level, render scale 3, shadows on, the window size,
+    // no music or sound) with the test's own integers on top, and every scene registered.
+    void StartGame(int width, int height, const std::vector<std::pair<std::string, int>>& storeInts = {},
+                   const std::map<std::string, std::string>& settings = {});
+    // Loads a scene of the started game and runs its opening frames; the scene's manager is then
+    // found with engine->FindComponent.
+    bool EnterScene(const std::string& scene, int frames);
 
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<eng::WindowHost> host;

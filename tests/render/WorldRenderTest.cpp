@@ -4,12 +4,9 @@
 #include <string>
 
 #include "content/Assets.h"
-#include "content/Game.h"
 #include "engine/core/Engine.h"
-#include "engine/host/Options.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/store/Store.h"
 #include "game/driving/MainManager.h"
 #include "tests/render/RenderFixture.h"
 
@@ -31,26 +28,8 @@ bool Asphalt(const eng::Color& c) {
 class WorldRender : public render_test::RenderFixture {
   protected:
     game::MainManager* OpenDriving() {
-        eng::Options options;
-        options.width = W;
-        options.height = H;
-        options.settings["mobileController"] = "false";
-        content::ConfigureEngine(*engine, options);
-        engine->SetStore(eng::Store::Open(":memory:"));
-        eng::Store& s = engine->store();
-        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
-                                         {"Graphics", 2},
-                                         {"Resolutions", 3},
-                                         {"Shadows", 1},
-                                         {"ScreenWidth", W},
-                                         {"ScreenHeight", H}}) {
-            s.SetInt(key, value);
-        }
-        s.SetFloat("GameMusic", 0.0f);
-        s.SetFloat("GameSound", 0.0f);
-        content::RegisterGame(*engine);
-        EXPECT_TRUE(engine->scenes().LoadScene("Main"));
-        RunFrames(130);  // the 2-second opening
+        StartGame(W, H, {}, {{"mobileController", "false"}});
+        EnterScene("Main", 130);  // the 2-second opening
         return engine->FindComponent<game::MainManager>();
     }
 
