@@ -4,7 +4,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/store/Store.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -24,12 +23,7 @@ class DrivingControls : public GameFixture {
   protected:
     game::MainManager* Open(int controls, int language = 0) {
         Launch(":memory:", "Start");
-        eng::Store& s = store();
-        s.SetInt("ShouldLoadDefaults", 1);
-        s.SetInt("Language", language);
-        s.SetInt("Controls", controls);
-        s.SetInt("DrawDistance", 500);
-        s.SetInt("CashMoney", 571);
+        SeedStore({{"Language", language}, {"Controls", controls}, {"CashMoney", 571}});
         EXPECT_TRUE(engine->scenes().LoadScene("Main"));
         RunFrames(2);
         manager = engine->FindComponent<game::MainManager>();

@@ -7,7 +7,6 @@
 #include "content/Assets.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/store/Store.h"
 #include "tests/support/GameFixture.h"
 
 using testing_support::GameFixture;
@@ -19,8 +18,7 @@ class DrivingWorld : public GameFixture {
     void SetUp() override {
         GameFixture::SetUp();
         Launch(":memory:", "Start");
-        store().SetInt("ShouldLoadDefaults", 1);
-        store().SetInt("DrawDistance", 500);
+        SeedStore();
         ASSERT_TRUE(engine->scenes().LoadScene("Main"));
         RunFrames(2);
     }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/store/Store.h"
 #include "game/ads/AdManager.h"
 #include "game/driving/MainManager.h"
 #include "game/traffic/ArtificialVehicleController.h"
@@ -33,9 +32,7 @@ std::string CircleDrive() {
 TEST_F(TrafficSoak, FiveMinutesLeaveNoCarStuckNoneBelowTheWorldAndThePoliceClose) {
     Launch(":memory:", "Start");
     engine->application.settings["trafficHeadStart"] = "0";  // the chase from the first second
-    store().SetInt("ShouldLoadDefaults", 1);
-    store().SetInt("Controls", 0);
-    store().SetInt("DrawDistance", 500);
+    SeedStore({{"Controls", 0}});
     ASSERT_TRUE(engine->scenes().LoadScene("Main"));
     RunFrames(2);
     // No fuel break in these five minutes (a scene change sets its clock to 180 s): its panel

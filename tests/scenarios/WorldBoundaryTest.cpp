@@ -6,7 +6,6 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/store/Store.h"
 #include "game/driving/MainManager.h"
 #include "game/vehicle/VehicleController.h"
 #include "tests/support/GameFixture.h"
@@ -23,10 +22,7 @@ class WorldBoundary : public GameFixture, public ::testing::WithParamInterface<f
 TEST_P(WorldBoundary, AMinuteFlatOutFromTheSpawnEndsInsideTheWorld) {
     const float heading = GetParam();
     Launch(":memory:", "Start");
-    eng::Store& s = store();
-    s.SetInt("ShouldLoadDefaults", 1);
-    s.SetInt("Controls", 0);
-    s.SetInt("DrawDistance", 500);
+    SeedStore({{"Controls", 0}});
     ASSERT_TRUE(engine->scenes().LoadScene("Main"));
     RunSeconds(2.5);  // the opening
     auto* manager = engine->FindComponent<game::MainManager>();

@@ -42,6 +42,13 @@ void GameFixture::Launch(const std::string& storePath, const std::string& scene)
     ASSERT_TRUE(engine->scenes().LoadScene(scene));
 }
 
+void GameFixture::SeedStore(std::initializer_list<std::pair<const char*, int>> ints) {
+    eng::Store& s = store();
+    s.SetInt("ShouldLoadDefaults", 1);
+    s.SetInt("DrawDistance", 500);
+    for (const auto& [key, value] : ints) s.SetInt(key, value);
+}
+
 void GameFixture::RunFrames(int frames) {
     auto& automation = engine->Module<eng::Automation>();
     for (int i = 0; i < frames; ++i) {

@@ -1,9 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/host/Automation.h"
@@ -26,6 +28,10 @@ class GameFixture : public ::testing::Test {
     bool RunScript(const std::string& text, double maxSeconds = 120.0);
     // A file path in a fresh temporary folder, removed at tear-down.
     std::string TempPath(const std::string& name);
+    // The store of a player who has been through the start scene once (its defaults written) and
+    // a short draw distance for quick runs, with the test's own integers on top; for tests that
+    // load a later scene straight after Launch.
+    void SeedStore(std::initializer_list<std::pair<const char*, int>> ints = {});
 
     eng::Store& store() { return engine->store(); }
     std::unique_ptr<eng::Engine> engine;
