@@ -483,7 +483,7 @@ int AdManager::DrawFuelInterval() {
     return engine().random.Range(minAdDelay, maxAdDelay);
 }
 
-void AdManager::PlayGame() {
+void AdManager::EndBreak() {
     engine().time.timeScale = 1.0f;
     isLevelChangeSafe = false;
     engine().audioListener.paused = false;
@@ -494,6 +494,10 @@ void AdManager::PlayGame() {
     Show(advertPanel.Get(), false);
     Show(exitButton.Get(), false);
     if (eng::Image* gauge = fuelingBar.Get()) gauge->fillAmount = 1.0f;
+}
+
+void AdManager::PlayGame() {
+    EndBreak();
     Show(mainCanvas.Get(), true);
     Show(managerMission.Get(), true);
     InitializeSDK();
@@ -505,16 +509,7 @@ void AdManager::PlayGame() {
 }
 
 void AdManager::RestartGame() {
-    engine().time.timeScale = 1.0f;
-    isLevelChangeSafe = false;
-    engine().audioListener.paused = false;
-    if (MainManager* m = mainManager.Get()) {
-        m->brake = false;
-        m->isOutOfFuel = false;
-    }
-    Show(advertPanel.Get(), false);
-    Show(exitButton.Get(), false);
-    if (eng::Image* gauge = fuelingBar.Get()) gauge->fillAmount = 1.0f;
+    EndBreak();
     DisplayBanner("Banner Top Hide");
     DisplayBanner("Banner Bottom Hide");
     shouldRunAdShow = shouldRunAdPanel = true;

@@ -147,6 +147,9 @@ class AdManager : public eng::Component {
     eng::Routine ShowResultInterstitial();
     void LookUpReferences();
     void HoldDrivingScene(bool hold);
+    // What both ways out of a break do first: full pace and sound, the car's flags cleared,
+    // the advert panel and its exit button gone, a full tank on the gauge.
+    void EndBreak();
     void IdleStep(bool restartCondition);
     void LoadBanner(bool top);
     void ShowBanner(bool top);
