@@ -12,6 +12,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/garage/GarageManager.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/UiLayout.h"
 
 namespace {
 
@@ -20,17 +21,8 @@ struct Box {
     eng::Rect rect;  // screen pixels
 };
 
-std::string PathOf(const eng::SceneObject& o) {
-    std::string p = o.name;
-    for (const eng::Transform* t = o.transform().parent(); t; t = t->parent()) p = t->object().name + "/" + p;
-    return p;
-}
-
-bool Overlap(const eng::Rect& a, const eng::Rect& b) {
-    const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-    const float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-    return w > 0.5f && h > 0.5f;  // sharing an edge is not an overlap
-}
+using testing_support::Overlap;
+using testing_support::PathOf;
 
 Box BoxOf(eng::SceneObject& o) {
     return {PathOf(o), o.GetComponent<eng::RectTransform>()->ScreenBounds()};

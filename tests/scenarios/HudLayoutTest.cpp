@@ -15,6 +15,7 @@
 #include "game/controls/SteeringWheel.h"
 #include "game/driving/MainManager.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/UiLayout.h"
 
 using testing_support::GameFixture;
 
@@ -33,17 +34,8 @@ struct Box {
     eng::Vec2 canvas{};  // size in canvas units
 };
 
-std::string PathOf(const eng::SceneObject& o) {
-    std::string p = o.name;
-    for (const eng::Transform* t = o.transform().parent(); t; t = t->parent()) p = t->object().name + "/" + p;
-    return p;
-}
-
-bool Overlap(const eng::Rect& a, const eng::Rect& b) {
-    const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-    const float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-    return w > 0.5f && h > 0.5f;  // sharing an edge is not an overlap
-}
+using testing_support::Overlap;
+using testing_support::PathOf;
 
 class HudLayout : public GameFixture {
   protected:
