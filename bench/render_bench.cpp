@@ -32,6 +32,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/TestGroundLook.h"
 #include "engine/store/Store.h"
+#include "game/cameras/ProjectorOptimizer.h"
 #include "game/driving/MainManager.h"
 
 using namespace eng;
@@ -75,7 +76,7 @@ void BuildScene(Engine& engine, int cars, Camera*& camera, SceneObject*& first) 
     }
 }
 
-Result Measure(int width, int height, int cars, int frames, int level = 2) {
+Result Measure(int width, int height, int cars, int frames, int level = 2, bool blobShadows = true) {
     Engine engine;
     engine.quality.SetQualityLevel(level);
     engine.quality.antiAliasing = 0;
@@ -94,6 +95,9 @@ Result Measure(int width, int height, int cars, int frames, int level = 2) {
     Camera* camera = nullptr;
     SceneObject* car = nullptr;
     BuildScene(engine, cars, camera, car);
+    if (!blobShadows) {
+        for (auto* o : engine.FindComponents<game::ProjectorOptimizer>()) o->object().SetActive(false);
+    }
     Renderer& renderer = *engine.FindModule<Renderer>();
     GuiOverlay* gui = engine.FindModule<GuiOverlay>();
 
@@ -251,6 +255,10 @@ int main(int argc, char** argv) {
     for (const Result& r : results) within = within && r.cpuMs <= 2.0 && r.drawCalls + r.guiCalls <= 250.0;
     std::printf("budget (2 ms of our renderer's CPU time, 250 draw calls per frame): %s\n",
                 within ? "kept" : "EXCEEDED");
+    // What the cars' blob shadows cost: the same 13 cars without them.
+    const Result bare = Measure(1280, 720, 13, frames, 2, false);
+    std::printf("1280x720 13 cars without blob shadows: our cpu %.3f ms, driver %.2f ms, %.1f draw calls\n",
+                bare.cpuMs, bare.driverMs, bare.drawCalls);
     // The "Graphics" setting: the same view at each quality level (shadow map 512, 1024 and
     // 2048 texels and its reach, small props drawn to 90 m, 200 m or the far plane, a third,
     // two thirds or all of the particles).
