@@ -38,7 +38,41 @@ void Collect(const SceneObject& object, const RectLayout& parentLayout, bool isR
     }
 }
 
+// Front to back: later children (and their subtrees) lie over earlier ones and every child
+// over its parent, so an object is tested after all that it holds.
+SceneObject* FindTopHit(const SceneObject& object, const RectLayout& parentLayout, bool isRoot,
+                        const Vec2& screenPoint) {
+    const RectTransform* rt = nullptr;
+    bool target = false;
+    for (const auto& c : object.components()) {
+        if (c->destroyed()) continue;
+        if (!rt) {
+            if (const auto* r = dynamic_cast<const RectTransform*>(c.get())) {
+                rt = r;
+                continue;
+            }
+        }
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && g->raycastTarget) target = true;
+    }
+    const RectLayout layout = (rt && !isRoot) ? rt->LayoutIn(parentLayout) : parentLayout;
+    const auto& children = object.transform().children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const SceneObject& o = (*it)->object();
+        if (!o.IsActiveInTree()) continue;
+        if (SceneObject* hit = FindTopHit(o, layout, false, screenPoint)) return hit;
+    }
+    if (!target || !rt) return nullptr;
+    Vec2 local;
+    if (!layout.ToLocal(screenPoint, local) || !layout.rect.Contains(local)) return nullptr;
+    return const_cast<SceneObject*>(&object);
+}
+
 }  // namespace
+
+SceneObject* Canvas::TopHit(const Vec2& screenPoint) const {
+    if (!object().IsActiveInTree()) return nullptr;
+    return FindTopHit(object(), Layout(), true, screenPoint);
+}
 
 float Canvas::ScaleFactorFor(const Vec2& screenSize, const Vec2& reference, float match) {
     const Vec2 ref =

@@ -40,6 +40,11 @@ class Canvas : public Component {
     // Active graphics of this canvas's tree in drawing order (parents before children, earlier
     // siblings before later ones). Graphics inside nested canvases are included.
     void CollectGraphics(std::vector<GraphicLayout>& out) const;
+    // The object of the front-most raycast target under the screen point in this tree, as
+    // the last hit in CollectGraphics' order would give, or nullptr. Searches front to back
+    // and stops at the first hit, so nothing is gathered for the pointers that sit still
+    // every frame.
+    SceneObject* TopHit(const Vec2& screenPoint) const;
 
     static float ScaleFactorFor(const Vec2& screenSize, const Vec2& referenceResolution,
                                 float matchWidthOrHeight);

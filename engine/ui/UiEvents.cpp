@@ -181,8 +181,12 @@ std::vector<UiHit> UiEvents::RaycastAll(const Vec2& screenPoint) const {
 }
 
 SceneObject* UiEvents::RaycastTop(const Vec2& screenPoint) const {
-    std::vector<UiHit> hits = RaycastAll(screenPoint);
-    return hits.empty() ? nullptr : hits.front().object;
+    if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y)) return nullptr;
+    std::vector<Canvas*> canvases = SortedCanvases();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        if (SceneObject* hit = (*it)->TopHit(screenPoint)) return hit;
+    }
+    return nullptr;
 }
 
 bool UiEvents::IsPointOverControl(const Vec2& screenPoint) const {

@@ -66,6 +66,12 @@ TEST_F(UiEventsTest, HitsGoFrontToBack) {
     EXPECT_EQ(names(At(0, 160)), (Trace{"TieImage", "Back", "Below"}));
     EXPECT_EQ(names(At(900, 0)), Trace{});
     EXPECT_EQ(back->object().name, "Back");
+    // The front-most search that pointers use stops early but must agree with the full list.
+    for (const Vec2& p : {At(0, 0), At(150, 0), At(300, 0), At(0, 160), At(0, 290), At(900, 0)}) {
+        const Trace all = names(p);
+        SceneObject* top = ui().RaycastTop(p);
+        EXPECT_EQ(top ? top->name : "", all.empty() ? "" : all.front()) << p.x << ", " << p.y;
+    }
 }
 
 TEST_F(UiEventsTest, OnlyActiveEnabledRaycastTargetsAreHit) {
@@ -298,6 +304,14 @@ TEST_F(UiEventsTest, MouseHoverEntersAndExits) {
     input().SetMousePosition(At(800, 0));
     Frame();
     EXPECT_EQ(trace, (Trace{"Spot:enter", "Spot:exit"}));
+    // A widget that appears under a mouse held still, or stops taking it, is entered and
+    // exited all the same.
+    EventRecorder* late = Target(*root, "Late", 800, 0, 100, true);
+    Frame();
+    EXPECT_EQ(trace, (Trace{"Spot:enter", "Spot:exit", "Late:enter"}));
+    late->object().GetComponent<Image>()->raycastTarget = false;
+    Frame();
+    EXPECT_EQ(trace, (Trace{"Spot:enter", "Spot:exit", "Late:enter", "Late:exit"}));
 }
 
 TEST_F(UiEventsTest, MouseSimulatingTouchIsNotCountedTwice) {
