@@ -1,4 +1,3 @@
-#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "content/DrivingTraffic.h"
 #include "content/DrivingWorld.h"
 #include "content/Scenes.h"
+#include "content/WeatherEffects.h"
 #include "content/cars/CarInterior.h"
 #include "content/cars/CarTemplates.h"
 #include "content/characters/OnFootScene.h"
@@ -34,7 +34,6 @@
 #include "game/controls/TouchInputController.h"
 #include "game/driving/MainManager.h"
 #include "game/shell/ImmersiveMode.h"
-#include "game/weather/WeatherLook.h"
 
 namespace content {
 namespace {
@@ -152,61 +151,6 @@ void BuildCameras(eng::Engine& engine, MainManager& manager, const Vec3& spawn) 
     manager.interiorCamera = manager.cameras[static_cast<size_t>(MainManager::CameraType::Interior)];
     // The opening advances the rig once: starting on the last one lands on the chase camera.
     manager.whichCamera = manager.CameraTypeChoise = MainManager::CAMERA_RIG_COUNT - 1;
-}
-
-void BuildWeather(eng::Engine& engine, MainManager& manager) {
-    eng::SceneObject* weather = engine.CreateObject("Weather");
-    // By sound index: sunny, rain, the snow wind (snow and overcast), the storm (mixed).
-    const std::pair<const char*, const char*> sounds[4] = {{"Birds Ambience", "birds"},
-                                                           {"Rain Ambience", "rain"},
-                                                           {"Wind Ambience", "snow wind"},
-                                                           {"Storm Ambience", "storm"}};
-    for (const auto& [name, clip] : sounds) {
-        eng::SceneObject* o = engine.CreateObject(name, weather);
-        auto* source = o->AddComponent<eng::AudioSource>();
-        source->clip = engine.Module<eng::SoundBank>().Get(clip);
-        source->loop = true;
-        source->volume = 0.35f;
-        source->playOnAwake = true;
-        o->SetActive(false);
-        manager.weatherAudios.emplace_back(o);
-    }
-    const eng::ParticlePreset presets[2] = {eng::ParticlePreset::Rain, eng::ParticlePreset::Snow};
-    const char* effects[2] = {"Rain", "Snow"};
-    for (int i = 0; i < 2; ++i) {
-        eng::SceneObject* o = engine.CreateObject(effects[i], weather);
-        // The emitters' boxes lie flat and send their particles along forward: facing down.
-        o->transform().SetEulerDegrees({90.0f, 0.0f, 0.0f});
-        auto* emitter = o->AddComponent<eng::ParticleEmitter>();
-        eng::ApplyParticlePreset(*emitter, presets[i]);
-        if (presets[i] == eng::ParticlePreset::Rain) {
-            // Drops live about as long as they take to reach the road from the emitter's 7.43 m
-            // (16 m/s): a dense shower for the same number of particles.
-            emitter->startLifetime = {0.55f, 0.75f};
-            emitter->rateOverTime = 2400.0f;
-            emitter->maxParticles = 1800;
-        } else {
-            // Flakes big enough to read at the chase camera's distance, falling 7 to 15 m.
-            emitter->boxSize = eng::Vec3(36.0f, 36.0f, 0.5f);
-            emitter->startSize = {0.08f, 0.15f};
-            emitter->startLifetime = {4.5f, 6.0f};
-            emitter->rateOverTime = 650.0f;
-            emitter->maxParticles = 3900;
-        }
-        o->SetActive(false);
-        manager.weatherEffects.emplace_back(o);
-    }
-    weather->AddComponent<game::WeatherLook>()->mainManager = &manager;
-    manager.currentWeather = static_cast<int>(MainManager::WeatherType::Sunny);
-    // Scripts pick the weather with --set currentWeather=N (checked as 0..4 at start-up).
-    if (auto it = engine.application.settings.find("currentWeather");
-        it != engine.application.settings.end()) {
-        try {
-            manager.scriptedWeather = std::stoi(it->second);
-        } catch (const std::exception&) {
-            eng::Log::Warning("currentWeather=" + it->second + " names no weather; the stored one is used");
-        }
-    }
 }
 
 bool SettingIsOff(const eng::Engine& engine, const char* key) {

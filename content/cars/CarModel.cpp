@@ -36,6 +36,8 @@ MaterialPtr Standard(const Color& c, float metallic, float glossiness, const std
     m->SetColor(c);
     m->SetFloat("_Metallic", metallic);
     m->SetFloat("_Glossiness", glossiness);
+    // A car on the move and a walker shed the rain and snow that settle on the world.
+    m->SetFloat("_Weathered", 0.0f);
     return m;
 }
 

@@ -74,6 +74,8 @@ eng::MaterialPtr Matte(const eng::Color& c, const std::string& name) {
     m->SetColor(c);
     m->SetFloat("_Metallic", 0.0f);
     m->SetFloat("_Glossiness", 0.25f);
+    // A car on the move and a walker shed the rain and snow that settle on the world.
+    m->SetFloat("_Weathered", 0.0f);
     return m;
 }
 

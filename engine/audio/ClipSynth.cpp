@@ -440,11 +440,12 @@ AudioClipPtr Rain() {
 AudioClipPtr Birds() {
     Buffer b = Make(6.3f);
     Noise noise(89u);
-    LowPass breeze(380.0f);
+    // Two poles keep the breeze a soft rush well below the calls.
+    LowPass breeze(320.0f), breeze2(320.0f);
     for (size_t i = 0; i < b.size(); ++i) {
         float t = static_cast<float>(i) / SR;
         float swell = 0.6f + 0.4f * std::sin(TAU * t / 6.0f);
-        b[i] = breeze(noise.Next()) * 0.9f * swell;
+        b[i] = breeze2(breeze(noise.Next())) * 1.4f * swell;
     }
     struct Call {
         float start;  // s
@@ -466,7 +467,7 @@ AudioClipPtr Birds() {
                 float hz = c.from + (c.to - c.from) * u;
                 phase += TAU * hz / SR;
                 float flutter = 0.75f + 0.25f * std::sin(TAU * 38.0f * u * length);
-                b[first + j] += 0.22f * std::sin(static_cast<float>(phase)) * std::sin(PI * u) * flutter;
+                b[first + j] += 0.3f * std::sin(static_cast<float>(phase)) * std::sin(PI * u) * flutter;
             }
         }
     }

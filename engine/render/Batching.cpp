@@ -31,6 +31,7 @@ const MaterialValues& Renderer::Impl::Values(const Material& m) {
         v.color = p.GetColor("_Color", Color::White());
         v.metallic = p.GetFloat("_Metallic", 0.0f);
         v.gloss = p.GetFloat("_Glossiness", 0.5f);
+        v.weathered = p.GetFloat("_Weathered", 1.0f);
         v.emission = p.GetColor("_EmissionColor", Color::Black()) * v.intensity;
     } else if (sh == "Particle") {
         v.shader = ShaderKind::Unlit;
@@ -85,7 +86,7 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
             const MaterialValues& mv = Values(mat);
             if (mv.skip) continue;
             Color c = mv.color;
-            float metallic = mv.metallic, gloss = mv.gloss;
+            float metallic = mv.metallic, gloss = mv.gloss, weathered = mv.weathered;
             Color emission = mv.emission;
             TexturePtr tex = mv.texture;
             if (!block.empty()) {
@@ -107,6 +108,7 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
                 }
                 metallic = block.GetFloat("_Metallic", metallic);
                 gloss = block.GetFloat("_Glossiness", gloss);
+                weathered = block.GetFloat("_Weathered", weathered);
                 if (block.HasColor("_EmissionColor") || block.HasFloat("_Intensity")) {
                     emission = block.GetColor("_EmissionColor",
                                               mat.properties().GetColor("_EmissionColor", Color::Black())) *
@@ -126,7 +128,8 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
                 // Mirroring is undone on the CPU, so it does not split the call.
                 SoupItem item{key,      mesh.get(), s,     model,
                               c,        metallic,   gloss, r->receiveShadows ? 1.0f : 0.0f,
-                              emission, mv.uvST,    tex,   depth};
+                              emission, mv.uvST,    tex,   depth,
+                              weathered};
                 (opaque ? opaqueSoup : transparentSoup).push_back(std::move(item));
                 continue;
             }
@@ -136,7 +139,7 @@ void Renderer::Impl::CollectSurfaces(RenderWorld& world, const Camera& cam, cons
             inst.params[0] = metallic;
             inst.params[1] = gloss;
             inst.params[2] = r->receiveShadows ? 1.0f : 0.0f;
-            inst.params[3] = 0.0f;
+            inst.params[3] = weathered;
             PutColor(inst.emission, emission);
             std::memcpy(inst.uvST, glm::value_ptr(mv.uvST), sizeof(float) * 4);
             itemInstances.push_back(inst);
@@ -194,7 +197,8 @@ void Renderer::Impl::AppendSoup(const SoupItem& it) {
     std::uint8_t params[4] = {
         static_cast<std::uint8_t>(std::lround(std::clamp(it.metallic, 0.0f, 1.0f) * 255.0f)),
         static_cast<std::uint8_t>(std::lround(std::clamp(it.gloss, 0.0f, 1.0f) * 255.0f)),
-        static_cast<std::uint8_t>(it.receive > 0.5f ? 255 : 0), 0};
+        static_cast<std::uint8_t>(it.receive > 0.5f ? 255 : 0),
+        static_cast<std::uint8_t>(std::lround(std::clamp(it.weathered, 0.0f, 1.0f) * 255.0f))};
     std::uint32_t tri[3];
     if (static_cast<std::size_t>(sm.indexStart) + sm.indexCount > m.indices.size()) return;
     for (std::uint32_t i = 0; i + 2 < sm.indexCount; i += 3) {

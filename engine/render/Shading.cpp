@@ -32,6 +32,8 @@ void Renderer::Impl::SetShading(const gl::Program& p, const Camera& cam, const R
     float mode = rs.fogMode == FogMode::Linear ? 1.0f : rs.fogMode == FogMode::Exponential ? 2.0f : 0.0f;
     glUniform4f(p[gl::Loc::Fog], mode, rs.fogStart, rs.fogEnd, rs.fogDensity);
     glUniform3f(p[gl::Loc::FogColor], rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
+    glUniform3f(p[gl::Loc::Weather], std::clamp(rs.wetness, 0.0f, 1.0f), std::clamp(rs.snowCover, 0.0f, 1.0f),
+                std::clamp(rs.overcast, 0.0f, 1.0f));
     glUniform1i(p[gl::Loc::MainTex], 0);
     glUniform1i(p[gl::Loc::ShadowMap], 1);
     glUniform1f(p[gl::Loc::ShadowOn], static_cast<float>(shadowMode));

@@ -38,7 +38,7 @@ Look Snowy(const Look& clear) {
     l.skyTop = {0.46f, 0.52f, 0.62f, 1.0f};
     l.skyHorizon = {0.80f, 0.82f, 0.86f, 1.0f};
     l.skyGround = {0.55f, 0.56f, 0.60f, 1.0f};
-    l.ambient = {0.44f, 0.47f, 0.54f, 1.0f};
+    l.ambient = {0.38f, 0.41f, 0.48f, 1.0f};
     l.fogColor = {0.80f, 0.82f, 0.87f, 1.0f};
     l.fogStart = 40.0f;
     l.fogEnd = 340.0f;
@@ -68,7 +68,7 @@ Look Mixed(const Look& clear) {
     l.skyTop = {0.08f, 0.10f, 0.14f, 1.0f};
     l.skyHorizon = {0.30f, 0.32f, 0.37f, 1.0f};
     l.skyGround = {0.12f, 0.12f, 0.14f, 1.0f};
-    l.ambient = {0.26f, 0.28f, 0.35f, 1.0f};
+    l.ambient = {0.30f, 0.32f, 0.39f, 1.0f};
     l.fogColor = {0.30f, 0.32f, 0.37f, 1.0f};
     l.fogStart = 35.0f;
     l.fogEnd = 300.0f;

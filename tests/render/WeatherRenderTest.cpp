@@ -8,8 +8,10 @@
 #include "engine/core/Engine.h"
 #include "engine/host/Options.h"
 #include "engine/render/ParticleEmitter.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/store/Store.h"
 #include "game/driving/MainManager.h"
+#include "game/weather/WeatherLook.h"
 #include "tests/render/RenderFixture.h"
 
 using render_test::Box;
@@ -31,6 +33,10 @@ const Box SKY = FromCanvas(460, 930, 255, 150);
 // The world left and right of the car, clear of the steering wheel and the right cluster.
 const Box WORLD_LEFT = FromCanvas(540, 330, 300, 440);
 const Box WORLD_RIGHT = FromCanvas(1110, 330, 200, 440);
+// The roof and boot lid of the car, seen from the chase camera.
+const Box CAR_TOP = FromCanvas(880, 520, 160, 60);
+// Their far halves: the road ahead toward the horizon.
+const Box FAR_LEFT = FromCanvas(540, 550, 300, 220), FAR_RIGHT = FromCanvas(1110, 550, 200, 220);
 
 eng::Color Mean(const Picture& p, const Box& b) {
     double r = 0, g = 0, bl = 0;
@@ -127,19 +133,56 @@ class WeatherRender : public render_test::RenderFixture {
         return p;
     }
 
+    // The frame held by WithoutFalling once more, the road dry: the look keeps the rest of the
+    // mode's sky and light.
+    Picture Dry(const std::string& name) {
+        auto* look = engine->FindComponent<game::WeatherLook>();
+        EXPECT_NE(look, nullptr);
+        if (!look) return {};
+        eng::Ref<eng::SceneObject> hud = manager->canvas;
+        manager->canvas = eng::Ref<eng::SceneObject>();
+        engine->time.timeScale = 0.0f;
+        look->SetEnabled(false);
+        auto& rs = engine->Module<eng::RenderSettings>();
+        const float wetness = rs.wetness;
+        rs.wetness = 0.0f;
+        std::vector<eng::ParticleEmitter*> hidden;
+        for (auto& effect : manager->weatherEffects) {
+            eng::SceneObject* o = effect.Get();
+            auto* emitter = o ? o->GetComponent<eng::ParticleEmitter>() : nullptr;
+            if (emitter && emitter->enabled()) {
+                emitter->SetEnabled(false);
+                hidden.push_back(emitter);
+            }
+        }
+        Picture p = Shot(name);
+        for (eng::ParticleEmitter* e : hidden) e->SetEnabled(true);
+        rs.wetness = wetness;
+        look->SetEnabled(true);
+        manager->canvas = hud;
+        engine->time.timeScale = 1.0f;
+        return p;
+    }
+
     game::MainManager* manager = nullptr;
 };
+
+float MeanLuma(const Picture& p, const Box& a, const Box& b) {
+    return (Luma(Mean(p, a)) + Luma(Mean(p, b))) * 0.5f;
+}
 
 }  // namespace
 
 // A player's tour through the weather on the settings page: each mode chosen in the list,
 // the page closed and the game resumed, then a picture; the rain and the snow are checked by
-// what disappears when their emitters stop drawing, the sky by its brightness.
+// what disappears when their emitters stop drawing, the sky by its brightness, the snow on the
+// ground and the wet road against the same frames without them.
 TEST_F(WeatherRender, EveryModeFromTheSettingsPageShowsItsSkyAndWhatFalls) {
     if (!Open(W, H)) GTEST_SKIP() << "no display";
     OpenDriving();
     if (HasFatalFailure()) return;
-    std::vector<Picture> shots;
+    std::vector<Picture> shots, bares;
+    Picture dry;
     for (const Mode& m : MODES) {
         SCOPED_TRACE(m.name);
         const std::string script =
@@ -151,6 +194,8 @@ TEST_F(WeatherRender, EveryModeFromTheSettingsPageShowsItsSkyAndWhatFalls) {
         EXPECT_EQ(engine->store().GetInt("Weather"), m.index) << "the choice is kept for the next drive";
         shots.push_back(Load(std::string("weather_") + m.name));
         const Picture bare = WithoutFalling(std::string("weather_") + m.name + "_bare");
+        bares.push_back(bare);
+        if (m.index == 1) dry = Dry("weather_rainy_dry");
         const double falling =
             (BrighterShare(bare, shots.back(), WORLD_LEFT) + BrighterShare(bare, shots.back(), WORLD_RIGHT)) /
             2.0;
@@ -166,6 +211,16 @@ TEST_F(WeatherRender, EveryModeFromTheSettingsPageShowsItsSkyAndWhatFalls) {
     const eng::Color snowSky = Mean(shots[2], SKY);
     EXPECT_GT(Luma(snowSky), Luma(Mean(shots[1], SKY)) + 0.15f) << "a pale snow sky";
     EXPECT_LT(std::abs(snowSky.r - snowSky.b), 0.12f) << "grey-white, not the orange dusk";
+    // Snow lies on the ground: the world beside the car is far brighter than under the
+    // overcast sky of the same wind.
+    EXPECT_GT(MeanLuma(bares[2], WORLD_LEFT, WORLD_RIGHT),
+              MeanLuma(bares[3], WORLD_LEFT, WORLD_RIGHT) + 0.15f);
+    // The car on the move sheds the snow: its paint still shows.
+    const eng::Color car = Mean(bares[2], CAR_TOP);
+    EXPECT_GT(car.r, car.g + 0.15f) << "a red car, not a white one";
+    // The wet road mirrors the sky toward the horizon.
+    ASSERT_GT(dry.width, 0);
+    EXPECT_GT(MeanLuma(bares[1], FAR_LEFT, FAR_RIGHT), MeanLuma(dry, FAR_LEFT, FAR_RIGHT) + 0.03f);
 
     // And back to sunny: the scene's own look returns in full.
     ASSERT_TRUE(RunScript(

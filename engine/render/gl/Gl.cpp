@@ -88,7 +88,7 @@ constexpr const char* UNIFORM_NAMES[] = {
     "uShadowOn",   "uShadowStrength", "uShadowTexel",  "uLightCount", "uLightPos",
     "uLightColor", "uLightDir",       "uAlphaOut",     "uUseTexture", "uPremultiply",
     "uDepth",      "uMultiply",       "uViewport",     "uImage",      "uRect",
-    "uTint",       "uContrast",       "uGamma",        "uSaturation",
+    "uTint",       "uContrast",       "uGamma",        "uSaturation", "uWeather",
 };
 static_assert(std::size(UNIFORM_NAMES) == static_cast<std::size_t>(Loc::Count));
 }  // namespace

@@ -60,6 +60,7 @@ enum class Loc : int {
     Contrast,
     Gamma,
     Saturation,
+    Weather,
     Count
 };
 

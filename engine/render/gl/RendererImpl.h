@@ -149,6 +149,7 @@ struct SoupItem {
     Vec4 uvST;
     TexturePtr texture;
     float depth;
+    float weathered = 1.0f;
 };
 
 struct SoupBatch {
@@ -163,6 +164,7 @@ struct MaterialValues {
     unsigned version = 0;
     Color color;
     float metallic = 0.0f, gloss = 0.5f;
+    float weathered = 1.0f;  // "_Weathered": how much rain and snow show on it, 0..1
     Color emission = Color::Black();
     float intensity = 1.0f;
     Vec4 uvST{1.0f, 1.0f, 0.0f, 0.0f};

@@ -15,13 +15,15 @@ uniform vec3 uSkyGround;
 uniform vec3 uAmbient;
 uniform vec4 uFog;         // mode (0 off, 1 linear, 2 exponential), start, end, density
 uniform vec3 uFogColor;
+uniform vec3 uWeather;     // wetness, snow cover, overcast; 0..1 each
 
 vec3 SkyColor(vec3 dir) {
     float y = dir.y;
     vec3 c = y > 0.0 ? mix(uSkyHorizon, uSkyTop, pow(clamp(y, 0.0, 1.0), 0.45))
                      : mix(uSkyHorizon, uSkyGround, pow(clamp(-y, 0.0, 1.0), 0.35));
     float sun = max(dot(dir, -uSunDir), 0.0);
-    c += uSunColor * (pow(sun, 900.0) * 4.0 + pow(sun, 12.0) * 0.12);
+    // Cloud hides the disc and its glow.
+    c += uSunColor * (pow(sun, 900.0) * 4.0 + pow(sun, 12.0) * 0.12) * (1.0 - uWeather.z);
     return c;
 }
 
@@ -43,7 +45,7 @@ layout(location = 5) in vec4 iModel1;
 layout(location = 6) in vec4 iModel2;
 layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iColor;
-layout(location = 9) in vec4 iParams;    // metallic, glossiness, receives shadows, unused
+layout(location = 9) in vec4 iParams;    // metallic, glossiness, receives shadows, takes the weather
 layout(location = 10) in vec4 iEmission; // rgb, unused
 layout(location = 11) in vec4 iUvST;     // tiling xy, offset zw
 uniform mat4 uViewProj;
@@ -137,6 +139,17 @@ void main() {
     vec3 v = normalize(uCameraPos - vWorldPos);
     float metallic = clamp(vParams.x, 0.0, 1.0);
     float gloss = clamp(vParams.y, 0.0, 1.0);
+    // Weather on what faces the sky: standing water darkens a surface and gives it a mirror
+    // sheen, snow whitens and dulls it; vParams.w is how much the material takes it (car paint
+    // and glass shed it).
+    float up = clamp((n.y - 0.55) / 0.35, 0.0, 1.0) * clamp(vParams.w, 0.0, 1.0);
+    float snow = uWeather.y * up;
+    float wet = uWeather.x * up * (1.0 - snow);
+    albedo.rgb *= 1.0 - 0.45 * wet;
+    gloss = mix(gloss, 0.92, wet);
+    albedo.rgb = mix(albedo.rgb, vec3(0.70, 0.73, 0.80), snow);
+    gloss = mix(gloss, 0.12, snow);
+    metallic *= 1.0 - snow;
     float rough = max(1.0 - gloss, 0.04);
     vec3 f0 = mix(vec3(0.04), albedo.rgb, metallic);
     vec3 diffuse = albedo.rgb * (1.0 - metallic);
@@ -181,6 +194,8 @@ void main() {
     vec3 env = SkyColor(r);
     vec3 fr = f0 + (max(vec3(gloss), f0) - f0) * pow(1.0 - nv, 5.0);
     color += env * fr * (0.25 + 0.75 * gloss * gloss) * uAmbient;
+    // Standing water mirrors the sky, most at grazing angles: the road ahead shines.
+    color += env * wet * (0.04 + 0.96 * pow(1.0 - nv, 5.0)) * 0.9;
     color += vEmission;
     color = ApplyFog(color, length(uCameraPos - vWorldPos));
     fragColor = vec4(color, uAlphaOut > 0.5 ? albedo.a : 1.0);

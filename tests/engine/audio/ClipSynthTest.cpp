@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/audio/ClipSynth.h"
 #include "engine/core/Engine.h"
@@ -114,4 +116,54 @@ TEST(ClipSynthTest, UnknownNamesGiveNothing) {
     EXPECT_EQ(engine.Module<SoundBank>().Get("engine idle 9"), nullptr);
     EXPECT_EQ(engine.Module<SoundBank>().Get("trumpet"), nullptr);
     Log::SetEcho(true);
+}
+
+namespace {
+// Loudness of each 0.1 s stretch of a clip, after a one-pole filter: low-pass below the cutoff
+// (Hz) when low is set, else what lies above it.
+std::vector<double> WindowLevels(const AudioClipPtr& c, float cutoff, bool low) {
+    const auto& s = c->samples();
+    const int sr = c->sampleRate();
+    const double a = 1.0 - std::exp(-2.0 * 3.14159265 * cutoff / sr);
+    double y = 0.0;
+    std::vector<double> out;
+    double sum = 0.0;
+    const size_t window = static_cast<size_t>(sr / 10);
+    for (size_t i = 0; i < s.size(); ++i) {
+        y += a * (s[i] - y);
+        const double v = low ? y : s[i] - y;
+        sum += v * v;
+        if ((i + 1) % window == 0) {
+            out.push_back(std::sqrt(sum / static_cast<double>(window)));
+            sum = 0.0;
+        }
+    }
+    return out;
+}
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+double Peak(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
+}  // namespace
+
+TEST(ClipSynthTest, WeatherAmbiencesSoundLikeTheirWeather) {
+    Engine engine;
+    SoundBank& bank = engine.Module<SoundBank>();
+    // Thunder: one stretch of the storm rumbles far louder below 150 Hz than the rest of it.
+    const std::vector<double> rumble = WindowLevels(bank.Get("storm"), 150.0f, true);
+    EXPECT_GT(Peak(rumble), 3.0 * Median(rumble));
+    // Birdsong: calls stand out above 2.5 kHz over a breeze that has almost nothing there.
+    const std::vector<double> calls = WindowLevels(bank.Get("birds"), 2500.0f, false);
+    EXPECT_GT(Peak(calls), 4.0 * Median(calls));
+    // Snow wind and rain are broad, steady noises: no stretch stands out like thunder.
+    for (const char* steady : {"snow wind", "rain"}) {
+        SCOPED_TRACE(steady);
+        const std::vector<double> levels = WindowLevels(bank.Get(steady), 150.0f, true);
+        EXPECT_LT(Peak(levels), 3.0 * Median(levels));
+    }
+    // The snow's wind is its own sound, not the car's speed wind.
+    EXPECT_NE(bank.Get("snow wind")->samples(), bank.Get("wind")->samples());
 }
