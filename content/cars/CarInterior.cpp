@@ -82,6 +82,7 @@ MaterialPtr CabinMaterial(const std::string& name, float glossiness) {
     m->SetColor(Color::White());  // the parts carry their colours per vertex
     m->SetFloat("_Metallic", 0.0f);
     m->SetFloat("_Glossiness", glossiness);
+    m->SetFloat("_Weathered", 0.0f);  // under the roof, dry whatever the weather
     return m;
 }
 
