@@ -122,6 +122,7 @@ class WorldBuilder {
     float roadTop_ = 0.04f;
     struct Segment {
         Vec2 from, to;
+        bool lamps = true;  // street lights along its west or north side
     };
     std::vector<Segment> roads_;
 };
@@ -171,7 +172,9 @@ void WorldBuilder::Roads(const DataValue& layout) {
                 road["to"].Fail("expected an end at least 1 m from the start");
                 continue;
             }
-            roads_.push_back({from, to});
+            // The boulevard across the start plaza has none: the open lots round it are where
+            // the first slides go.
+            roads_.push_back({from, to, road.Optional("streetLights").AsBool(true)});
             const Vec2 mid = (from + to) * 0.5f;
             const Vec2 d = to - from;
             const bool alongX = std::fabs(d.x) > std::fabs(d.y);
@@ -425,6 +428,7 @@ void WorldBuilder::StreetLights(const DataValue& layout) {
     std::vector<Lamp> lamps;
     int n = 0;
     for (const Segment& road : roads_) {
+        if (!road.lamps) continue;
         const Vec2 d = road.to - road.from;
         const float length = glm::length(d);
         const Vec2 dir = d / length;

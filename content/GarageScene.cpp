@@ -22,6 +22,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/MeshPicture.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiFactory.h"
@@ -83,6 +84,12 @@ class GarageUiState : public eng::Component {
         std::vector<eng::Ref<eng::Image>> cells;  // PAINT_CELLS_X per row, rows from the top
     };
     static constexpr int PAINT_CELLS_X = 6, PAINT_CELLS_Y = 4;
+    // A wheel, spoiler, hood or roof item's picture, taken from the shown car's own part.
+    struct PartPicture {
+        eng::Ref<eng::MeshPicture> picture;
+        int kind = 0;
+        int item = 0;
+    };
     static constexpr float REFUSAL_SECONDS = 2.5f;
     eng::Ref<GarageManager> manager;
     eng::Ref<eng::Button> drive;
@@ -91,6 +98,7 @@ class GarageUiState : public eng::Component {
     std::vector<Readout> readouts;
     std::vector<Feature> features;
     std::vector<PaintSwatch> paints;
+    std::vector<PartPicture> pictures;
     // Shown when the item is bought, in place of its price tag.
     std::vector<std::pair<eng::Ref<eng::SceneObject>, eng::Ref<eng::SceneObject>>> owned;  // tag, label
     eng::Ref<eng::SceneObject> refusal;  // the red note: not enough money, or not saved
@@ -135,6 +143,7 @@ class GarageUiState : public eng::Component {
                 t->color = tile && tile->color == ACCENT ? DARK_TEXT : ACCENT;
         }
         RecolourPaints(*m);
+        ShowPictures(*m);
         if (eng::Button* d = drive.Get()) {
             // A car that is not bought yet can be looked at but not driven.
             const int i = m->selectedCarIndex;
@@ -187,6 +196,35 @@ class GarageUiState : public eng::Component {
                 cell->color = tex->GetPixel(x, y).WithAlpha(1.0f).ToVec4();
             }
         }
+    }
+
+    // Each picture follows the car on the turntable: a new car's parts are new objects, so
+    // they are drawn once when it is first shown and kept while it stays.
+    void ShowPictures(GarageManager& m) {
+        game::ModificationController* mods = m.modificationController.Get();
+        if (!mods) return;
+        for (const PartPicture& p : pictures) {
+            eng::MeshPicture* pic = p.picture.Get();
+            if (!pic) continue;
+            eng::SceneObject* part = PartOf(*mods, p.kind, p.item);
+            if (!part) {
+                pic->Clear();
+                continue;
+            }
+            // Wheels are drawn in their own space (the axle across the picture), the body
+            // parts in the car's, so a spoiler is seen from behind and a hood from the front.
+            pic->Show(*part, p.kind == game::ModificationController::Wheel ? nullptr : &mods->transform());
+        }
+    }
+    static eng::SceneObject* PartOf(game::ModificationController& mods, int kind, int item) {
+        using MC = game::ModificationController;
+        const auto* list = kind == MC::Wheel     ? &mods.wheelModels
+                           : kind == MC::Spoiler ? &mods.spoilerParts
+                           : kind == MC::Hood    ? &mods.hoodParts
+                           : kind == MC::Roof    ? &mods.roofParts
+                                                 : nullptr;
+        if (!list || item < 0 || item >= static_cast<int>(list->size())) return nullptr;
+        return (*list)[static_cast<size_t>(item)].Get();
     }
 
     const game::ModificationController* paintedFor_ = nullptr;
@@ -392,6 +430,33 @@ eng::Color ItemSwatch(int kind, int item, bool& has) {
         default:
             has = false;
             return eng::Color::White();
+    }
+}
+
+// How each kind of part is looked at in its tile; nullptr for kinds shown by a swatch.
+const eng::SnapshotView* PictureView(int kind) {
+    using MC = game::ModificationController;
+    auto make = [](float yaw, float pitch) {
+        eng::SnapshotView v;
+        v.width = 168;
+        v.height = 96;
+        v.yaw = yaw;
+        v.pitch = pitch;
+        return v;
+    };
+    static const eng::SnapshotView wheel = make(-70.0f, 8.0f), spoiler = make(40.0f, 20.0f),
+                                   hood = make(200.0f, 38.0f), roof = make(125.0f, 32.0f);
+    switch (kind) {
+        case MC::Wheel:
+            return &wheel;
+        case MC::Spoiler:
+            return &spoiler;
+        case MC::Hood:
+            return &hood;
+        case MC::Roof:
+            return &roof;
+        default:
+            return nullptr;
     }
 }
 
@@ -761,6 +826,12 @@ void BuildGarage(eng::Engine& e) {
                     }
                 }
                 state->paints.push_back(std::move(paint));
+            } else if (const eng::SnapshotView* view = PictureView(kind)) {
+                eng::SceneObject* holder = e.CreateObject("Picture", &item->object());
+                Place(*holder, {0.5f, 0.5f}, {0, 16}, {168, 96});
+                auto* picture = holder->AddComponent<eng::MeshPicture>();
+                picture->view = *view;
+                state->pictures.push_back({picture, kind, k});
             }
             eng::SceneObject* tag =
                 MakePanel(item->object(), "Price Tag", {0.5f, 0}, {0, 10}, {166, 46}, PANEL_SOLID, 12);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -41,14 +42,19 @@ void main() {
 }
 )";
 
-// The atlas holds coverage only (one channel); shapes use its solid white texel.
+// The atlas holds coverage only (one channel); shapes use its solid white texel. Pictures
+// (uRgba 1) are colour images tinted by the vertex colour.
 const char* const IMGUI_FS = R"(
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
+uniform float uRgba;
 out vec4 fragColor;
-void main() { fragColor = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r); }
+void main() {
+    vec4 t = texture(uTex, vUv);
+    fragColor = uRgba > 0.5 ? vColor * t : vec4(vColor.rgb, vColor.a * t.r);
+}
 )";
 
 }  // namespace
@@ -67,8 +73,19 @@ struct GuiOverlay::Impl {
     bool ok = false;
     bool hovered = false;
 
+    // Pictures drawn by widgets, uploaded on first use and again when they change; freed once
+    // nothing holds the texture.
+    struct Picture {
+        GLuint id = 0;
+        unsigned version = 0;
+        std::weak_ptr<Texture> owner;
+    };
+    std::unordered_map<std::uint64_t, Picture> pictures;
+
     bool Init();
     void FeedInput();
+    ImTextureID PictureTexture(const TexturePtr& texture);
+    void SweepPictures();
     void RenderDrawData(ImDrawData* data);
 };
 
@@ -77,6 +94,7 @@ GuiOverlay::Impl::~Impl() {
     GLuint bufs[] = {vbo, ebo};
     glDeleteBuffers(2, bufs);
     if (fontTex) glDeleteTextures(1, &fontTex);
+    for (auto& [key, p] : pictures) glDeleteTextures(1, &p.id);
     if (context) ImGui::DestroyContext(context);
 }
 
@@ -187,6 +205,32 @@ void GuiOverlay::Impl::FeedInput() {
     io.MouseWheel = in->GetAxis("Mouse ScrollWheel") * 10.0f;
 }
 
+ImTextureID GuiOverlay::Impl::PictureTexture(const TexturePtr& texture) {
+    if (!texture || texture->width() <= 0 || texture->height() <= 0) return nullptr;
+    Picture& p = pictures[texture->id()];
+    if (!p.id || p.version != texture->version()) {
+        if (p.id) glDeleteTextures(1, &p.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        p.id = gl::CreateClampedTexture(GL_RGBA8, texture->width(), texture->height(), GL_RGBA,
+                                        GL_UNSIGNED_BYTE, texture->pixels().data(),
+                                        texture->filter == TextureFilter::Point ? GL_NEAREST : GL_LINEAR);
+        p.version = texture->version();
+        p.owner = texture;
+    }
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(p.id));
+}
+
+void GuiOverlay::Impl::SweepPictures() {
+    for (auto it = pictures.begin(); it != pictures.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = pictures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void GuiOverlay::Impl::RenderDrawData(ImDrawData* data) {
     drawCalls = 0;
     int fbW = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
@@ -209,6 +253,8 @@ void GuiOverlay::Impl::RenderDrawData(ImDrawData* data) {
         (t + b) / (b - t), 0, 1};
     glUniformMatrix4fv(program.Uniform("uProj"), 1, GL_FALSE, proj);
     glUniform1i(program.Uniform("uTex"), 0);
+    const GLint rgba = program.Uniform("uRgba");
+    glUniform1f(rgba, 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao);
     ImVec2 clipOff = data->DisplayPos, clipScale = data->FramebufferScale;
@@ -234,8 +280,9 @@ void GuiOverlay::Impl::RenderDrawData(ImDrawData* data) {
             if (x1 <= x0 || y1 <= y0) continue;
             glScissor(static_cast<int>(x0), static_cast<int>(fbH - y1), static_cast<int>(x1 - x0),
                       static_cast<int>(y1 - y0));
-            glBindTexture(GL_TEXTURE_2D,
-                          static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd.TextureId)));
+            const auto tex = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd.TextureId));
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glUniform1f(rgba, tex == fontTex ? 0.0f : 1.0f);
             // 32-bit indices would need a build option; the package uses 16-bit with vertex offsets.
             GLenum type = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
             glDrawElementsBaseVertex(
@@ -287,13 +334,15 @@ void GuiOverlay::Gui() {
     ImGui::SetCurrentContext(m.context);
     m.FeedInput();
     ImGui::NewFrame();
-    gl::DrawCanvases(m.engine, *ImGui::GetBackgroundDrawList(), m.fonts, ImGui::GetIO().DisplaySize.y);
+    gl::DrawCanvases(m.engine, *ImGui::GetBackgroundDrawList(), m.fonts, ImGui::GetIO().DisplaySize.y,
+                     [&m](const TexturePtr& t) { return m.PictureTexture(t); });
     m.state.BeginFrame();
     m.engine.RunGuiHooks();
     m.state.EndFrame();
     m.hovered = ImGui::GetIO().WantCaptureMouse;
     ImGui::Render();
     m.RenderDrawData(ImGui::GetDrawData());
+    if (m.engine.time.frameCount % 120 == 0) m.SweepPictures();
 }
 
 }  // namespace eng

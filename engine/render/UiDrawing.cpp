@@ -16,6 +16,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/MeshPicture.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -621,7 +622,28 @@ bool IsUiShape(const std::string& name) {
 
 namespace gl {
 
-void DrawCanvases(Engine& engine, ImDrawList& list, const UiFonts& fonts, float windowHeight) {
+// The picture at its own proportions, centred in the widget's rectangle.
+void DrawPicture(ImDrawList& dl, const Mapper& map, const MeshPicture& pic, const Rect& r, const Vec4& color,
+                 const UiTextureLookup& textures) {
+    const Texture* t = pic.texture.get();
+    if (!t || t->width() <= 0 || t->height() <= 0 || !textures) return;
+    const ImTextureID id = textures(pic.texture);
+    if (!id) return;
+    const float aspect = static_cast<float>(t->width()) / static_cast<float>(t->height());
+    Vec2 size{r.width, r.height};
+    if (size.x > size.y * aspect)
+        size.x = size.y * aspect;
+    else
+        size.y = size.x / aspect;
+    const Vec2 lo{r.x + (r.width - size.x) * 0.5f, r.y + (r.height - size.y) * 0.5f}, hi = lo + size;
+    // Texture rows run bottom to top, as the widget's y does.
+    dl.AddImageQuad(id, map({lo.x, lo.y}), map({hi.x, lo.y}), map({hi.x, hi.y}), map({lo.x, hi.y}),
+                    ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1),
+                    ImGui::GetColorU32(ImVec4(color.r, color.g, color.b, color.a)));
+}
+
+void DrawCanvases(Engine& engine, ImDrawList& list, const UiFonts& fonts, float windowHeight,
+                  const UiTextureLookup& textures) {
     UiEvents* ui = engine.FindModule<UiEvents>();
     if (!ui) return;
     std::vector<GraphicLayout> graphics;
@@ -639,6 +661,8 @@ void DrawCanvases(Engine& engine, ImDrawList& list, const UiFonts& fonts, float 
                 DrawImage(list, map, *img, gl.layout.rect, color, scale);
             } else if (const auto* text = dynamic_cast<const Text*>(g)) {
                 DrawText(list, map, *text, gl.layout.rect, color, fonts);
+            } else if (const auto* pic = dynamic_cast<const MeshPicture*>(g)) {
+                DrawPicture(list, map, *pic, gl.layout.rect, color, textures);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ bool Green(const eng::Color& c) {
 }
 bool Red(const eng::Color& c) {
     return c.r > 0.75f && c.g < 0.4f && c.b < 0.4f;
+}
+// The road's dark blue-grey, lifted a little by the evening light and the fog.
+bool Asphalt(const eng::Color& c) {
+    const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    return hi < 0.5f && hi - lo < 0.12f && c.b >= c.r - 0.03f;
 }
 
 // A widget's box in picture pixels (origin top left).
@@ -141,6 +147,17 @@ TEST_F(LookRender, ChaseFramingAtTheStartAndAtSpeed) {
         if (v.z > 0.0f && v.x > 0.0f && v.x < 1.0f && v.y > 0.0f && v.y < 1.0f && metres < 320.0f) ++inView;
     }
     EXPECT_GE(inView, 3) << "buildings ahead in the first second";
+    // And the car stands on a road that runs on ahead of it: asphalt below the middle of the
+    // picture, right in front of the car and on toward the horizon.
+    Box car{};
+    float horizon = 0.0f;
+    ASSERT_TRUE(Framing(*m, first.height, car, horizon));
+    const int w = first.width;
+    const Box nearRoad{w / 2 - w / 12, car.y0 - first.height / 14, w / 2 + w / 12, car.y0 - 4};
+    const int farTop = static_cast<int>(horizon * static_cast<float>(first.height)) + first.height / 20;
+    const Box farRoad{w / 2 - w / 40, farTop, w / 2 + w / 40, farTop + first.height / 20};
+    EXPECT_GT(ShareInBox(first, nearRoad, Asphalt), 0.6) << "asphalt just ahead of the car";
+    EXPECT_GT(ShareInBox(first, farRoad, Asphalt), 0.35) << "the road runs on toward the horizon";
     m->GetAxis("Gas Active");
     RunFrames(360);
     Picture fast = Shot("look_drive_at_speed");
@@ -226,9 +243,48 @@ TEST_F(LookRender, GaragePanelsAndARefusedPurchase) {
     eng::SceneObject* panel = engine->Find("Canvas/Paint");
     ASSERT_NE(panel, nullptr);
     EXPECT_GT(ShareInBox(paint, BoxOf(*panel, paint.height), Green), 0.005) << "prices on the tiles";
-    g->ToggleFeature("Wheel");
-    RunFrames(3);
-    Shot("look_garage_wheel");
+    // The wheel, spoiler, hood and roof tiles each show a picture of their part: not blank,
+    // and no two tiles of a panel alike.
+    for (const char* feature : {"Wheel", "Spoiler", "Hood", "Roof"}) {
+        SCOPED_TRACE(feature);
+        g->ToggleFeature(feature);
+        RunFrames(3);
+        Picture shot =
+            Shot(std::string("look_garage_") + (std::string(feature) == "Wheel" ? "wheel" : feature));
+        std::vector<std::vector<eng::Color>> tiles;
+        for (int k = 1; k <= 7; ++k) {
+            eng::SceneObject* pic = engine->Find("Canvas/" + std::string(feature) + "/" + feature + " " +
+                                                 std::to_string(k) + "/Picture");
+            ASSERT_NE(pic, nullptr) << k;
+            const Box b = BoxOf(*pic, shot.height);
+            const eng::Color tile = shot.At(b.x0 + 2, b.y0 + 2);  // the tile's own colour at a corner
+            std::vector<eng::Color> pixels;
+            int drawn = 0;
+            for (int y = b.y0; y < b.y1; ++y) {
+                for (int x = b.x0; x < b.x1; ++x) {
+                    const eng::Color c = shot.At(x, y);
+                    pixels.push_back(c);
+                    drawn +=
+                        std::fabs(c.r - tile.r) + std::fabs(c.g - tile.g) + std::fabs(c.b - tile.b) > 0.15f;
+                }
+            }
+            EXPECT_GT(static_cast<double>(drawn) / static_cast<double>(pixels.size()), 0.08)
+                << "tile " << k << " shows its part";
+            tiles.push_back(std::move(pixels));
+        }
+        for (size_t a = 0; a < tiles.size(); ++a) {
+            for (size_t b = a + 1; b < tiles.size(); ++b) {
+                if (tiles[a].size() != tiles[b].size()) continue;
+                double diff = 0.0;
+                for (size_t i = 0; i < tiles[a].size(); ++i)
+                    diff += std::fabs(tiles[a][i].r - tiles[b][i].r) +
+                            std::fabs(tiles[a][i].g - tiles[b][i].g) +
+                            std::fabs(tiles[a][i].b - tiles[b][i].b);
+                EXPECT_GT(diff / static_cast<double>(tiles[a].size()), 0.01)
+                    << "tiles " << a + 1 << " and " << b + 1 << " look alike";
+            }
+        }
+    }
     g->MoveDatabaseVehicle(true);  // car 1 costs 2300; a fresh store holds 571
     RunFrames(3);
     engine->Find("Canvas/Main Menu/Buy")->GetComponent<eng::Button>()->onClick.Invoke();

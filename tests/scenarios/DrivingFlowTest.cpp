@@ -41,7 +41,8 @@ expect-scene Garage
 )";
 
 // A slide to the right for each way of driving: 5 s of throttle, full lock with a tug of the
-// handbrake, 3 s more in the slide.
+// handbrake, 3 s more in the slide. The automatic throttle never lets go, so that car is held
+// on the brake afterwards: left to itself it spins into a second slide before the first is paid.
 struct Recipe {
     const char* name;
     int scheme;   // the "Controls" setting
@@ -89,6 +90,7 @@ wait 1
 release Handbrake
 wait 3
 release Right
+press Brake
 )"},
     {"accelerometer", 3, true, R"(
 press Gas
