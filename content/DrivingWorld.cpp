@@ -45,6 +45,7 @@ const Color MOUNTAIN_LOW{0.28f, 0.3f, 0.42f, 1.0f};
 const Color MOUNTAIN_HIGH{0.5f, 0.46f, 0.58f, 1.0f};
 
 constexpr float MARK_LIFT = 0.012f;  // markings above the asphalt, m, against z-fighting
+constexpr float KERB_RUN = 3.0f;     // m of one red or white block of a painted kerb
 constexpr float POLE_HEIGHT = 7.0f;
 
 // A small fixed generator: the world's look must not change with the game's --seed.
@@ -190,6 +191,20 @@ void WorldBuilder::Roads(const DataValue& layout) {
             const Vec2 n = glm::normalize(Vec2(-d.y, d.x)) * (roadWidth_ * 0.5f - 0.6f);
             Line(marks, from + n, to + n, 0.2f, roadTop_ + MARK_LIFT);
             Line(marks, from - n, to - n, 0.2f, roadTop_ + MARK_LIFT);
+            // Painted red and white kerbs set a road apart from open asphalt round it; flat, so
+            // a slide runs over them.
+            if (road.Optional("kerbs").AsBool(false)) {
+                const Vec2 dir = d / glm::length(d);
+                const Vec2 out = glm::normalize(Vec2(-d.y, d.x)) * (roadWidth_ * 0.5f + 0.5f);
+                int k = 0;
+                for (float t = 0.0f; t + KERB_RUN <= glm::length(d) + 0.01f; t += KERB_RUN, ++k) {
+                    marks.color = (k % 2 == 0) ? KERB_RED : KERB_WHITE;
+                    const Vec2 at = from + dir * (t + KERB_RUN * 0.5f);
+                    const Vec3 size = alongX ? Vec3(KERB_RUN, 0.03f, 1.0f) : Vec3(1.0f, 0.03f, KERB_RUN);
+                    for (const Vec2 side : {at + out, at - out})
+                        marks.AddBox({side.x, roadTop_ + MARK_LIFT, side.y}, size);
+                }
+            }
         }
     }
     auto* ar =

@@ -442,18 +442,20 @@ void HouseBanner::LoadAd(const AdRequest& request) {
             banner->responseId_ = responseId;
             banner->loaded_ = true;
             banner->impressed_ = false;
-            banner->Build();
+            banner->Build(banner->network_.NextCreative());
             if (onLoaded) onLoaded();
         },
         network_.behaviour.latencySeconds);
 }
 
-void HouseBanner::Build() {
+void HouseBanner::Build(const HouseCreative& creative) {
     if (strip_.Get()) {
         network_.engine().Destroy(strip_.Get());
         strip_.Reset();
     }
-    const HouseCreative& c = network_.NextCreative();
+    creative_ = creative;
+    builtLanguage_ = network_.language;
+    const HouseCreative& c = creative_;
     const bool tr = Turkish(network_.language);
     SceneObject& overlay = network_.Overlay();
     Engine& e = network_.engine();
@@ -505,6 +507,9 @@ bool HouseBanner::visible() const {
 }
 
 void HouseBanner::Tick() {
+    // Strips load once in the start scene, often before the player has picked a language; the
+    // one on screen is redrawn when the language changes, still the same advert.
+    if (loaded_ && strip_.Get() && builtLanguage_ != network_.language) Build(creative_);
     // A strip counts as seen the first frame it is on screen after a load.
     if (impressed_ || !visible()) return;
     impressed_ = true;

@@ -176,9 +176,12 @@ class HouseBanner : public BannerAd, public HouseAd, public std::enable_shared_f
   private:
     AdEvents& houseEvents() override { return events; }
     std::weak_ptr<HouseAd> self() override { return std::static_pointer_cast<HouseAd>(shared_from_this()); }
-    void Build();
+    // Draws the strip of the creative in the network's current language.
+    void Build(const HouseCreative& creative);
     void Click();
     AdPosition position_;
+    HouseCreative creative_;     // what the strip shows, kept to redraw it in another language
+    std::string builtLanguage_;  // the language the strip was drawn in
     bool loaded_ = false;
     bool hidden_ = false;
     bool impressed_ = false;

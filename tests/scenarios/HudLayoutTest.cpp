@@ -48,6 +48,8 @@ class HudLayout : public GameFixture {
         s.SetInt("ShouldLoadDefaults", 1);
         s.SetInt("Controls", scheme == KEYBOARD ? 0 : scheme);
         s.SetInt("ManuelBoost", 1);
+        // No chasers: a police car ramming the car half a minute in would knock it out of any frame.
+        engine->application.settings["trafficCars"] = "0";
         EXPECT_TRUE(engine->scenes().LoadScene("Main"));
         RunSeconds(2.5);
         auto* m = engine->FindComponent<game::MainManager>();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/services/HouseAdNetwork.h"
+#include "engine/ui/Text.h"
 
 using namespace eng;
 
@@ -151,4 +153,34 @@ TEST_F(HouseAdNetworkTest, BannerHiddenBeforeItsLoadStaysHiddenUntilShown) {
     EXPECT_EQ(impressions, 1);
     banner->Destroy();
     EXPECT_FALSE(banner->visible());
+}
+
+// A strip loaded before the player picked a language (the start scene's first run) speaks the
+// new one as soon as the language changes: the same creative, still shown, not counted again.
+TEST_F(HouseAdNetworkTest, ALoadedBannerFollowsTheLanguage) {
+    net().behaviour.outcome = HouseAdBehaviour::Outcome::Fill;
+    net().SetLanguage("English");
+    auto banner = net().CreateBanner("unit", AdPosition::Top);
+    int impressions = 0;
+    banner->events.onImpressionRecorded = [&] { ++impressions; };
+    banner->LoadAd(AdRequest{});
+    Frames(12);
+    auto headline = [&]() -> std::string {
+        std::string shown;
+        for (Text* t : engine.FindComponents<Text>(true))
+            if (t->object().name == "Headline") shown += t->text;
+        return shown;
+    };
+    ASSERT_EQ(headline(), net().creatives.front().headlineEnglish);
+    EXPECT_EQ(impressions, 1);
+    net().SetLanguage("Turkish");
+    Frames(2);
+    EXPECT_EQ(headline(), net().creatives.front().headlineTurkish);
+    EXPECT_TRUE(banner->visible());
+    EXPECT_EQ(impressions, 1);
+    banner->Hide();
+    net().SetLanguage("English");
+    Frames(2);
+    EXPECT_EQ(headline(), net().creatives.front().headlineEnglish);
+    EXPECT_FALSE(banner->visible()) << "a hidden strip stays hidden";
 }
