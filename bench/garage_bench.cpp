@@ -1,6 +1,8 @@
 // Garage costs, headless: switching the shown car (the old one destroyed, the next one built
 // from its template, seeded and dressed in its stored modifications), applying every stored
-// modification to the shown car, and the garage's CPU time per frame with a car on show.
+// modification to the shown car, the garage's CPU time per frame with a car on show, and the
+// pictures of the wheel, spoiler, hood and roof tiles (28 per car, 168 x 96, drawn on the CPU
+// once per shown car).
 #include <benchmark/benchmark.h>
 
 #include "content/Game.h"
@@ -8,8 +10,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/host/Options.h"
+#include "engine/render/MeshSnapshot.h"
 #include "engine/store/Store.h"
 #include "game/garage/GarageManager.h"
+#include "game/garage/ModificationController.h"
 
 namespace {
 
@@ -72,6 +76,34 @@ void BM_GarageFrame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GarageFrame)->Unit(benchmark::kMillisecond);
+
+void BM_PartPicturesOfACar(benchmark::State& state) {
+    eng::Engine engine;
+    game::GarageManager* m = OpenGarage(engine);
+    game::ModificationController* mods = m ? m->modificationController.Get() : nullptr;
+    if (!mods) {
+        state.SkipWithError("the garage shows no car");
+        return;
+    }
+    eng::SnapshotView view;
+    view.width = 168;
+    view.height = 96;
+    int pictures = 0;
+    for (auto _ : state) {
+        for (const auto* list :
+             {&mods->wheelModels, &mods->spoilerParts, &mods->hoodParts, &mods->roofParts}) {
+            for (const auto& part : *list) {
+                if (eng::SceneObject* o = part.Get()) {
+                    benchmark::DoNotOptimize(
+                        eng::TakeSnapshot(eng::SnapshotPartsOf(*o, &mods->transform()), view));
+                    ++pictures;
+                }
+            }
+        }
+    }
+    state.counters["pictures"] = static_cast<double>(pictures) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PartPicturesOfACar)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

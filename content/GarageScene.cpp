@@ -91,6 +91,7 @@ class GarageUiState : public eng::Component {
         int item = 0;
     };
     static constexpr float REFUSAL_SECONDS = 2.5f;
+    static constexpr int PICTURES_PER_FRAME = 2;
     eng::Ref<GarageManager> manager;
     eng::Ref<eng::Button> drive;
     eng::Ref<eng::Text> driveLabel;
@@ -199,21 +200,28 @@ class GarageUiState : public eng::Component {
     }
 
     // Each picture follows the car on the turntable: a new car's parts are new objects, so
-    // they are drawn once when it is first shown and kept while it stays.
+    // they are drawn when it is first shown and kept while it stays. A picture costs a couple
+    // of milliseconds, so a few are drawn per frame, those of the open panel first.
     void ShowPictures(GarageManager& m) {
         game::ModificationController* mods = m.modificationController.Get();
         if (!mods) return;
-        for (const PartPicture& p : pictures) {
-            eng::MeshPicture* pic = p.picture.Get();
-            if (!pic) continue;
-            eng::SceneObject* part = PartOf(*mods, p.kind, p.item);
-            if (!part) {
-                pic->Clear();
-                continue;
+        int budget = PICTURES_PER_FRAME;
+        for (const bool open : {true, false}) {
+            for (const PartPicture& p : pictures) {
+                eng::MeshPicture* pic = p.picture.Get();
+                if (!pic || pic->object().IsActiveInTree() != open) continue;
+                eng::SceneObject* part = PartOf(*mods, p.kind, p.item);
+                if (!part) {
+                    pic->Clear();
+                    continue;
+                }
+                if (pic->shown() == part && pic->texture) continue;
+                if (budget-- <= 0) return;
+                // Wheels are drawn in their own space (the axle across the picture), the body
+                // parts in the car's, so a spoiler is seen from behind and a hood from the front.
+                pic->Show(*part,
+                          p.kind == game::ModificationController::Wheel ? nullptr : &mods->transform());
             }
-            // Wheels are drawn in their own space (the axle across the picture), the body
-            // parts in the car's, so a spoiler is seen from behind and a hood from the front.
-            pic->Show(*part, p.kind == game::ModificationController::Wheel ? nullptr : &mods->transform());
         }
     }
     static eng::SceneObject* PartOf(game::ModificationController& mods, int kind, int item) {
