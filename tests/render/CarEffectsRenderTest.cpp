@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "content/Game.h"
 #include "content/ProvingGround.h"
 #include "content/cars/CarTemplates.h"
 #include "engine/core/Engine.h"
-#include "engine/host/Options.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
-#include "engine/store/Store.h"
 #include "game/driving/MainManager.h"
 #include "game/vehicle/DamageSystem.h"
 #include "game/vehicle/TrailerHitch.h"
@@ -63,38 +60,20 @@ double MeanLuma(const Picture& p, const Box& b) {
 
 class CarEffectsRender : public render_test::RenderFixture {
   protected:
-    void Configure() {
-        eng::Options options;
-        options.width = W;
-        options.height = H;
-        content::ConfigureEngine(*engine, options);
-        engine->SetStore(eng::Store::Open(":memory:"));
-        eng::Store& s = engine->store();
-        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
-                                         {"Graphics", 2},
-                                         {"AntiAliasing", 2},
-                                         {"Resolutions", 3},
-                                         {"Shadows", 1},
-                                         {"ManuelBoost", 1},
-                                         {"Interactions", 1},
-                                         {"Controls", 0},
-                                         {"ScreenWidth", W},
-                                         {"ScreenHeight", H}}) {
-            s.SetInt(key, value);
-        }
-        s.SetFloat("GameMusic", 0.0f);
-        s.SetFloat("GameSound", 0.0f);
+    // On top of the fixture's store: manual boost, the player starting in the car, the first
+    // control scheme.
+    static std::vector<std::pair<std::string, int>> Seeds() {
+        return {{"AntiAliasing", 2}, {"ManuelBoost", 1}, {"Interactions", 1}, {"Controls", 0}};
     }
 
     // The driving scene with catalogue car `vehicle`, past its opening, HUD hidden so the
     // pictures show the world alone.
     bool OpenDriving(int vehicle, bool bought = false) {
-        Configure();
-        engine->store().SetInt("Vehicle", vehicle);
-        if (bought) engine->store().SetInt("Lock Vehicle " + std::to_string(vehicle), 1);
-        content::RegisterGame(*engine);
-        EXPECT_TRUE(engine->scenes().LoadScene("Main"));
-        RunFrames(130);
+        auto seeds = Seeds();
+        seeds.emplace_back("Vehicle", vehicle);
+        if (bought) seeds.emplace_back("Lock Vehicle " + std::to_string(vehicle), 1);
+        StartGame(W, H, seeds);
+        EnterScene("Main", 130);
         manager = engine->FindComponent<game::MainManager>();
         EXPECT_NE(manager, nullptr);
         if (!manager) return false;
@@ -201,10 +180,8 @@ TEST_F(CarEffectsRender, NightDriveLightsTheRoadAheadAndShowsBrakeLampsAndFlames
 
 TEST_F(CarEffectsRender, ACrashDentsTheBodyAndTabRestoresIt) {
     if (!Open(W, H)) GTEST_SKIP() << "no display";
-    Configure();
-    content::RegisterGame(*engine);
-    ASSERT_TRUE(engine->scenes().LoadScene(content::PROVING_GROUND_SCENE));
-    RunFrames(10);
+    StartGame(W, H, Seeds());
+    ASSERT_TRUE(EnterScene(content::PROVING_GROUND_SCENE, 10));
     manager = engine->FindComponent<game::MainManager>();
     ASSERT_NE(manager, nullptr);
     car = manager->vehicle.Get();

@@ -2,11 +2,8 @@
 
 #include <string>
 
-#include "content/Game.h"
 #include "engine/core/Engine.h"
-#include "engine/host/Options.h"
 #include "engine/render/Camera.h"
-#include "engine/store/Store.h"
 #include "game/driving/MainManager.h"
 #include "tests/render/RenderFixture.h"
 
@@ -34,30 +31,13 @@ class InteriorRender : public render_test::RenderFixture {
     // The driving scene with car n (bought and selected), switched to the interior camera,
     // with the HUD hidden so only the view from the seat shows.
     Picture SeatShot(int n, const std::string& name) {
-        eng::Options options;
-        options.width = W;
-        options.height = H;
-        content::ConfigureEngine(*engine, options);
-        engine->SetStore(eng::Store::Open(":memory:"));
-        eng::Store& s = engine->store();
-        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
-                                         {"Graphics", 2},
-                                         {"AntiAliasing", 2},
-                                         {"Resolutions", 3},
-                                         {"ColorCorrection", 1},
-                                         {"Shadows", 1},
-                                         {"Interactions", 1},
-                                         {"ScreenWidth", W},
-                                         {"ScreenHeight", H}}) {
-            s.SetInt(key, value);
-        }
-        s.SetInt("Vehicle", n);
-        s.SetInt("Lock Vehicle " + std::to_string(n), 1);
-        s.SetFloat("GameMusic", 0.0f);
-        s.SetFloat("GameSound", 0.0f);
-        content::RegisterGame(*engine);
-        EXPECT_TRUE(engine->scenes().LoadScene("Main"));
-        RunFrames(130);  // the 2-second opening
+        StartGame(W, H,
+                  {{"AntiAliasing", 2},
+                   {"ColorCorrection", 1},
+                   {"Interactions", 1},
+                   {"Vehicle", n},
+                   {"Lock Vehicle " + std::to_string(n), 1}});
+        EnterScene("Main", 130);  // the 2-second opening
         manager = engine->FindComponent<game::MainManager>();
         EXPECT_NE(manager, nullptr);
         if (!manager) return {};

@@ -3,11 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "content/Game.h"
 #include "engine/core/Engine.h"
-#include "engine/host/Options.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/store/Store.h"
 #include "game/driving/MainManager.h"
 #include "game/missions/MissionManager.h"
 #include "game/traffic/ArtificialVehicleController.h"
@@ -32,27 +29,8 @@ bool TrafficBlue(const eng::Color& c) {
 class MissionTrafficRender : public render_test::RenderFixture {
   protected:
     game::MainManager* OpenDriving() {
-        eng::Options options;
-        options.width = W;
-        options.height = H;
-        options.settings["mobileController"] = "false";
-        options.settings["trafficHeadStart"] = "0";
-        content::ConfigureEngine(*engine, options);
-        engine->SetStore(eng::Store::Open(":memory:"));
-        eng::Store& s = engine->store();
-        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
-                                         {"Graphics", 2},
-                                         {"Resolutions", 3},
-                                         {"Shadows", 1},
-                                         {"ScreenWidth", W},
-                                         {"ScreenHeight", H}}) {
-            s.SetInt(key, value);
-        }
-        s.SetFloat("GameMusic", 0.0f);
-        s.SetFloat("GameSound", 0.0f);
-        content::RegisterGame(*engine);
-        EXPECT_TRUE(engine->scenes().LoadScene("Main"));
-        RunFrames(130);  // the 2-second opening
+        StartGame(W, H, {}, {{"mobileController", "false"}, {"trafficHeadStart", "0"}});
+        EnterScene("Main", 130);  // the 2-second opening
         return engine->FindComponent<game::MainManager>();
     }
 };

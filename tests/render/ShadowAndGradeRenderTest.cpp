@@ -4,12 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "content/Game.h"
 #include "content/TrafficCars.h"
 #include "content/cars/CarTemplates.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
-#include "engine/host/Options.h"
 #include "engine/physics/TestGround.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -148,25 +146,9 @@ TEST_F(CarShadowRender, TheBlobShadowDarkensTheGroundAroundThePlayersCarAndAComp
 TEST_F(ColorGradeRender, TheColorCorrectionSettingTurnsTheGradeOnAndOff) {
     constexpr int W = 854, H = 480;
     if (!Open(W, H)) GTEST_SKIP() << "no display";
-    Options options;
-    options.width = W;
-    options.height = H;
-    content::ConfigureEngine(*engine, options);
-    engine->SetStore(Store::Open(":memory:"));
-    Store& s = engine->store();
-    for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
-                                     {"Graphics", 2},
-                                     {"ColorCorrection", 1},
-                                     {"Shadows", 1},
-                                     {"ScreenWidth", W},
-                                     {"ScreenHeight", H}}) {
-        s.SetInt(key, value);
-    }
-    s.SetFloat("GameMusic", 0.0f);
-    s.SetFloat("GameSound", 0.0f);
-    content::RegisterGame(*engine);
-    ASSERT_TRUE(engine->scenes().LoadScene("Main"));
-    RunFrames(130);  // the opening
+    // The lowest render scale (no stored choice) and the grade on.
+    StartGame(W, H, {{"Resolutions", 0}, {"ColorCorrection", 1}});
+    ASSERT_TRUE(EnterScene("Main", 130));  // the opening
     auto* manager = engine->FindComponent<game::MainManager>();
     ASSERT_NE(manager, nullptr);
     // Held still (time scale 0, which the manager leaves alone without its HUD canvas).
@@ -185,7 +167,7 @@ TEST_F(ColorGradeRender, TheColorCorrectionSettingTurnsTheGradeOnAndOff) {
     };
     Picture graded = Shot("colour-grade-on");
     setting(0);
-    EXPECT_EQ(s.GetInt("ColorCorrection"), 0);
+    EXPECT_EQ(engine->store().GetInt("ColorCorrection"), 0);
     Picture plain = Shot("colour-grade-off");
     // The grade without a material: the setting on, the picture as it is without it.
     setting(1);

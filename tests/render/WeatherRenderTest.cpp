@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "content/Game.h"
 #include "engine/core/Engine.h"
-#include "engine/host/Options.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/store/Store.h"
@@ -81,42 +79,21 @@ const Mode MODES[] = {{0, "SUNNY", "sunny", false},
 class WeatherRender : public render_test::RenderFixture {
   protected:
     void OpenDriving() {
-        eng::Options options;
-        options.width = W;
-        options.height = H;
-        content::ConfigureEngine(*engine, options);
-        engine->SetStore(eng::Store::Open(":memory:"));
-        eng::Store& s = engine->store();
-        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
-                                         {"Graphics", 2},
-                                         {"AntiAliasing", 2},
-                                         {"Resolutions", 3},
-                                         {"ColorCorrection", 1},
-                                         {"Shadows", 1},
-                                         {"ManuelBoost", 1},
-                                         {"Interactions", 1},
-                                         {"Controls", 1},
-                                         {"Weather", 0},
-                                         {"ScreenWidth", W},
-                                         {"ScreenHeight", H}}) {
-            s.SetInt(key, value);
-        }
-        s.SetFloat("GameMusic", 0.0f);
-        s.SetFloat("GameSound", 0.0f);
-        content::RegisterGame(*engine);
-        ASSERT_TRUE(engine->scenes().LoadScene("Main"));
-        RunFrames(130 + 180);  // the 2-second opening, then the chase camera settles behind the car
+        StartGame(W, H,
+                  {{"AntiAliasing", 2},
+                   {"ColorCorrection", 1},
+                   {"ManuelBoost", 1},
+                   {"Interactions", 1},
+                   {"Controls", 1},
+                   {"Weather", 0}});
+        // The 2-second opening, then the chase camera settles behind the car.
+        ASSERT_TRUE(EnterScene("Main", 130 + 180));
         manager = engine->FindComponent<game::MainManager>();
         ASSERT_NE(manager, nullptr);
     }
 
-    // The same frame with the world held still (time scale 0, left alone while the manager has
-    // no HUD canvas to watch) and the rain and snow not drawn.
-    Picture WithoutFalling(const std::string& name) {
-        eng::Ref<eng::SceneObject> hud = manager->canvas;
-        manager->canvas = eng::Ref<eng::SceneObject>();
-        engine->time.timeScale = 0.0f;
-        RunFrames(1);
+    // Stops the rain and snow emitters that are drawing; they are handed back to be enabled again.
+    std::vector<eng::ParticleEmitter*> HideFalling() {
         std::vector<eng::ParticleEmitter*> hidden;
         for (auto& effect : manager->weatherEffects) {
             eng::SceneObject* o = effect.Get();
@@ -126,6 +103,17 @@ class WeatherRender : public render_test::RenderFixture {
                 hidden.push_back(emitter);
             }
         }
+        return hidden;
+    }
+
+    // The same frame with the world held still (time scale 0, left alone while the manager has
+    // no HUD canvas to watch) and the rain and snow not drawn.
+    Picture WithoutFalling(const std::string& name) {
+        eng::Ref<eng::SceneObject> hud = manager->canvas;
+        manager->canvas = eng::Ref<eng::SceneObject>();
+        engine->time.timeScale = 0.0f;
+        RunFrames(1);
+        const std::vector<eng::ParticleEmitter*> hidden = HideFalling();
         Picture p = Shot(name);
         for (eng::ParticleEmitter* e : hidden) e->SetEnabled(true);
         manager->canvas = hud;
@@ -146,15 +134,7 @@ class WeatherRender : public render_test::RenderFixture {
         auto& rs = engine->Module<eng::RenderSettings>();
         const float wetness = rs.wetness;
         rs.wetness = 0.0f;
-        std::vector<eng::ParticleEmitter*> hidden;
-        for (auto& effect : manager->weatherEffects) {
-            eng::SceneObject* o = effect.Get();
-            auto* emitter = o ? o->GetComponent<eng::ParticleEmitter>() : nullptr;
-            if (emitter && emitter->enabled()) {
-                emitter->SetEnabled(false);
-                hidden.push_back(emitter);
-            }
-        }
+        const std::vector<eng::ParticleEmitter*> hidden = HideFalling();
         Picture p = Shot(name);
         for (eng::ParticleEmitter* e : hidden) e->SetEnabled(true);
         rs.wetness = wetness;
