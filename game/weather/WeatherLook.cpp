@@ -1,6 +1,7 @@
 #include "game/weather/WeatherLook.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
@@ -14,68 +15,82 @@ namespace {
 
 using eng::Color;
 using Look = WeatherLook::Look;
+using Weather = MainManager::WeatherType;
 
 // A wet or white world reads only under a sky that is no longer the clear dusk: each mode's
 // sky, light and fog. Fog ends well inside the default draw distance of 500 m, so the weather
-// closes the view in without the world's edge showing.
-Look Rainy(const Look& clear) {
-    Look l = clear;
-    l.skyTop = {0.13f, 0.16f, 0.22f, 1.0f};
-    l.skyHorizon = {0.40f, 0.42f, 0.47f, 1.0f};
-    l.skyGround = {0.16f, 0.16f, 0.18f, 1.0f};
-    l.ambient = {0.30f, 0.33f, 0.40f, 1.0f};
-    l.fogColor = {0.38f, 0.40f, 0.45f, 1.0f};
-    l.fogStart = 50.0f;
-    l.fogEnd = 380.0f;
-    l.sunIntensity = clear.sunIntensity * 0.35f;
-    l.wetness = 1.0f;
-    l.overcast = 1.0f;
-    return l;
-}
+// closes the view in without the world's edge showing. Sunny is the clear look itself.
+struct ModeLook {
+    Weather mode;
+    Color skyTop, skyHorizon, skyGround, ambient, fogColor;
+    float fogStart, fogEnd;  // m
+    float sunShare;          // of the clear look's sun intensity
+    // 0..1; none keeps the clear look's own (rain leaves its snow cover, snow its wetness).
+    std::optional<float> wetness = std::nullopt, snowCover = std::nullopt;
+    float overcast;  // 0..1
+};
 
-Look Snowy(const Look& clear) {
-    Look l = clear;
-    l.skyTop = {0.46f, 0.52f, 0.62f, 1.0f};
-    l.skyHorizon = {0.80f, 0.82f, 0.86f, 1.0f};
-    l.skyGround = {0.55f, 0.56f, 0.60f, 1.0f};
-    l.ambient = {0.38f, 0.41f, 0.48f, 1.0f};
-    l.fogColor = {0.80f, 0.82f, 0.87f, 1.0f};
-    l.fogStart = 40.0f;
-    l.fogEnd = 340.0f;
-    l.sunIntensity = clear.sunIntensity * 0.55f;
-    l.snowCover = 1.0f;
-    l.overcast = 0.8f;
-    return l;
-}
+const ModeLook MODE_LOOKS[] = {
+    {.mode = Weather::Rainy,
+     .skyTop = {0.13f, 0.16f, 0.22f, 1.0f},
+     .skyHorizon = {0.40f, 0.42f, 0.47f, 1.0f},
+     .skyGround = {0.16f, 0.16f, 0.18f, 1.0f},
+     .ambient = {0.30f, 0.33f, 0.40f, 1.0f},
+     .fogColor = {0.38f, 0.40f, 0.45f, 1.0f},
+     .fogStart = 50.0f,
+     .fogEnd = 380.0f,
+     .sunShare = 0.35f,
+     .wetness = 1.0f,
+     .overcast = 1.0f},
+    {.mode = Weather::Snowy,
+     .skyTop = {0.46f, 0.52f, 0.62f, 1.0f},
+     .skyHorizon = {0.80f, 0.82f, 0.86f, 1.0f},
+     .skyGround = {0.55f, 0.56f, 0.60f, 1.0f},
+     .ambient = {0.38f, 0.41f, 0.48f, 1.0f},
+     .fogColor = {0.80f, 0.82f, 0.87f, 1.0f},
+     .fogStart = 40.0f,
+     .fogEnd = 340.0f,
+     .sunShare = 0.55f,
+     .snowCover = 1.0f,
+     .overcast = 0.8f},
+    {.mode = Weather::Canny,
+     .skyTop = {0.30f, 0.34f, 0.40f, 1.0f},
+     .skyHorizon = {0.62f, 0.63f, 0.66f, 1.0f},
+     .skyGround = {0.30f, 0.30f, 0.32f, 1.0f},
+     .ambient = {0.38f, 0.40f, 0.46f, 1.0f},
+     .fogColor = {0.60f, 0.61f, 0.64f, 1.0f},
+     .fogStart = 80.0f,
+     .fogEnd = 420.0f,
+     .sunShare = 0.5f,
+     .overcast = 1.0f},
+    // Sleet under a storm sky: the darkest mode, a wet road with snow settling at its edges.
+    {.mode = Weather::Mixed,
+     .skyTop = {0.08f, 0.10f, 0.14f, 1.0f},
+     .skyHorizon = {0.30f, 0.32f, 0.37f, 1.0f},
+     .skyGround = {0.12f, 0.12f, 0.14f, 1.0f},
+     .ambient = {0.30f, 0.32f, 0.39f, 1.0f},
+     .fogColor = {0.30f, 0.32f, 0.37f, 1.0f},
+     .fogStart = 35.0f,
+     .fogEnd = 300.0f,
+     .sunShare = 0.25f,
+     .wetness = 1.0f,
+     .snowCover = 0.35f,
+     .overcast = 1.0f},
+};
 
-Look Canny(const Look& clear) {
+Look Apply(const Look& clear, const ModeLook& m) {
     Look l = clear;
-    l.skyTop = {0.30f, 0.34f, 0.40f, 1.0f};
-    l.skyHorizon = {0.62f, 0.63f, 0.66f, 1.0f};
-    l.skyGround = {0.30f, 0.30f, 0.32f, 1.0f};
-    l.ambient = {0.38f, 0.40f, 0.46f, 1.0f};
-    l.fogColor = {0.60f, 0.61f, 0.64f, 1.0f};
-    l.fogStart = 80.0f;
-    l.fogEnd = 420.0f;
-    l.sunIntensity = clear.sunIntensity * 0.5f;
-    l.overcast = 1.0f;
-    return l;
-}
-
-// Sleet under a storm sky: the darkest mode, a wet road with snow settling at its edges.
-Look Mixed(const Look& clear) {
-    Look l = clear;
-    l.skyTop = {0.08f, 0.10f, 0.14f, 1.0f};
-    l.skyHorizon = {0.30f, 0.32f, 0.37f, 1.0f};
-    l.skyGround = {0.12f, 0.12f, 0.14f, 1.0f};
-    l.ambient = {0.30f, 0.32f, 0.39f, 1.0f};
-    l.fogColor = {0.30f, 0.32f, 0.37f, 1.0f};
-    l.fogStart = 35.0f;
-    l.fogEnd = 300.0f;
-    l.sunIntensity = clear.sunIntensity * 0.25f;
-    l.wetness = 1.0f;
-    l.snowCover = 0.35f;
-    l.overcast = 1.0f;
+    l.skyTop = m.skyTop;
+    l.skyHorizon = m.skyHorizon;
+    l.skyGround = m.skyGround;
+    l.ambient = m.ambient;
+    l.fogColor = m.fogColor;
+    l.fogStart = m.fogStart;
+    l.fogEnd = m.fogEnd;
+    l.sunIntensity = clear.sunIntensity * m.sunShare;
+    l.wetness = m.wetness.value_or(clear.wetness);
+    l.snowCover = m.snowCover.value_or(clear.snowCover);
+    l.overcast = m.overcast;
     return l;
 }
 
@@ -100,22 +115,15 @@ Look Blend(const Look& a, const Look& b, float t) {
 }  // namespace
 
 bool WeatherLook::LookFor(const Look& clear, int weather, Look& look) {
-    switch (static_cast<MainManager::WeatherType>(weather)) {
-        case MainManager::WeatherType::Sunny:
-            look = clear;
+    if (weather == static_cast<int>(Weather::Sunny)) {
+        look = clear;
+        return true;
+    }
+    for (const ModeLook& m : MODE_LOOKS) {
+        if (weather == static_cast<int>(m.mode)) {
+            look = Apply(clear, m);
             return true;
-        case MainManager::WeatherType::Rainy:
-            look = Rainy(clear);
-            return true;
-        case MainManager::WeatherType::Snowy:
-            look = Snowy(clear);
-            return true;
-        case MainManager::WeatherType::Canny:
-            look = Canny(clear);
-            return true;
-        case MainManager::WeatherType::Mixed:
-            look = Mixed(clear);
-            return true;
+        }
     }
     return false;
 }
