@@ -99,6 +99,32 @@ float Env(float t, float attack, float decay) {
     if (t < 0) return 0.0f;
     return (attack > 0 && t < attack) ? t / attack : std::exp(-(t - attack) / std::max(decay, 1e-4f));
 }
+
+// A loop of filtered noise: skid, wind, rain and the weather ambiences.
+struct LoopShape {
+    const char* name;
+    float seconds;       // before the crossfade takes its share off the end
+    std::uint32_t seed;  // of the loop's own noise, so each loop sounds the same every run
+    float crossSeconds;  // of the tail blended into the head
+    float peak;          // 0..1 after normalising
+};
+
+// sample(t, noise) gives each sample in turn, t in seconds from the start; overlay(b) may add
+// events (calls, knocks) to the whole buffer before the tail is folded into the head.
+template <class Sample, class Overlay>
+AudioClipPtr NoiseLoop(const LoopShape& shape, Sample sample, Overlay overlay) {
+    Buffer b = Make(shape.seconds);
+    Noise noise(shape.seed);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = sample(static_cast<float>(i) / SR, noise);
+    overlay(b);
+    MakeLoop(b, shape.crossSeconds);
+    return Finish(shape.name, b, shape.peak);
+}
+
+template <class Sample>
+AudioClipPtr NoiseLoop(const LoopShape& shape, Sample sample) {
+    return NoiseLoop(shape, sample, [](Buffer&) {});
+}
 // How one engine sounds: its cylinders, where each fires in the cycle and how its exhaust rings.
 struct EngineCharacter {
     int cylinders;
@@ -273,33 +299,24 @@ AudioClipPtr Bump() {
 }
 
 AudioClipPtr Skid(bool soft) {
-    Buffer b = Make(2.2f);
-    Noise noise(soft ? 23u : 29u);
     BandPass squeal(soft ? 300.0f : 1500.0f, soft ? 1.2f : 6.0f);
     LowPass gravel(soft ? 700.0f : 4000.0f);
-    for (size_t i = 0; i < b.size(); ++i) {
-        float t = static_cast<float>(i) / SR;
+    const LoopShape shape{soft ? "skid soft" : "skid", 2.2f, soft ? 23u : 29u, 0.2f, 0.3f};
+    return NoiseLoop(shape, [&](float t, Noise& noise) {
         if (!soft)
             squeal.Set(1500.0f + 120.0f * std::sin(TAU * 3.0f * t) + 60.0f * std::sin(TAU * 7.3f * t), 6.0f);
         float n = noise.Next();
         float tone = soft ? 0.0f : 0.35f * std::sin(TAU * 1150.0f * t + 2.0f * std::sin(TAU * 5.0f * t));
-        b[i] = squeal(n) * 2.0f + gravel(n) * (soft ? 1.2f : 0.2f) + tone;
-    }
-    MakeLoop(b, 0.2f);
-    return Finish(soft ? "skid soft" : "skid", b, 0.3f);
+        return squeal(n) * 2.0f + gravel(n) * (soft ? 1.2f : 0.2f) + tone;
+    });
 }
 
 AudioClipPtr Wind() {
-    Buffer b = Make(4.2f);
-    Noise noise(31u);
     LowPass lp(500.0f), lp2(900.0f);
-    for (size_t i = 0; i < b.size(); ++i) {
-        float t = static_cast<float>(i) / SR;
+    return NoiseLoop({"wind", 4.2f, 31u, 0.4f, 0.3f}, [&](float t, Noise& noise) {
         float gust = 0.7f + 0.3f * std::sin(TAU * 0.25f * t) * std::sin(TAU * 0.6f * t + 1.0f);
-        b[i] = (lp(noise.Next()) + 0.3f * lp2(noise.Next())) * gust;
-    }
-    MakeLoop(b, 0.4f);
-    return Finish("wind", b, 0.3f);
+        return (lp(noise.Next()) + 0.3f * lp2(noise.Next())) * gust;
+    });
 }
 
 AudioClipPtr BrakeSqueal() {
@@ -422,31 +439,24 @@ AudioClipPtr Click() {
 }
 
 AudioClipPtr Rain() {
-    Buffer b = Make(3.2f);
-    Noise noise(83u);
     LowPass lp(3000.0f);
     BandPass drops(4000.0f, 3.0f);
-    for (size_t i = 0; i < b.size(); ++i) {
+    return NoiseLoop({"rain", 3.2f, 83u, 0.3f, 0.45f}, [&](float, Noise& noise) {
         float n = noise.Next();
         float drip = noise.Next() > 0.997f ? 1.0f : 0.0f;
-        b[i] = lp(n) * 0.6f + drops(drip * 30.0f);
-    }
-    MakeLoop(b, 0.3f);
-    return Finish("rain", b, 0.45f);
+        return lp(n) * 0.6f + drops(drip * 30.0f);
+    });
 }
 
 // A breeze under a few birds: each call a run of short rising or falling whistles with a
 // fast flutter, kept clear of the loop's seam.
 AudioClipPtr Birds() {
-    Buffer b = Make(6.3f);
-    Noise noise(89u);
     // Two poles keep the breeze a soft rush well below the calls.
     LowPass breeze(320.0f), breeze2(320.0f);
-    for (size_t i = 0; i < b.size(); ++i) {
-        float t = static_cast<float>(i) / SR;
+    auto breezeAt = [&](float t, Noise& noise) {
         float swell = 0.6f + 0.4f * std::sin(TAU * t / 6.0f);
-        b[i] = breeze2(breeze(noise.Next())) * 1.4f * swell;
-    }
+        return breeze2(breeze(noise.Next())) * 1.4f * swell;
+    };
     struct Call {
         float start;  // s
         int notes;
@@ -456,63 +466,54 @@ AudioClipPtr Birds() {
     const Call calls[] = {{0.4f, 3, 3400.0f, 4300.0f, 0.16f}, {1.3f, 2, 5200.0f, 3900.0f, 0.12f},
                           {2.2f, 4, 2900.0f, 3600.0f, 0.11f}, {3.4f, 2, 4600.0f, 5400.0f, 0.2f},
                           {4.1f, 3, 3800.0f, 3100.0f, 0.14f}, {5.1f, 2, 4200.0f, 4900.0f, 0.13f}};
-    for (const Call& c : calls) {
-        for (int k = 0; k < c.notes; ++k) {
-            const float start = c.start + static_cast<float>(k) * c.gap, length = 0.075f;
-            const size_t first = static_cast<size_t>(start * SR);
-            const size_t count = static_cast<size_t>(length * SR);
-            double phase = 0.0;
-            for (size_t j = 0; j < count && first + j < b.size(); ++j) {
-                float u = static_cast<float>(j) / static_cast<float>(count);
-                float hz = c.from + (c.to - c.from) * u;
-                phase += TAU * hz / SR;
-                float flutter = 0.75f + 0.25f * std::sin(TAU * 38.0f * u * length);
-                b[first + j] += 0.3f * std::sin(static_cast<float>(phase)) * std::sin(PI * u) * flutter;
+    auto sing = [&](Buffer& b) {
+        for (const Call& c : calls) {
+            for (int k = 0; k < c.notes; ++k) {
+                const float start = c.start + static_cast<float>(k) * c.gap, length = 0.075f;
+                const size_t first = static_cast<size_t>(start * SR);
+                const size_t count = static_cast<size_t>(length * SR);
+                double phase = 0.0;
+                for (size_t j = 0; j < count && first + j < b.size(); ++j) {
+                    float u = static_cast<float>(j) / static_cast<float>(count);
+                    float hz = c.from + (c.to - c.from) * u;
+                    phase += TAU * hz / SR;
+                    float flutter = 0.75f + 0.25f * std::sin(TAU * 38.0f * u * length);
+                    b[first + j] += 0.3f * std::sin(static_cast<float>(phase)) * std::sin(PI * u) * flutter;
+                }
             }
         }
-    }
-    MakeLoop(b, 0.3f);
-    return Finish("birds", b, 0.3f);
+    };
+    return NoiseLoop({"birds", 6.3f, 89u, 0.3f, 0.3f}, breezeAt, sing);
 }
 
 // Cold wind: a low rush with a whistle that wanders in pitch and swells with the gusts.
 AudioClipPtr SnowWind() {
-    Buffer b = Make(6.4f);
-    Noise noise(97u);
     LowPass rush(260.0f), air(1400.0f);
     BandPass whistle(700.0f, 9.0f);
-    for (size_t i = 0; i < b.size(); ++i) {
-        float t = static_cast<float>(i) / SR;
+    return NoiseLoop({"snow wind", 6.4f, 97u, 0.5f, 0.35f}, [&](float t, Noise& noise) {
         float gust = 0.55f + 0.45f * std::pow(0.5f + 0.5f * std::sin(TAU * t / 3.2f - 1.2f), 2.0f);
         whistle.Set(620.0f + 260.0f * std::sin(TAU * t / 6.4f) + 90.0f * std::sin(TAU * 0.9f * t), 9.0f);
         float n = noise.Next();
-        b[i] = (rush(n) * 1.2f + whistle(n) * 1.6f * gust + air(n) * 0.08f) * gust;
-    }
-    MakeLoop(b, 0.5f);
-    return Finish("snow wind", b, 0.35f);
+        return (rush(n) * 1.2f + whistle(n) * 1.6f * gust + air(n) * 0.08f) * gust;
+    });
 }
 
 // A storm: a heavy downpour with dense drops, gusting wind and one roll of thunder that
 // cracks, then rumbles away over a few seconds.
 AudioClipPtr Storm() {
-    Buffer b = Make(9.5f);
-    Noise noise(103u);
     LowPass downpour(2400.0f), wind(420.0f), rumble(110.0f), rumble2(60.0f);
     BandPass drops(3500.0f, 2.5f), crack(900.0f, 1.2f);
     constexpr float THUNDER = 2.6f;  // s into the loop
-    for (size_t i = 0; i < b.size(); ++i) {
-        float t = static_cast<float>(i) / SR;
+    return NoiseLoop({"storm", 9.5f, 103u, 0.4f, 0.5f}, [&](float t, Noise& noise) {
         float n = noise.Next();
         float drip = noise.Next() > 0.99f ? 1.0f : 0.0f;
         float gust = 0.6f + 0.4f * std::sin(TAU * t / 4.75f) * std::sin(TAU * t / 1.9f + 0.7f);
         float tt = t - THUNDER;
         float roll = tt < 0.0f ? 0.0f : Env(tt, 0.08f, 1.6f) * (0.8f + 0.2f * std::sin(TAU * 3.0f * tt));
         float snap = tt < 0.0f ? 0.0f : Env(tt, 0.005f, 0.12f);
-        b[i] = downpour(n) * 0.55f + drops(drip * 20.0f) + wind(noise.Next()) * 1.4f * gust +
+        return downpour(n) * 0.55f + drops(drip * 20.0f) + wind(noise.Next()) * 1.4f * gust +
                (rumble(n) * 9.0f + rumble2(noise.Next()) * 10.0f) * roll + crack(n) * 2.5f * snap;
-    }
-    MakeLoop(b, 0.4f);
-    return Finish("storm", b, 0.5f);
+    });
 }
 
 AudioClipPtr Music(int index) {
