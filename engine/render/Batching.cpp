@@ -15,6 +15,24 @@ namespace eng {
 
 using namespace draw;
 
+namespace {
+
+// Opaque work in key order, so that items sharing a key sit together in one call; blended work
+// back to front, where neighbours with the same key still share a call. Equal items keep the
+// order they were gathered in.
+template <class Item>
+void SortForDrawing(std::vector<Item>& items, bool sortByKey) {
+    if (sortByKey) {
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item& a, const Item& b) { return a.key < b.key; });
+    } else {
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    }
+}
+
+}  // namespace
+
 const MaterialValues& Renderer::Impl::Values(const Material& m) {
     MaterialValues& v = materialCache[m.id()];
     if (v.version == m.version() && v.version != 0) return v;
@@ -246,13 +264,7 @@ void Renderer::Impl::AppendSoup(const SoupItem& it) {
 
 void Renderer::Impl::BuildSoup(std::vector<SoupItem>& items, std::vector<SoupBatch>& out, bool sortByKey) {
     out.clear();
-    if (sortByKey) {
-        std::stable_sort(items.begin(), items.end(),
-                         [](const SoupItem& a, const SoupItem& b) { return a.key < b.key; });
-    } else {
-        std::stable_sort(items.begin(), items.end(),
-                         [](const SoupItem& a, const SoupItem& b) { return a.depth > b.depth; });
-    }
+    SortForDrawing(items, sortByKey);
     for (const SoupItem& it : items) {
         std::uint32_t first = static_cast<std::uint32_t>(soupIdx.size());
         AppendSoup(it);
@@ -326,14 +338,7 @@ void Renderer::Impl::DrawSoup(const std::vector<SoupBatch>& batches, bool transp
 
 void Renderer::Impl::BuildBatches(std::vector<DrawItem>& items, std::vector<Batch>& out, bool sortByKey) {
     out.clear();
-    if (sortByKey) {
-        std::sort(items.begin(), items.end(),
-                  [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
-    } else {
-        // Back to front; neighbours with the same key still share a call.
-        std::stable_sort(items.begin(), items.end(),
-                         [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
-    }
+    SortForDrawing(items, sortByKey);
     for (const DrawItem& it : items) {
         std::uint32_t slot = static_cast<std::uint32_t>(uploadInstances.size());
         uploadInstances.push_back(itemInstances[it.instance]);
