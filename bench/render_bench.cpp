@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchScene.h"
 #include "content/DrivingWorld.h"
 #include "content/Game.h"
 #include "content/GameSettings.h"
@@ -28,15 +29,11 @@
 #include "engine/core/Log.h"
 #include "engine/host/Options.h"
 #include "engine/host/WindowHost.h"
-#include "engine/physics/TestGround.h"
 #include "engine/render/Camera.h"
-#include "engine/render/GuiOverlay.h"
-#include "engine/render/Light.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/Projector.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/TestGroundLook.h"
 #include "engine/store/Store.h"
 #include "game/cameras/ProjectorOptimizer.h"
 #include "game/driving/MainManager.h"
@@ -45,111 +42,39 @@ using namespace eng;
 
 namespace {
 
-struct Result {
+constexpr const char* PROGRAM = "render_bench";
+constexpr const char* TITLE = "Sideslip render benchmark";
+
+struct Result : bench::FrameFigures {
     int width, height, cars;
-    double fps, cpuMs, cpuMsP95, driverMs, drawCalls, shadowCalls, guiCalls, triangles, renderers;
     int samples;
     float renderScale;
 };
 
-// The test ground with its sun, a row of cars and a chase camera behind the first one.
-void BuildScene(Engine& engine, int cars, Camera*& camera, SceneObject*& first) {
-    SceneObject* root = TestGround::Build(engine);
-    DressTestGround(engine, *root);
-    engine.BeginBatch();
-    SceneObject* sun = engine.CreateObject("Sun");
-    sun->transform().SetRotation(QuatFromEuler(Vec3(40.0f, 120.0f, 0.0f)));
-    auto* light = sun->AddComponent<Light>();
-    light->type = LightType::Directional;
-    light->intensity = 1.1f;
-    light->shadows = LightShadows::Soft;
-    SceneObject* cam = engine.CreateObject("Main Camera");
-    cam->SetTag("MainCamera");
-    camera = cam->AddComponent<Camera>();
-    camera->fieldOfView = 55.0f;
-    camera->farClipPlane = 600.0f;
-    engine.EndBatch();
-    content::RegisterCarTemplates(engine);
-    std::vector<std::string> names = content::CarTemplateNames();
-    first = nullptr;
-    for (int i = 0; i < cars && !names.empty(); ++i) {
-        // Two staggered rows ahead of the camera, every car a different model where possible.
-        Vec3 p(-150.0f + static_cast<float>((i % 5) - 2) * 5.0f, 0.6f,
-               -180.0f + static_cast<float>(i / 5) * 10.0f);
-        SceneObject* car =
-            engine.Instantiate(names[static_cast<size_t>(i) % names.size()], p, QuatFromEuler(Vec3(0.0f)));
-        if (!first) first = car;
-    }
-}
-
 Result Measure(int width, int height, int cars, int frames, int level = 2, bool blobShadows = true) {
     Engine engine;
-    engine.quality.SetQualityLevel(level);
-    engine.quality.antiAliasing = 0;
-    engine.quality.shadows = true;
-    WindowConfig config;
-    config.width = width;
-    config.height = height;
-    config.deviceAudio = false;
-    config.title = "Sideslip render benchmark";
-    std::string error;
-    std::unique_ptr<WindowHost> host = WindowHost::Open(engine, config, error);
-    if (!host) {
-        std::fprintf(stderr, "render_bench: %s\n", error.c_str());
-        std::exit(2);
-    }
-    Camera* camera = nullptr;
-    SceneObject* car = nullptr;
-    BuildScene(engine, cars, camera, car);
+    bench::SetQuality(engine, level);
+    std::unique_ptr<WindowHost> host = bench::OpenWindow(engine, width, height, PROGRAM, TITLE);
+    bench::GroundSpec spec;
+    spec.cars = cars;
+    const bench::GroundScene scene = bench::BuildGround(engine, spec);
     if (!blobShadows) {
         for (auto* o : engine.FindComponents<game::ProjectorOptimizer>()) o->object().SetActive(false);
     }
-    Renderer& renderer = *engine.FindModule<Renderer>();
-    GuiOverlay* gui = engine.FindModule<GuiOverlay>();
-
+    SceneObject* car = scene.firstCar;
     auto place = [&](int frame) {
-        // A chase position behind the first car, swaying a little so culling and the shadow
-        // box see a moving view, as in the driving scene.
-        Vec3 target = car ? car->transform().position() : Vec3(-150.0f, 0.0f, -180.0f);
-        float sway = std::sin(static_cast<float>(frame) * 0.02f) * 2.0f;
-        camera->transform().SetPosition(target + Vec3(sway, 2.4f, -6.5f));
-        camera->transform().LookAt(target + Vec3(0.0f, 0.8f, 4.0f));
+        const Vec3 target = car ? car->transform().position() : Vec3(-150.0f, 0.0f, -180.0f);
+        bench::PlaceChase(*scene.camera, target, frame);
     };
-    for (int i = 0; i < 30; ++i) {
-        place(i);
-        host->PumpEvents();
-        host->Frame(1.0f / 60.0f);
-    }
-    Result r{width, height, cars, 0, 0, 0, 0, 0, 0, 0, 0, 0, renderer.samples(), engine.screen.renderScale};
-    std::vector<double> cpu;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
-        place(30 + i);
-        host->PumpEvents();
-        host->Frame(1.0f / 60.0f);
-        const RenderStats& s = renderer.stats();
-        r.cpuMs += s.cpuMs;
-        cpu.push_back(s.cpuMs);
-        r.driverMs += s.driverMs;
-        r.drawCalls += s.drawCalls;
-        r.shadowCalls += s.shadowDrawCalls;
-        r.triangles += s.triangles;
-        r.renderers += s.visibleRenderers;
-        r.guiCalls += gui ? gui->drawCalls() : 0;
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.fps = frames / seconds;
-    std::sort(cpu.begin(), cpu.end());
-    r.cpuMsP95 = cpu[static_cast<size_t>(0.95 * static_cast<double>(cpu.size() - 1))];
-    for (double* v :
-         {&r.cpuMs, &r.driverMs, &r.drawCalls, &r.shadowCalls, &r.triangles, &r.renderers, &r.guiCalls})
-        *v /= frames;
-    return r;
+    bench::RunFrames(*host, 30, place);
+    const int samples = engine.FindModule<Renderer>()->samples();
+    const float renderScale = engine.screen.renderScale;
+    const bench::FrameFigures f = bench::MeasureFrames(engine, *host, frames, [&](int i) { place(30 + i); });
+    return {f, width, height, cars, samples, renderScale};
 }
 
-struct DrivingResult {
-    double fps, cpuMs, cpuMsP95, driverMs, drawCalls, shadowCalls, guiCalls, renderers;
-    int projectors;  // blob shadows and lamps drawn (enabled projectors) at the end
+struct DrivingResult : bench::FrameFigures {
+    int projectors = 0;  // blob shadows and lamps drawn (enabled projectors) at the end
 };
 
 // The driving scene as the player sees it: opened, the opening waited out, then driving off.
@@ -161,17 +86,7 @@ DrivingResult MeasureDriving(int frames, int weather) {
     // The chasers set off at once, so they are on the road behind and beside the player.
     engine.application.settings["trafficHeadStart"] = "0";
     if (weather >= 0) engine.application.settings["currentWeather"] = std::to_string(weather);
-    WindowConfig config;
-    config.width = W;
-    config.height = H;
-    config.deviceAudio = false;
-    config.title = "Sideslip render benchmark";
-    std::string error;
-    std::unique_ptr<WindowHost> host = WindowHost::Open(engine, config, error);
-    if (!host) {
-        std::fprintf(stderr, "render_bench: %s\n", error.c_str());
-        std::exit(2);
-    }
+    std::unique_ptr<WindowHost> host = bench::OpenWindow(engine, W, H, PROGRAM, TITLE);
     Options options;
     options.width = W;
     options.height = H;
@@ -194,35 +109,11 @@ DrivingResult MeasureDriving(int frames, int weather) {
         std::fprintf(stderr, "render_bench: the driving scene did not open\n");
         std::exit(2);
     }
-    auto frame = [&] {
-        host->PumpEvents();
-        host->Frame(1.0f / 60.0f);
-    };
-    for (int i = 0; i < 150; ++i) frame();  // the opening
+    bench::RunFrames(*host, 150);  // the opening
     if (auto* manager = engine.FindComponent<game::MainManager>()) manager->GetAxis("Gas Active");
-    for (int i = 0; i < 60; ++i) frame();
-    Renderer& renderer = *engine.FindModule<Renderer>();
-    GuiOverlay* gui = engine.FindModule<GuiOverlay>();
-    DrivingResult r{};
-    std::vector<double> cpu;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
-        frame();
-        const RenderStats& s = renderer.stats();
-        cpu.push_back(s.cpuMs);
-        r.cpuMs += s.cpuMs;
-        r.driverMs += s.driverMs;
-        r.drawCalls += s.drawCalls;
-        r.shadowCalls += s.shadowDrawCalls;
-        r.renderers += s.visibleRenderers;
-        r.guiCalls += gui ? gui->drawCalls() : 0;
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.fps = frames / seconds;
-    std::sort(cpu.begin(), cpu.end());
-    r.cpuMsP95 = cpu[static_cast<size_t>(0.95 * static_cast<double>(cpu.size() - 1))];
-    for (double* v : {&r.cpuMs, &r.driverMs, &r.drawCalls, &r.shadowCalls, &r.renderers, &r.guiCalls})
-        *v /= frames;
+    bench::RunFrames(*host, 60);
+    DrivingResult r;
+    static_cast<bench::FrameFigures&>(r) = bench::MeasureFrames(engine, *host, frames);
     for (Projector* p : engine.Module<RenderWorld>().projectors) r.projectors += p->enabled() ? 1 : 0;
     return r;
 }
@@ -250,20 +141,8 @@ double Median(std::vector<double> v) {
 // thick tyre smoke from its rear wheels and rain falling round the camera.
 std::array<LevelResult, 3> MeasureWorld(int width, int height, int frames) {
     Engine engine;
-    engine.quality.SetQualityLevel(2);
-    engine.quality.antiAliasing = 0;
-    engine.quality.shadows = true;
-    WindowConfig config;
-    config.width = width;
-    config.height = height;
-    config.deviceAudio = false;
-    config.title = "Sideslip render benchmark";
-    std::string error;
-    std::unique_ptr<WindowHost> host = WindowHost::Open(engine, config, error);
-    if (!host) {
-        std::fprintf(stderr, "render_bench: %s\n", error.c_str());
-        std::exit(2);
-    }
+    bench::SetQuality(engine, 2);
+    std::unique_ptr<WindowHost> host = bench::OpenWindow(engine, width, height, PROGRAM, TITLE);
     engine.BeginBatch();
     SceneObject* world = engine.CreateObject("World");
     content::BuildDrivingWorld(engine, *world);
@@ -301,12 +180,7 @@ std::array<LevelResult, 3> MeasureWorld(int width, int height, int frames) {
         camera->transform().SetPosition(eye);
         camera->transform().LookAt(arena + Vec3(0.0f, 1.0f, 0.0f));
     };
-    // Two seconds first, so the smoke and the rain are at their full counts.
-    for (int i = 0; i < 120; ++i) {
-        place(i);
-        host->PumpEvents();
-        host->Frame(1.0f / 60.0f);
-    }
+    bench::RunFrames(*host, 120, place);  // two seconds, so the smoke and the rain are at their full counts
     // The levels take turns in short blocks over the same stretch of the orbit, so a machine
     // that gets busier or quieter during the run weighs on every level alike. The first frame
     // of each block is not counted: it resizes the shadow map.

@@ -5,26 +5,19 @@
 // percentile), the driver time, the draw calls and the particles drawn. The driving scene has
 // to stay within 2 ms of our renderer's CPU time and 250 draw calls per frame in every mode.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "bench/BenchScene.h"
 #include "content/WeatherEffects.h"
-#include "content/cars/CarTemplates.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/host/WindowHost.h"
-#include "engine/physics/TestGround.h"
-#include "engine/render/Camera.h"
-#include "engine/render/GuiOverlay.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/RenderSettings.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/TestGroundLook.h"
 #include "game/driving/MainManager.h"
 #include "game/weather/WeatherLook.h"
 
@@ -32,56 +25,28 @@ using namespace eng;
 
 namespace {
 
-struct Result {
-    double fps = 0, cpuMs = 0, cpuMsP95 = 0, driverMs = 0, drawCalls = 0, particles = 0;
-};
-
 const char* const MODE_NAMES[] = {"sunny", "rainy", "snowy", "overcast", "mixed"};
 
-Result Measure(int mode, int frames) {
+bench::FrameFigures Measure(int mode, int frames) {
     Engine engine;
-    engine.quality.SetQualityLevel(2);
-    engine.quality.antiAliasing = 0;
-    engine.quality.shadows = true;
-    WindowConfig config;
-    config.width = 1280;
-    config.height = 720;
-    config.deviceAudio = false;
-    config.title = "Sideslip weather benchmark";
-    std::string error;
-    std::unique_ptr<WindowHost> host = WindowHost::Open(engine, config, error);
-    if (!host) {
-        std::fprintf(stderr, "weather_bench: %s\n", error.c_str());
-        std::exit(2);
-    }
-    SceneObject* root = TestGround::Build(engine);
-    DressTestGround(engine, *root);
-    engine.BeginBatch();
-    SceneObject* sunObject = engine.CreateObject("Sun");
-    sunObject->transform().SetRotation(QuatFromEuler(Vec3(40.0f, 120.0f, 0.0f)));
-    auto* sun = sunObject->AddComponent<Light>();
-    sun->type = LightType::Directional;
-    sun->intensity = 1.1f;
-    sun->shadows = LightShadows::Soft;
-    engine.Module<RenderSettings>().sun = sun;
-    SceneObject* cam = engine.CreateObject("Main Camera");
-    auto* camera = cam->AddComponent<Camera>();
-    camera->fieldOfView = 50.0f;
-    camera->farClipPlane = 500.0f;
-    SceneObject* rain = content::MakeWeatherEffect(engine, nullptr, false);
-    SceneObject* snow = content::MakeWeatherEffect(engine, nullptr, true);
-    engine.EndBatch();
-    content::RegisterCarTemplates(engine);
-    const std::vector<std::string> names = content::CarTemplateNames();
-    SceneObject* first = nullptr;
-    for (int i = 0; i < 13 && !names.empty(); ++i) {
-        Vec3 p(-150.0f + static_cast<float>((i % 5) - 2) * 5.0f, 0.6f,
-               -180.0f + static_cast<float>(i / 5) * 10.0f);
-        SceneObject* car =
-            engine.Instantiate(names[static_cast<size_t>(i) % names.size()], p, QuatFromEuler(Vec3(0.0f)));
-        if (!first) first = car;
-    }
-    const Vec3 target = first ? first->transform().position() : Vec3(-150.0f, 0.6f, -180.0f);
+    bench::SetQuality(engine, 2);
+    std::unique_ptr<WindowHost> host =
+        bench::OpenWindow(engine, 1280, 720, "weather_bench", "Sideslip weather benchmark");
+    SceneObject* rain = nullptr;
+    SceneObject* snow = nullptr;
+    bench::GroundSpec spec;
+    spec.fieldOfView = 50.0f;
+    spec.farClipPlane = 500.0f;
+    spec.mainCamera = false;
+    spec.alsoInBatch = [&](Engine& e, const bench::GroundScene& built) {
+        e.Module<RenderSettings>().sun = built.sun;
+        rain = content::MakeWeatherEffect(e, nullptr, false);
+        snow = content::MakeWeatherEffect(e, nullptr, true);
+    };
+    const bench::GroundScene scene = bench::BuildGround(engine, spec);
+    Light* sun = scene.sun;
+    const Vec3 target =
+        scene.firstCar ? scene.firstCar->transform().position() : Vec3(-150.0f, 0.6f, -180.0f);
 
     // The mode as the driving scene shows it: its look over the ground's own, its effects on.
     game::WeatherLook::Look clear, look;
@@ -118,37 +83,9 @@ Result Measure(int mode, int frames) {
             e->Prewarm(e->startLifetime.max);
     }
 
-    auto place = [&](int frame) {
-        float sway = std::sin(static_cast<float>(frame) * 0.02f) * 2.0f;
-        camera->transform().SetPosition(target + Vec3(sway, 2.4f, -6.5f));
-        camera->transform().LookAt(target + Vec3(0.0f, 0.8f, 4.0f));
-    };
-    Renderer& renderer = *engine.FindModule<Renderer>();
-    GuiOverlay* gui = engine.FindModule<GuiOverlay>();
-    for (int i = 0; i < 30; ++i) {
-        place(i);
-        host->PumpEvents();
-        host->Frame(1.0f / 60.0f);
-    }
-    Result r;
-    std::vector<double> cpu;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
-        place(30 + i);
-        host->PumpEvents();
-        host->Frame(1.0f / 60.0f);
-        const RenderStats& s = renderer.stats();
-        cpu.push_back(s.cpuMs);
-        r.cpuMs += s.cpuMs;
-        r.driverMs += s.driverMs;
-        r.drawCalls += s.drawCalls + (gui ? gui->drawCalls() : 0);
-        r.particles += s.particles;
-    }
-    r.fps = frames / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::sort(cpu.begin(), cpu.end());
-    r.cpuMsP95 = cpu[static_cast<size_t>(0.95 * static_cast<double>(cpu.size() - 1))];
-    for (double* v : {&r.cpuMs, &r.driverMs, &r.drawCalls, &r.particles}) *v /= frames;
-    return r;
+    auto place = [&](int frame) { bench::PlaceChase(*scene.camera, target, frame); };
+    bench::RunFrames(*host, 30, place);
+    return bench::MeasureFrames(engine, *host, frames, [&](int i) { place(30 + i); });
 }
 
 }  // namespace
@@ -168,10 +105,11 @@ int main(int argc, char** argv) {
                 "driver ms", "draw calls", "particles");
     bool within = true;
     for (int mode = 0; mode < 5; ++mode) {
-        const Result r = Measure(mode, frames);
+        const bench::FrameFigures r = Measure(mode, frames);
+        const double calls = r.drawCalls + r.guiCalls;
         std::printf("%-10s %8.1f %12.3f %12.3f %11.2f %11.1f %10.0f\n", MODE_NAMES[mode], r.fps, r.cpuMs,
-                    r.cpuMsP95, r.driverMs, r.drawCalls, r.particles);
-        within = within && r.cpuMs <= 2.0 && r.drawCalls <= 250.0;
+                    r.cpuMsP95, r.driverMs, calls, r.particles);
+        within = within && r.cpuMs <= 2.0 && calls <= 250.0;
     }
     std::printf("budget (2 ms of our renderer's CPU time, 250 draw calls per frame): %s\n",
                 within ? "kept" : "EXCEEDED");
