@@ -27,7 +27,10 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiFactory.h"
+#include "game/cameras/CinematicCamera.h"
 #include "game/cameras/InteriorCamera.h"
+#include "game/cameras/OrbitCamera.h"
+#include "game/cameras/OverheadCamera.h"
 #include "game/cameras/TrailsEffect.h"
 #include "game/cameras/VehicleCamera.h"
 #include "game/controls/SteeringWheel.h"
@@ -57,96 +60,172 @@ void AddColorGrade(eng::SceneObject& camera) {
     grade->Blue = 470.0f;
 }
 
+// A rig of the camera ring: the object the ring switches (its name is the title) and the
+// camera it shows, which may sit below it.
+struct CameraRig {
+    eng::SceneObject* rig = nullptr;
+    eng::Camera* camera = nullptr;
+};
+
+eng::Camera* AddViewCamera(eng::SceneObject& o, float fieldOfView) {
+    o.SetTag("MainCamera");
+    auto* camera = o.AddComponent<eng::Camera>();
+    camera->fieldOfView = fieldOfView;
+    camera->nearClipPlane = 0.1f;
+    return camera;
+}
+
+// A chase-camera rig: the rig carries the camera and its VehicleCamera.
+CameraRig ChaseRig(eng::Engine& engine, MainManager& manager, eng::SceneObject& rigs, const char* name,
+                   const Vec3& spawn, const std::function<void(game::VehicleCamera&)>& setup) {
+    eng::SceneObject* o = engine.CreateObject(name, &rigs);
+    o->transform().SetPosition(spawn + Vec3(0.0f, 5.0f, -10.0f));
+    eng::Camera* camera = AddViewCamera(*o, 50.0f);
+    auto* chase = o->AddComponent<game::VehicleCamera>();
+    chase->mainManager = &manager;
+    chase->cameraTransform = o;
+    setup(*chase);
+    return {o, camera};
+}
+
+// The driver's seat: the camera moves into the car's head point when first shown.
+CameraRig InteriorRig(eng::Engine& engine, MainManager& manager, eng::SceneObject& rigs, const Vec3& spawn) {
+    eng::SceneObject* o = engine.CreateObject("Interior Camera", &rigs);
+    o->transform().SetPosition(spawn + Vec3(0.0f, 5.0f, -10.0f));
+    eng::Camera* camera = AddViewCamera(*o, game::InteriorCamera::FOV_STILL);
+    // The dash is within arm's reach.
+    camera->nearClipPlane = 0.05f;
+    camera->cullingMask &= ~(1u << content::SEAT_HIDDEN_LAYER);
+    auto* seat = o->AddComponent<game::InteriorCamera>();
+    seat->mainManager = &manager;
+    seat->cameraTransform = o;
+    return {o, camera};
+}
+
+// High above the car, tilting from a look straight down at rest toward the road ahead at speed.
+CameraRig OverheadRig(eng::Engine& engine, MainManager& manager, eng::SceneObject& rigs) {
+    eng::SceneObject* o = engine.CreateObject("Overhead Camera", &rigs);
+    eng::Camera* camera = AddViewCamera(*o, 55.0f);
+    auto* overhead = o->AddComponent<game::OverheadCamera>();
+    overhead->mainManager = &manager;
+    overhead->cameraTransform = o;
+    return {o, camera};
+}
+
+// The roadside camera: it waits ahead of the car and pans after it as it passes.
+CameraRig ActionRig(eng::Engine& engine, MainManager& manager, eng::SceneObject& rigs) {
+    eng::SceneObject* o = engine.CreateObject("Action Camera", &rigs);
+    eng::SceneObject* view = engine.CreateObject("Action View", o);
+    eng::Camera* camera = AddViewCamera(*view, 60.0f);
+    auto* action = o->AddComponent<game::CinematicCamera>();
+    action->mainManager = &manager;
+    action->cameraTransform = view;
+    action->enableActionMode = true;
+    // Off the car's line by 8 degrees at least: some 6 m to the side at the 45 m spot, so the
+    // car passes beside the camera; the pan aims at the middle of the body.
+    action->minSpotAngle = 8.0f;
+    action->aimHeight = 0.7f;
+    return {o, camera};
+}
+
+// The rig swings round to face the car from ten metres ahead; the camera rides a little above
+// the rig's pivot, tipped down onto the car.
+CameraRig CinematicRig(eng::Engine& engine, MainManager& manager, eng::SceneObject& rigs) {
+    eng::SceneObject* o = engine.CreateObject("Cinematic Camera", &rigs);
+    eng::SceneObject* pivot = engine.CreateObject("Cinematic Pivot", o);
+    pivot->transform().SetLocalPosition({0.0f, 2.2f, 0.0f});
+    pivot->transform().SetLocalEulerDegrees({8.0f, 0.0f, 0.0f});
+    eng::SceneObject* view = engine.CreateObject("Cinematic View", pivot);
+    eng::Camera* camera = AddViewCamera(*view, 50.0f);
+    auto* cinematic = o->AddComponent<game::CinematicCamera>();
+    cinematic->mainManager = &manager;
+    cinematic->cameraTransform = view;
+    cinematic->enableActionMode = false;
+    cinematic->enableCinematicMode = true;
+    return {o, camera};
+}
+
+// The rig rides with the car; the camera jumps between viewpoints around it, each aimed at the
+// middle of the car (metres in the car's frame: x right, y up, z forward).
+CameraRig PhotoRig(eng::Engine& engine, MainManager& manager, eng::SceneObject& rigs) {
+    eng::SceneObject* o = engine.CreateObject("Photo Camera", &rigs);
+    eng::SceneObject* view = engine.CreateObject("Photo View", o);
+    eng::Camera* camera = AddViewCamera(*view, 45.0f);
+    auto* photo = o->AddComponent<game::CinematicCamera>();
+    photo->mainManager = &manager;
+    photo->cameraTransform = view;
+    photo->enableActionMode = false;
+    photo->enableCinematicMode = false;
+    photo->enablePhotoMode = true;
+    photo->photoTimer = photo->positionSwitchInterval = 6.0f;
+    // Eight to ten metres out: the whole car fits between the HUD's panels and controls.
+    const Vec3 aim(0.0f, 0.7f, 0.0f);
+    for (const Vec3& p : {Vec3(-5.5f, 1.4f, 6.5f), Vec3(6.5f, 0.8f, 4.5f), Vec3(-8.5f, 1.6f, -1.0f),
+                          Vec3(5.5f, 2.8f, -6.5f), Vec3(0.0f, 5.0f, -9.0f), Vec3(2.0f, 0.6f, 8.5f)}) {
+        photo->predefinedPositions.push_back(p);
+        photo->predefinedRotations.push_back(eng::EulerFromQuat(eng::LookRotation(aim - p)));
+    }
+    return {o, camera};
+}
+
+CameraRig OrbitRig(eng::Engine& engine, MainManager& manager, eng::SceneObject& rigs, const char* name,
+                   const std::function<void(game::OrbitCamera&, eng::Camera&)>& setup) {
+    eng::SceneObject* o = engine.CreateObject(name, &rigs);
+    eng::Camera* camera = AddViewCamera(*o, 50.0f);
+    auto* orbit = o->AddComponent<game::OrbitCamera>();
+    orbit->mainManager = &manager;
+    orbit->cameraTransform = o;
+    setup(*orbit, *camera);
+    return {o, camera};
+}
+
 void BuildCameras(eng::Engine& engine, MainManager& manager, const Vec3& spawn) {
     eng::SceneObject* rigs = engine.CreateObject("Vehicle Cameras");
     manager.vehicleCameras = rigs;
-    // Rig names are the camera titles; every rig follows the car in its own way.
-    struct Rig {
-        const char* name;
-        std::function<void(game::VehicleCamera&)> setup;
-    };
-    const Rig table[MainManager::CAMERA_RIG_COUNT] = {
+    // In the order of MainManager::CameraType; rig names are the camera titles.
+    const CameraRig ring[MainManager::CAMERA_RIG_COUNT] = {
         // Low behind the car and looking just over its roof: the horizon in the upper third,
         // the car above the dashboard and the road ahead in view.
-        {"Normal Camera",
-         [](game::VehicleCamera& c) {
-             c.cameraHeight = 2.2f;
-             c.cameraElevation = -0.3f;
-         }},
-        {"Overhead Camera",
-         [](game::VehicleCamera& c) {
-             c.cameraHeight = 14.0f;
-             c.cameraElevation = 0.0f;
-             c.speedDistanceMultiplier = 2.0f;
-         }},
-        {"Drift Camera",
-         [](game::VehicleCamera& c) {
-             c.enableSpeedBasedRotation = false;
-             c.rotationSmoothingSpeed = 1.5f;
-             c.cameraHeight = 3.0f;
-             c.cameraElevation = -0.6f;
-         }},
-        {"Interior Camera", nullptr},  // the driver's seat, below
-        {"Action Camera",
-         [](game::VehicleCamera& c) {
-             c.enableFreeAxis = true;
-             // Free-axis rigs orbit at the pitch (degrees) and sit cameraHeight above the orbit:
-             // a small height keeps the car near the middle, above the dashboard.
-             c.cameraHeight = -0.4f;
-             c.cameraElevation = 10.0f;
-         }},
-        {"Cinematic Camera",
-         [](game::VehicleCamera& c) {
-             c.cameraHeight = 1.5f;
-             c.cameraElevation = -0.4f;
-             c.speedDistanceMultiplier = 6.0f;
-             c.heightSmoothingSpeed = 0.8f;
-         }},
-        {"Photo Camera",
-         [](game::VehicleCamera& c) {
-             c.enableFreeAxis = true;
-             c.cameraHeight = -0.4f;
-             c.cameraElevation = 8.0f;
-             c.enableTiltEffect = false;
-         }},
-        {"Orbit Camera",
-         [](game::VehicleCamera& c) {
-             c.enableFreeAxis = true;
-             c.cameraHeight = -0.4f;
-             c.cameraElevation = 16.0f;
-         }},
-        {"Closer Camera",
-         [](game::VehicleCamera& c) {
-             c.enableCompactMode = true;
-             c.cameraHeight = 2.4f;
-             c.cameraElevation = -0.6f;
-         }},
+        ChaseRig(engine, manager, *rigs, "Normal Camera", spawn,
+                 [](game::VehicleCamera& c) {
+                     c.cameraHeight = 2.2f;
+                     c.cameraElevation = -0.3f;
+                 }),
+        OverheadRig(engine, manager, *rigs),
+        // A slow heading lag: in a slide the car turns under the camera and shows its side.
+        ChaseRig(engine, manager, *rigs, "Drift Camera", spawn,
+                 [](game::VehicleCamera& c) {
+                     c.enableSpeedBasedRotation = false;
+                     c.rotationSmoothingSpeed = 1.5f;
+                     c.cameraHeight = 3.0f;
+                     c.cameraElevation = -0.6f;
+                 }),
+        InteriorRig(engine, manager, *rigs, spawn),
+        ActionRig(engine, manager, *rigs),
+        CinematicRig(engine, manager, *rigs),
+        PhotoRig(engine, manager, *rigs),
+        OrbitRig(engine, manager, *rigs, "Orbit Camera",
+                 [](game::OrbitCamera& c, eng::Camera& view) {
+                     c.distance = 9.0f;
+                     c.height = 2.8f;
+                     c.orbitSpeed = 24.0f;
+                     view.fieldOfView = 50.0f;
+                 }),
+        // Closer round the body and lower, slower so the paint can be seen.
+        OrbitRig(engine, manager, *rigs, "Closer Camera",
+                 [](game::OrbitCamera& c, eng::Camera& view) {
+                     c.distance = 7.5f;
+                     c.height = 1.3f;
+                     c.lookHeight = 0.9f;
+                     c.orbitSpeed = 15.0f;
+                     view.fieldOfView = 48.0f;
+                 }),
     };
-    for (const Rig& rig : table) {
-        eng::SceneObject* o = engine.CreateObject(rig.name, rigs);
-        o->SetTag("MainCamera");
-        o->transform().SetPosition(spawn + Vec3(0.0f, 5.0f, -10.0f));
-        auto* camera = o->AddComponent<eng::Camera>();
-        camera->fieldOfView = 50.0f;
-        camera->nearClipPlane = 0.1f;
-        AddColorGrade(*o);
-        if (rig.setup) {
-            auto* chase = o->AddComponent<game::VehicleCamera>();
-            chase->mainManager = &manager;
-            chase->cameraTransform = o;
-            rig.setup(*chase);
-        } else {
-            // Moves into the car's head point when first shown; the dash is within arm's reach.
-            camera->nearClipPlane = 0.05f;
-            camera->fieldOfView = game::InteriorCamera::FOV_STILL;
-            camera->cullingMask &= ~(1u << content::SEAT_HIDDEN_LAYER);
-            auto* seat = o->AddComponent<game::InteriorCamera>();
-            seat->mainManager = &manager;
-            seat->cameraTransform = o;
-        }
-        manager.cameras.emplace_back(camera);
-        manager.allCameras.emplace_back(o);
-        manager.gameCameras.emplace_back(camera);
+    for (const CameraRig& r : ring) {
+        AddColorGrade(r.camera->object());
+        manager.cameras.emplace_back(r.camera);
+        manager.allCameras.emplace_back(r.rig);
+        manager.gameCameras.emplace_back(r.camera);
     }
     manager.interiorCamera = manager.cameras[static_cast<size_t>(MainManager::CameraType::Interior)];
     // The opening advances the rig once: starting on the last one lands on the chase camera.

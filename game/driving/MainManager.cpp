@@ -281,6 +281,7 @@ void MainManager::OnCreate() {
         line["driftMoney"] = m->driftMoney;
         line["bestDriftScore"] = m->bestDriftScore;
         line["ControllerChoise"] = m->ControllerChoise;
+        line["whichCamera"] = m->whichCamera;
         line["onFoot"] = m->isHuman;
         line["vehicleCharacterDistance"] = m->vehicleCharacterDistance;
         line["enterButton"] =
@@ -384,43 +385,6 @@ void MainManager::PerFrameChecks() {
     }
     if (eng::SceneObject* c = canvas.Get(); c && c->IsActiveInTree()) {
         engine().time.timeScale = (slowy || pause) ? 0.5f : 1.0f;
-    }
-}
-
-void MainManager::ShowOnlyCamera(int index) {
-    const size_t n = std::max(cameras.size(), allCameras.size());
-    for (size_t k = 0; k < n; ++k) {
-        const bool active = static_cast<int>(k) == index;
-        if (eng::Camera* c = At(cameras, k)) SetActive(&c->object(), active);
-        SetActiveAt(allCameras, k, active);
-    }
-}
-
-void MainManager::Cameras() {
-    VehicleController* car = vehicle.Get();
-    const eng::Input* input = engine().FindModule<eng::Input>();
-    const bool pressed = input && input->GetKeyDown("u");
-    if (car && (pressed || kamera) && !allCameras.empty()) {
-        const int rigs = static_cast<int>(allCameras.size());
-        const int next = car->driftCamera ? static_cast<int>(CameraType::Drift) : (whichCamera + 1) % rigs;
-        whichCamera = CameraTypeChoise = next;
-        ShowOnlyCamera(next);
-        cameraTimer = 2.0f;
-        cameraTextActive = true;
-        if (eng::Text* label = cameraText.Get()) {
-            label->SetEnabled(true);
-            if (eng::SceneObject* rig = At(allCameras, static_cast<size_t>(next))) label->text = rig->name;
-        }
-        UpdateLanguage("Camera");
-        car->driftCamera = false;
-        kamera = false;
-    }
-    if (cameraTextActive) {
-        cameraTimer -= 2.0f * engine().time.frameTime;
-        if (cameraTimer <= 0.0f) {
-            if (eng::Text* label = cameraText.Get()) label->SetEnabled(false);
-            cameraTextActive = false;
-        }
     }
 }
 

@@ -224,6 +224,10 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     void ApplyScriptedWeather();
     void Cameras();
     void ShowOnlyCamera(int index);
+    // Places on the camera ring, and the rig the next switch goes to (the drift camera when
+    // the car asks for it and the ring has one); zero rigs leave whichCamera where it is.
+    int CameraRingSize() const;
+    int NextCameraIndex(bool driftRequest) const;
     void SchemeWidgets();
     void Dashboard();
     void BoostEdge(float dt);

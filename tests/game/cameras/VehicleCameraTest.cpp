@@ -182,3 +182,14 @@ TEST_F(VehicleCameraTest, FreeAxisLookIsHeldToItsPitchRangeAndResetWhenDisabled)
     EXPECT_EQ(chase->mouseXRotation, 0.0f);
     EXPECT_EQ(chase->mouseYRotation, 0.0f);
 }
+
+TEST_F(VehicleCameraTest, ACarWithoutATopSpeedIsFramedAsStanding) {
+    // Speed over a zero top speed would be infinite or not a number; the camera frames the car
+    // as standing instead of flying off or going blank.
+    for (float speed : {0.0f, 50.0f, -20.0f}) {
+        chase->UpdateFraming(speed, 0.0f, 8.0f, false, STEP);
+        EXPECT_FLOAT_EQ(chase->baseDistance, 8.0f) << speed;
+        EXPECT_FLOAT_EQ(view->fieldOfView, 50.0f) << speed;
+        EXPECT_FLOAT_EQ(chase->rotationSmoothingSpeed, 3.0f) << speed;
+    }
+}
