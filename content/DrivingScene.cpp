@@ -121,9 +121,10 @@ CameraRig ActionRig(eng::Engine& engine, MainManager& manager, eng::SceneObject&
     action->mainManager = &manager;
     action->cameraTransform = view;
     action->enableActionMode = true;
-    // Off the car's line by 8 degrees at least: some 6 m to the side at the 45 m spot, so the
-    // car passes beside the camera; the pan aims at the middle of the body.
-    action->minSpotAngle = 8.0f;
+    // Off the car's line by 12 degrees at least: some 9 m to the side at the 45 m spot, so the
+    // car passes beside the camera, not through it, and stays clear of the HUD's controls as it
+    // goes by; the pan aims at the middle of the body.
+    action->minSpotAngle = 12.0f;
     action->aimHeight = 0.7f;
     return {o, camera};
 }
@@ -218,7 +219,7 @@ void BuildCameras(eng::Engine& engine, MainManager& manager, const Vec3& spawn) 
                      c.height = 1.3f;
                      c.lookHeight = 0.9f;
                      c.orbitSpeed = 15.0f;
-                     view.fieldOfView = 48.0f;
+                     view.fieldOfView = 56.0f;
                  }),
     };
     for (const CameraRig& r : ring) {
