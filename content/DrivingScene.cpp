@@ -31,6 +31,7 @@
 #include "game/cameras/InteriorCamera.h"
 #include "game/cameras/OrbitCamera.h"
 #include "game/cameras/OverheadCamera.h"
+#include "game/cameras/PhotoMode.h"
 #include "game/cameras/TrailsEffect.h"
 #include "game/cameras/VehicleCamera.h"
 #include "game/controls/SteeringWheel.h"
@@ -180,6 +181,23 @@ CameraRig OrbitRig(eng::Engine& engine, MainManager& manager, eng::SceneObject& 
     return {o, camera};
 }
 
+// Photo mode: F12 anywhere, and in the photo camera a control under the camera button.
+void BuildPhotoControl(eng::Engine& engine, MainManager& manager, eng::SceneObject& canvas,
+                       ui::LabelTable& labels) {
+    eng::Ref<game::PhotoMode> photo = engine.CreateObject("Photo Mode")->AddComponent<game::PhotoMode>();
+    eng::Button* button = ui::MakeButton(
+        canvas, "Photo", "PHOTO", {1, 1},
+        {-ui::hud::EDGE - 2.0f * 144.0f - 26.0f, -ui::hud::EDGE - ui::hud::TOP_ROW_HEIGHT - 16.0f},
+        {130, ui::hud::TOP_ROW_HEIGHT},
+        [photo] {
+            if (game::PhotoMode* p = photo.Get()) p->TakePhoto();
+        },
+        24);
+    labels.Set("HudPhoto", ui::ButtonLabel(*button));
+    button->object().SetActive(false);
+    manager.photoButton = &button->object();
+}
+
 void BuildCameras(eng::Engine& engine, MainManager& manager, const Vec3& spawn) {
     eng::SceneObject* rigs = engine.CreateObject("Vehicle Cameras");
     manager.vehicleCameras = rigs;
@@ -325,6 +343,7 @@ void BuildDriving(eng::Engine& engine) {
                                     {"Walking UI/Crouch/Text", "HudCrouch"}}) {
         if (eng::SceneObject* o = canvas->Find(path)) labels.Set(key, o->GetComponent<eng::Text>());
     }
+    BuildPhotoControl(engine, *manager, *canvas, labels);
     RaisePages(*manager);
     for (size_t k = 0; k < labels.names.size(); ++k) {
         if (labels.texts[k].empty()) eng::Log::Warning("Driving scene has no label named " + labels.names[k]);

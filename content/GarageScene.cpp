@@ -26,6 +26,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiFactory.h"
+#include "game/cameras/PhotoMode.h"
 #include "game/garage/GarageFormat.h"
 #include "game/garage/GarageManager.h"
 #include "game/garage/ModificationController.h"
@@ -500,6 +501,7 @@ void BuildGarage(eng::Engine& e) {
 
     BuildShowroom(e);
     e.CreateObject("Immersive Mode")->AddComponent<game::ImmersiveMode>();
+    e.CreateObject("Photo Mode")->AddComponent<game::PhotoMode>();
     eng::SceneObject* spawn = e.CreateObject("Spawn Area");
     m->spawnArea = spawn;
     eng::SceneObject* cameraObject = e.CreateObject("Main Camera");

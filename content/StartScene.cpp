@@ -8,6 +8,7 @@
 #include "content/ui/UiKit.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/cameras/PhotoMode.h"
 #include "game/report/DeviceDataSender.h"
 #include "game/shell/ImmersiveMode.h"
 #include "game/shell/StartManager.h"
@@ -47,6 +48,7 @@ void BuildStart(eng::Engine& engine) {
     engine.CreateObject("DeviceDataSender")->AddComponent<game::DeviceDataSender>();
     // Each scene keeps the system bars hidden on its own, since a load destroys the last one's.
     engine.CreateObject("Immersive Mode")->AddComponent<game::ImmersiveMode>();
+    engine.CreateObject("Photo Mode")->AddComponent<game::PhotoMode>();
 
     eng::SceneObject* canvas = MakeCanvas(engine, "Canvas");
     eng::SceneObject* background = MakeFullPanel(*canvas, "Background", {0.07f, 0.09f, 0.16f, 1.0f});

@@ -21,6 +21,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScreenCapture.h"
 #include "engine/services/Calendar.h"
 #include "engine/services/HouseAdNetwork.h"
 #include "engine/services/LocalConsent.h"
@@ -335,6 +336,7 @@ void Engine::ComponentDeactivated(Component& c) {
 //   Automation    no hooks; before UiEvents, which adds its widget commands to it
 //   UiEvents      BeginFrame: pointer events from this frame's input, before any OnFrame
 //   SystemUi, SoundBank, RenderWorld, RenderSettings, Calendar: no hooks
+//   ScreenCapture no hooks; the renderer serves its requests at the end of Render
 //   HouseAdNetwork, LocalConsent  BeginFrame: the ad and consent completions and events that
 //                 fell due, after the frame's pointer events and before any OnFrame
 //   AnimationSystem  Animate: clip players, then animators, then skinned meshes
@@ -352,6 +354,7 @@ void Engine::CreateModules() {
     CreateModule<SoundBank>();
     CreateModule<RenderWorld>();
     CreateModule<RenderSettings>();
+    CreateModule<ScreenCapture>();
     CreateModule<Calendar>();
     CreateModule<HouseAdNetwork>();
     CreateModule<LocalConsent>();

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -78,15 +77,6 @@ constexpr ButtonKey CONTROLLER_KEYS[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "e"},     // right indicator
     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "z"},      // hazard lights
 };
-
-std::string TimestampName() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof(buf), "sideslip-%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
 
 }  // namespace
 
@@ -312,8 +302,6 @@ void WindowHost::Impl::HandleEvent(const SDL_Event& ev) {
             break;
         case SDL_KEYDOWN:
             if (!ev.key.repeat) input.SetKey(KeyName(ev.key.keysym.sym), true);
-            if (ev.key.keysym.sym == SDLK_F12 && !ev.key.repeat)
-                screenshots.push_back(TimestampName() + ".png");
             break;
         case SDL_KEYUP:
             input.SetKey(KeyName(ev.key.keysym.sym), false);

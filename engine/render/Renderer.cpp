@@ -10,6 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderWorld.h"
+#include "engine/render/ScreenCapture.h"
 #include "engine/render/gl/RendererImpl.h"
 #include "engine/render/gl/Shaders.h"
 
@@ -325,6 +326,8 @@ void Renderer::Render() {
     m.driver = DriverClock{};
     ++m.frame;
     if (!m.ok) {
+        if (ScreenCapture* capture = m.engine.FindModule<ScreenCapture>(); capture && capture->wanted())
+            capture->FailPending("the 3D view could not start");
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, m.drawableW, m.drawableH);
         glClearColor(0, 0, 0, 1);
@@ -359,6 +362,17 @@ void Renderer::Render() {
     m.stats.totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     m.stats.driverMs = m.driver.seconds * 1000.0;
     m.stats.cpuMs = std::max(0.0, m.stats.totalMs - m.stats.driverMs);
+    // The window holds the 3D view alone until the interface is drawn over it; the picture is
+    // read now, outside the frame's figures.
+    if (ScreenCapture* capture = m.engine.FindModule<ScreenCapture>(); capture && capture->wanted()) {
+        std::vector<std::uint8_t> rgba;
+        int w = 0, h = 0;
+        if (ReadPixels(rgba, w, h)) {
+            capture->Deliver(rgba, w, h);
+        } else {
+            capture->FailPending("the picture could not be read");
+        }
+    }
 }
 
 bool Renderer::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const {

@@ -89,6 +89,7 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     std::vector<eng::Ref<eng::Camera>> cameras;          // same positions as allCameras
     std::vector<eng::Ref<eng::SceneObject>> allCameras;  // camera rigs; their names are the titles
     eng::Ref<eng::Text> cameraText;
+    eng::Ref<eng::SceneObject> photoButton;  // the photo control, shown in the photo camera
     eng::Ref<eng::Camera> interiorCamera;
     int CameraTypeChoise = 0;
     int whichCamera = 0;

@@ -71,6 +71,7 @@ void MainManager::Cameras() {
         car->driftCamera = false;
         kamera = false;
     }
+    SetActive(photoButton.Get(), car && !isHuman && whichCamera == static_cast<int>(CameraType::Photo));
     if (cameraTextActive) {
         // The timer runs at twice the frame time: the title stays one second.
         cameraTimer -= 2.0f * engine().time.frameTime;

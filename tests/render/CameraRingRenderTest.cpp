@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,12 +11,14 @@
 #include "engine/host/Options.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Png.h"
 #include "engine/store/Store.h"
 #include "game/driving/MainManager.h"
 #include "tests/render/RenderFixture.h"
 
 using render_test::Box;
 using render_test::Picture;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -134,4 +138,63 @@ TEST_F(CameraRingRender, EveryCameraOfTheRingShowsTheCarClearOfTheHud) {
         EXPECT_FALSE(Inside(DASHBOARD, static_cast<int>(car.centreX), static_cast<int>(car.centreY)));
         EXPECT_FALSE(Inside(DRIFT_PANEL, static_cast<int>(car.centreX), static_cast<int>(car.centreY)));
     }
+}
+
+TEST_F(CameraRingRender, ThePhotoControlSavesTheViewWithoutTheHud) {
+    if (!Open(W, H)) GTEST_SKIP() << "no display";
+    const fs::path pictures =
+        fs::temp_directory_path() / ("sideslip-render-photos-" + std::to_string(::getpid()));
+    fs::remove_all(pictures);
+    const char* old = std::getenv("XDG_PICTURES_DIR");
+    const std::string saved = old ? old : "";
+    setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+    OpenDriving();
+    if (HasFatalFailure()) return;
+    // Six presses from the chase camera reach the photo camera, whose control then shows.
+    std::string steps;
+    for (int i = 0; i < 6; ++i) steps += "click Camera\nwait 0.2\n";
+    ASSERT_TRUE(RunScript(steps + "wait 1.2\n"));
+    ASSERT_EQ(manager->whichCamera, static_cast<int>(game::MainManager::CameraType::Photo));
+    ASSERT_TRUE(manager->photoButton.Get() && manager->photoButton.Get()->IsActiveInTree());
+
+    // The world held still: the same frame with the HUD, then the photo of it.
+    manager->canvas = eng::Ref<eng::SceneObject>();
+    engine->time.timeScale = 0.0f;
+    RunFrames(2);
+    Picture withHud = Shot("photo_mode_with_hud");
+    ASSERT_TRUE(RunScript("click Photo\nwait 0.1\n"));
+    std::vector<fs::path> written;
+    if (fs::is_directory(pictures / "Sideslip"))
+        for (const auto& e : fs::directory_iterator(pictures / "Sideslip")) written.push_back(e.path());
+    saved.empty() ? unsetenv("XDG_PICTURES_DIR") : setenv("XDG_PICTURES_DIR", saved.c_str(), 1);
+    ASSERT_EQ(written.size(), 1u) << "one photo in the pictures folder's Sideslip folder";
+    Picture photo;
+    ASSERT_TRUE(eng::ReadPng(written[0].string(), photo.rgba, photo.width, photo.height));
+    fs::copy_file(written[0], ShotPath("photo_mode_photo"), fs::copy_options::overwrite_existing);
+    fs::remove_all(pictures);
+    ASSERT_EQ(photo.width, W);
+    ASSERT_EQ(photo.height, H);
+
+    // Mean colour difference per pixel of a box, 0..3.
+    auto difference = [&](const Box& b) {
+        double sum = 0.0;
+        long n = 0;
+        for (int y = b.y0; y < b.y1; ++y) {
+            for (int x = b.x0; x < b.x1; ++x) {
+                const eng::Color a = withHud.At(x, y), c = photo.At(x, y);
+                sum += std::fabs(a.r - c.r) + std::fabs(a.g - c.g) + std::fabs(a.b - c.b);
+                ++n;
+            }
+        }
+        return n ? sum / static_cast<double>(n) : 0.0;
+    };
+    // Where the HUD draws its plates and buttons the two pictures part; between them, where
+    // only the world shows, they agree.
+    const Box moneyPanel = FromCanvas(30, 1080 - 30 - 124, 420, 124);
+    const Box photoControl = FromCanvas(1920 - 30 - 314 - 130, 1080 - 30 - 124 - 16 - 124, 130, 124);
+    for (const Box& b : {DASHBOARD, DRIFT_PANEL, moneyPanel, photoControl})
+        EXPECT_GT(difference(b), 0.15) << "a HUD plate at " << b.x0 << "," << b.y0;
+    const Box world = FromCanvas(620, 400, 300, 300);  // left of the middle, below the drift panel
+    EXPECT_LT(difference(world), 0.02) << "the photo is the same view";
+    EXPECT_GT(photo.DistinctColors(), 40) << "a picture of the world, not a blank";
 }
