@@ -99,10 +99,10 @@ void PhotoMode::OnGui() {
     style.background = eng::Color(0.08f, 0.09f, 0.12f, 0.85f);
     style.wordWrap = true;
     style.padding = style.fontSize * 0.5f;
-    // A strip across the lower third, above the dashboard and clear of the driving controls.
+    // A strip just under the drift panel, over the skyline rather than the car.
     const float width = screen.x * 0.5f;
     const float height = style.fontSize * 3.2f;
-    eng::OverlayGui::Label({(screen.x - width) * 0.5f, screen.y * 0.62f, width, height}, message, style);
+    eng::OverlayGui::Label({(screen.x - width) * 0.5f, screen.y * 0.31f, width, height}, message, style);
 }
 
 }  // namespace game
