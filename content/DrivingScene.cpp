@@ -122,10 +122,11 @@ CameraRig ActionRig(eng::Engine& engine, MainManager& manager, eng::SceneObject&
     action->mainManager = &manager;
     action->cameraTransform = view;
     action->enableActionMode = true;
-    // Off the car's line by 12 degrees at least: some 9 m to the side at the 45 m spot, so the
-    // car passes beside the camera, not through it, and stays clear of the HUD's controls as it
-    // goes by; the pan aims at the middle of the body.
+    // Off the car's line by 12 degrees at least and with an 80 m reach: some 15 m to the side at
+    // the 72 m spot, so the car passes beside the camera, not through it, and stays clear of the
+    // HUD's controls as it goes by; the pan aims at the middle of the body.
     action->minSpotAngle = 12.0f;
+    action->maxCameraDistance = 80.0f;
     action->aimHeight = 0.7f;
     return {o, camera};
 }
