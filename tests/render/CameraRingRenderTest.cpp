@@ -133,7 +133,10 @@ TEST_F(CameraRingRender, EveryCameraOfTheRingShowsTheCarClearOfTheHud) {
         ASSERT_TRUE(RunScript(step + "wait 1.6\nscreenshot " + name + "\n"));
         ASSERT_EQ(manager->whichCamera, k);
         const CarPixels car = CarInView(name + "_still");
-        EXPECT_GT(car.share, 0.01) << "the car is in view";
+        // The roadside camera waits up to 72 m ahead zoomed in to 20 degrees: the car comes
+        // toward it small.
+        const double least = k == static_cast<int>(game::MainManager::CameraType::Show) ? 0.003 : 0.01;
+        EXPECT_GT(car.share, least) << "the car is in view";
         EXPECT_LT(car.shareUnderHud, 0.25) << "and mostly clear of the HUD plates";
         EXPECT_FALSE(Inside(DASHBOARD, static_cast<int>(car.centreX), static_cast<int>(car.centreY)));
         EXPECT_FALSE(Inside(DRIFT_PANEL, static_cast<int>(car.centreX), static_cast<int>(car.centreY)));
@@ -192,7 +195,8 @@ TEST_F(CameraRingRender, ThePhotoControlSavesTheViewWithoutTheHud) {
     // only the world shows, they agree.
     const Box moneyPanel = FromCanvas(30, 1080 - 30 - 124, 420, 124);
     const Box photoControl = FromCanvas(1920 - 30 - 314 - 130, 1080 - 30 - 124 - 16 - 124, 130, 124);
-    for (const Box& b : {DASHBOARD, DRIFT_PANEL, moneyPanel, photoControl})
+    // (The drift panel shows only while a drift is scored.)
+    for (const Box& b : {DASHBOARD, moneyPanel, photoControl})
         EXPECT_GT(difference(b), 0.15) << "a HUD plate at " << b.x0 << "," << b.y0;
     const Box world = FromCanvas(620, 400, 300, 300);  // left of the middle, below the drift panel
     EXPECT_LT(difference(world), 0.02) << "the photo is the same view";
