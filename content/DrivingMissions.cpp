@@ -11,6 +11,7 @@
 #include "content/DataFile.h"
 #include "content/DrivingWorld.h"
 #include "content/DrivingWorldKit.h"
+#include "content/ui/SettingsPage.h"
 #include "content/ui/UiKit.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/ClipSynth.h"
@@ -35,6 +36,13 @@ using eng::Vec2;
 using eng::Vec3;
 using game::MissionManager;
 using MissionRef = eng::Ref<MissionManager>;
+
+// The selection box in canvas units, centre-based: title and hint under its top edge, three rows
+// of four mission tiles, then the start and exit buttons.
+constexpr float MISSIONS_BOX_HEIGHT = 780.0f;
+const Vec2 MISSION_TILE{310.0f, 140.0f};
+constexpr float MISSION_ROW_Y = 168.0f, MISSION_ROW_STEP = 152.0f;  // the first row's centre
+constexpr float MISSION_BUTTONS_Y = -290.0f;
 
 // The panel words of missions.json's text lists, before the mission names.
 constexpr size_t PANEL_WORDS = 11;
@@ -249,13 +257,17 @@ void BuildDrivingMissions(eng::Engine& engine, game::MainManager& mainManager,
     manager->timePanel = clock;
     clock->SetActive(false);
 
-    eng::SceneObject* panel = MakePanel(*canvas, "Missions Panel", {0.5f, 0.5f}, {0, 0}, {1500, 900});
-    label(MakeText(*panel, "Missions Title", "MISSIONS", {0.5f, 1}, {0, -60}, {900, 80}, 56, ACCENT));
-    label(MakeText(*panel, "Missions Hint", "", {0.5f, 1}, {0, -130}, {1380, 60}, 28, DIM));
+    // The mission screens are pages like the settings: an opaque box over a dimmed, blocked HUD.
+    // The selection box fits between the two banners its opening shows on the short canvas of a
+    // wide phone (966 units).
+    eng::SceneObject* box = nullptr;
+    eng::SceneObject* panel = MakeModal(*canvas, "Missions Panel", {1500, MISSIONS_BOX_HEIGHT}, box);
+    label(MakeText(*box, "Missions Title", "MISSIONS", {0.5f, 1}, {0, -22}, {900, 70}, 52, ACCENT));
+    label(MakeText(*box, "Missions Hint", "", {0.5f, 1}, {0, -92}, {1380, 50}, 28, DIM));
     eng::Image* selection = nullptr;
     {
-        eng::SceneObject* frame = engine.CreateObject("Selected Mission", panel);
-        Place(*frame, {0.5f, 0.5f}, {-525, 170}, {330, 180});
+        eng::SceneObject* frame = engine.CreateObject("Selected Mission", box);
+        Place(*frame, {0.5f, 0.5f}, {-525, MISSION_ROW_Y}, {330, MISSION_TILE.y + 16.0f});
         selection = frame->AddComponent<eng::Image>();
         selection->color = ACCENT;
         selection->cornerRadius = 26.0f;
@@ -265,13 +277,13 @@ void BuildDrivingMissions(eng::Engine& engine, game::MainManager& mainManager,
     std::vector<eng::Text*> nameTexts;
     for (int i = 0; i < static_cast<int>(data.size()); ++i) {
         const Vec2 at{-525.0f + 350.0f * static_cast<float>(i % 4),
-                      170.0f - 200.0f * static_cast<float>(i / 4)};
+                      MISSION_ROW_Y - MISSION_ROW_STEP * static_cast<float>(i / 4)};
         eng::Ref<eng::SceneObject> lockRef;
-        eng::Button* b = MakeButton(*panel, "Mission " + std::to_string(i + 1), std::to_string(i + 1),
-                                    {0.5f, 0.5f}, at, {310, 160}, {}, 52);
-        if (eng::Text* number = ButtonLabel(*b)) number->rectTransform()->anchoredPosition = {0, 25};
+        eng::Button* b = MakeButton(*box, "Mission " + std::to_string(i + 1), std::to_string(i + 1),
+                                    {0.5f, 0.5f}, at, MISSION_TILE, {}, 52);
+        if (eng::Text* number = ButtonLabel(*b)) number->rectTransform()->anchoredPosition = {0, 22};
         nameTexts.push_back(MakeText(b->object(), "Name", data[static_cast<size_t>(i)].english, {0.5f, 0},
-                                     {0, 35}, {300, 50}, 28, DIM));
+                                     {0, 14}, {300, 44}, 28, DIM));
         if (i > 0) {
             eng::SceneObject* lock = engine.CreateObject("Lock", &b->object());
             Place(*lock, {1, 1}, {-36, -36}, {52, 52});
@@ -293,13 +305,13 @@ void BuildDrivingMissions(eng::Engine& engine, game::MainManager& mainManager,
     }
     selection->object().transform().SetAsFirstSibling();
     const eng::Ref<eng::SceneObject> panelRef(panel), zoneRef(zone);
-    label(PanelText(*panel, "Start Mission", "START", {-220, -360}, [m, panelRef] {
+    label(PanelText(*box, "Start Mission", "START", {-220, MISSION_BUTTONS_Y}, [m, panelRef] {
         MissionManager* mm = m.Get();
         if (!mm) return;
         if (panelRef) panelRef.Get()->SetActive(false);
         mm->StartMission();
     }));
-    label(PanelText(*panel, "Leave Missions", "EXIT", {220, -360}, [m, panelRef] {
+    label(PanelText(*box, "Leave Missions", "EXIT", {220, MISSION_BUTTONS_Y}, [m, panelRef] {
         if (panelRef) panelRef.Get()->SetActive(false);
         if (MissionManager* mm = m.Get()) mm->LeaveBoxCollision();
     }));
@@ -314,23 +326,24 @@ void BuildDrivingMissions(eng::Engine& engine, game::MainManager& mainManager,
         if (MissionManager* mm = m.Get()) mm->CompleteMission();
         if (zoneRef) zoneRef.Get()->SetActive(true);
     };
-    eng::SceneObject* success = MakePanel(*canvas, "Mission Complete", {0.5f, 0.5f}, {0, 60}, {900, 420});
-    label(
-        MakeText(*success, "Complete Title", "MISSION COMPLETE", {0.5f, 1}, {0, -70}, {860, 90}, 60, GREEN));
-    label(PanelText(*success, "Success Continue", "CONTINUE", {0, -120}, close));
-    eng::SceneObject* failure = MakePanel(*canvas, "Mission Failed", {0.5f, 0.5f}, {0, 60}, {900, 420});
-    label(MakeText(*failure, "Failed Title", "MISSION FAILED", {0.5f, 1}, {0, -70}, {860, 90}, 60, RED));
-    label(PanelText(*failure, "Failure Retry", "TRY AGAIN", {-220, -120}, [m] {
+    eng::SceneObject* successBox = nullptr;
+    eng::SceneObject* success = MakeModal(*canvas, "Mission Complete", {900, 420}, successBox);
+    label(MakeText(*successBox, "Complete Title", "MISSION COMPLETE", {0.5f, 1}, {0, -70}, {860, 90}, 60,
+                   GREEN));
+    label(PanelText(*successBox, "Success Continue", "CONTINUE", {0, -120}, close));
+    eng::SceneObject* failureBox = nullptr;
+    eng::SceneObject* failure = MakeModal(*canvas, "Mission Failed", {900, 420}, failureBox);
+    label(MakeText(*failureBox, "Failed Title", "MISSION FAILED", {0.5f, 1}, {0, -70}, {860, 90}, 60, RED));
+    label(PanelText(*failureBox, "Failure Retry", "TRY AGAIN", {-220, -120}, [m] {
         if (MissionManager* mm = m.Get()) mm->StartMission();
     }));
-    label(PanelText(*failure, "Failure Close", "CLOSE", {220, -120}, close));
+    label(PanelText(*failureBox, "Failure Close", "CLOSE", {220, -120}, close));
     // The panels' messages sit between title and buttons.
     eng::Text* hint = texts[1].Get();
-    eng::Text* timeUp = MakeText(*failure, "Failed Message", "", {0.5f, 0.5f}, {0, 30}, {860, 60}, 36, WHITE);
+    eng::Text* timeUp =
+        MakeText(*failureBox, "Failed Message", "", {0.5f, 0.5f}, {0, 30}, {860, 60}, 36, WHITE);
     eng::Text* unlocked =
-        MakeText(*success, "Complete Message", "", {0.5f, 0.5f}, {0, 30}, {860, 60}, 36, WHITE);
-    success->SetActive(false);
-    failure->SetActive(false);
+        MakeText(*successBox, "Complete Message", "", {0.5f, 0.5f}, {0, 30}, {860, 60}, 36, WHITE);
     manager->results = {success, failure};
     manager->objectsOnDuty = {panel, success, failure};
 

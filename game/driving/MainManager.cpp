@@ -396,7 +396,12 @@ void MainManager::SchemeWidgets() {
     SetActive(automaticUI.Get(), driving && ControllerChoise == 2);
     SetActive(accelerometerUI.Get(), driving && ControllerChoise == 3);
     SetActive(walkingUI.Get(), mobileController && isHuman);
-    for (const auto& part : drivingUI) SetActive(part.Get(), !isHuman);
+    // The drift panel is one of them, and shows only while a drift is scored: showing it here
+    // at rest would undo the scoring's own rule for the rest of the frame.
+    for (const auto& part : drivingUI) {
+        eng::SceneObject* o = part.Get();
+        SetActive(o, !isHuman && (o != driftPanel.Get() || driftScore > 0.0f));
+    }
     SetActiveAt(buttonImage, 0, spawnedVehicle.Get() && !isHuman);
     VehicleController* car = vehicle.Get();
     if (!car) return;

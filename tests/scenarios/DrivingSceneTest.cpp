@@ -195,3 +195,35 @@ TEST_F(DrivingScene, TelemetryCarriesTheDriftState) {
     EXPECT_GT(peak, 50.0f) << "the running score rises";
     EXPECT_TRUE(cashed) << "and is cashed in";
 }
+
+// The running score's panel shows while a drift is scored (sliding or in its grace) and at no
+// other time: not at rest after the opening, not after the drift is cashed in, not on foot.
+TEST_F(DrivingScene, TheDriftPanelShowsOnlyWhileADriftIsScored) {
+    game::MainManager* manager = Open(0, 1);
+    ASSERT_NE(manager, nullptr);
+    eng::SceneObject* panel = manager->driftPanel.Get();
+    ASSERT_NE(panel, nullptr);
+    auto shownOverFrames = [&](int frames) {
+        int shown = 0;
+        for (int i = 0; i < frames; ++i) {
+            RunFrames(1);
+            if (panel->IsActiveInTree()) ++shown;
+        }
+        return shown;
+    };
+    RunSeconds(3.0);
+    ASSERT_EQ(manager->driftScore, 0.0f) << "the car stands still after the opening";
+    EXPECT_EQ(shownOverFrames(30), 0) << "at rest";
+
+    manager->driftScore = 500.0f;  // a slide has just ended: its grace runs
+    EXPECT_EQ(shownOverFrames(30), 30) << "during the grace";
+    RunSeconds(4.5);
+    EXPECT_EQ(manager->driftScore, 0.0f) << "cashed in";
+    EXPECT_EQ(shownOverFrames(30), 0) << "after the cash-in";
+
+    manager->EnterExitVehicle("Exit Vehicle");
+    RunSeconds(3.0);
+    ASSERT_TRUE(manager->isHuman);
+    manager->driftScore = 500.0f;
+    EXPECT_EQ(shownOverFrames(30), 0) << "on foot";
+}
