@@ -51,13 +51,15 @@ class OnFoot : public GameFixture {
         input.SetKey(key, false);
         RunFrames(1);
     }
-    // Every part of the HUD that only serves the car, shown or hidden as expected.
+    // Every part of the HUD that only serves the car, shown or hidden as expected; the drift
+    // panel only while a drift is scored.
     void DrivingHud(game::MainManager& m, bool shown) {
         std::set<std::string> names;
         for (const auto& part : m.drivingUI) {
             ASSERT_TRUE(part.Get());
             names.insert(part->name);
-            EXPECT_EQ(part->IsActiveInTree(), shown) << part->name;
+            const bool scored = part.Get() != m.driftPanel.Get() || m.driftScore > 0.0f;
+            EXPECT_EQ(part->IsActiveInTree(), shown && scored) << part->name;
         }
         EXPECT_TRUE(names.count("Dashboard"));
         EXPECT_TRUE(names.count("Camera"));
