@@ -17,9 +17,22 @@ bool Component::IsLive() const {
     return enabled_ && !destroyed_ && object_ && object_->IsActiveInTree();
 }
 
+void Component::LayoutChanged() const {
+    if (object_) object_->LayoutChanged();
+}
+
+void Component::TargetsMayChange() const {
+    if (object_) object_->TargetsMayChange();
+}
+
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (enabled) {
+        TargetsMayChange();
+    } else {
+        LayoutChanged();
+    }
     if (!object_ || !object_->IsActiveInTree() || destroyed_) return;
     if (enabled) {
         engine().ComponentActivated(*this);

@@ -34,6 +34,12 @@ class Component : public Tracked {
     template <class T>
     T* GetComponent() const;
 
+    // A value of this component that widget layout or hit testing reads has changed: one that
+    // can move or hide a hit widget, or one that can make a widget hittable (see
+    // SceneObject::WatchLayout).
+    void LayoutChanged() const;
+    void TargetsMayChange() const;
+
     // Runs the routine at once up to its first co_await; it then resumes each frame after
     // OnFrame until it returns. It stops when this component is destroyed or its object is
     // deactivated.

@@ -624,6 +624,7 @@ void Engine::DestroyNow(SceneObject& o) {
     if (o.dead_) return;
     o.dead_ = true;
     o.pendingDestroy_ = true;
+    o.LayoutChanged();
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
         StopRoutines(*c, false);
@@ -672,6 +673,7 @@ void Engine::ProcessDestroys() {
             }
             if (c->created_) c->OnDestroy();
             c->destroyed_ = true;
+            c->LayoutChanged();
         }
     }
     auto gone = [](Component* c) { return c->destroyed_; };

@@ -141,6 +141,11 @@ class Engine {
         return ref;
     }
 
+    // Counts changes to objects the UI's hit test has looked at (SceneObject::WatchLayout);
+    // a hit remembered at one revision holds while the count stays.
+    unsigned long long layoutRevision() const { return layoutRevision_; }
+    void AdvanceLayoutRevision() { ++layoutRevision_; }
+
     // Called by the overlay module between starting and finishing its immediate-mode frame.
     void RunGuiHooks();
     // Whether OnGui hooks run (only with an immediate-mode context, i.e. in a window).
@@ -233,6 +238,7 @@ class Engine {
     bool inFrame_ = false;
     // Scaled seconds not yet simulated: the engine's one fixed-step accumulator.
     double physicsAccumulator_ = 0.0;
+    unsigned long long layoutRevision_ = 0;
     Engine* previous_ = nullptr;
 };
 

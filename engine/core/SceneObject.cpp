@@ -20,6 +20,7 @@ void SceneObject::SetTag(const std::string& tag) {
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    LayoutChanged();
     RefreshActive();
 }
 
@@ -51,8 +52,13 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->object_ = this;
     components_.push_back(std::move(component));
+    TargetsMayChange();
     engine_.RegisterComponent(*c);
     if (activeInHierarchy_) engine_.ComponentActivated(*c);
+}
+
+void SceneObject::AdvanceLayoutRevision() const {
+    engine_.AdvanceLayoutRevision();
 }
 
 SceneObject* SceneObject::Find(std::string_view path) {

@@ -88,6 +88,27 @@ class SceneObject : public Tracked {
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     bool pendingDestroy() const { return pendingDestroy_; }
 
+    // Marks left by the UI's hit test, which remembers the widget under each pointer while the
+    // widget trees stay as they were. It marks every object it looks at (inactive ones too) and
+    // notes whether the object's subtree holds a widget that pointers hit. A change that could
+    // move, hide or remove such a widget (LayoutChanged: activity, rotation, scale, a rectangle,
+    // a component disabled or removed, destruction) advances the engine's layout revision when
+    // the subtree holds one; a change that could bring one (TargetsMayChange: a component added
+    // or enabled, a graphic made hittable, a new parent or sibling order) advances it when the
+    // object was looked at. Remembered hits are searched afresh after every advance.
+    void WatchLayout(bool holdsHitTarget) const {
+        layoutWatched_ = true;
+        holdsHitTarget_ = holdsHitTarget;
+    }
+    bool layoutWatched() const { return layoutWatched_; }
+    bool holdsHitTarget() const { return holdsHitTarget_; }
+    void LayoutChanged() const {
+        if (holdsHitTarget_) AdvanceLayoutRevision();
+    }
+    void TargetsMayChange() const {
+        if (layoutWatched_) AdvanceLayoutRevision();
+    }
+
   private:
     friend class Transform;
     friend class Engine;
@@ -101,6 +122,7 @@ class SceneObject : public Tracked {
     void Attach(std::unique_ptr<Component> component);
     void OnParentChanged();
     void RefreshActive();
+    void AdvanceLayoutRevision() const;
 
     Engine& engine_;
     Scene* scene_;
@@ -110,6 +132,8 @@ class SceneObject : public Tracked {
     bool activeInHierarchy_ = true;
     bool pendingDestroy_ = false;
     bool dead_ = false;
+    mutable bool layoutWatched_ = false;
+    mutable bool holdsHitTarget_ = false;
     long long creationOrder_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };

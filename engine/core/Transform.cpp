@@ -45,11 +45,14 @@ void Transform::SetLocalPosition(const Vec3& p) {
 void Transform::SetLocalRotation(const Quat& q) {
     if (!std::isfinite(q.w) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return;
     float len = glm::length(q);
+    const Quat before = localRotation_;
     localRotation_ = len > 1e-9f ? q / len : Quat(1, 0, 0, 0);
+    if (object_.holdsHitTarget() && localRotation_ != before) object_.LayoutChanged();
     MarkDirty();
 }
 void Transform::SetLocalScale(const Vec3& s) {
     if (!IsFinite(s)) return;
+    if (object_.holdsHitTarget() && s != localScale_) object_.LayoutChanged();
     localScale_ = s;
     MarkDirty();
 }
@@ -173,6 +176,9 @@ void Transform::DetachFromParent() {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     if (newParent && (newParent == this || newParent->IsChildOf(*this))) return;  // no cycles
+    object_.TargetsMayChange();
+    if (parent_) parent_->object_.TargetsMayChange();
+    if (newParent) newParent->object_.TargetsMayChange();
     Vec3 wp = position();
     Quat wr = rotation();
     Vec3 ws = lossyScale();
@@ -229,6 +235,8 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
+    object_.TargetsMayChange();
+    parent_->object_.TargetsMayChange();
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     index = std::clamp(index, 0, static_cast<int>(sib.size()));

@@ -38,40 +38,74 @@ void Collect(const SceneObject& object, const RectLayout& parentLayout, bool isR
     }
 }
 
-// Front to back: later children (and their subtrees) lie over earlier ones and every child
-// over its parent, so an object is tested after all that it holds.
-SceneObject* FindTopHit(const SceneObject& object, const RectLayout& parentLayout, bool isRoot,
-                        const Vec2& screenPoint) {
-    const RectTransform* rt = nullptr;
+// The object's RectTransform (the first one) and whether an enabled raycast-target graphic
+// sits beside it.
+struct HitParts {
+    const RectTransform* rect = nullptr;
     bool target = false;
+};
+
+HitParts PartsOf(const SceneObject& object) {
+    HitParts parts;
     for (const auto& c : object.components()) {
         if (c->destroyed()) continue;
-        if (!rt) {
+        if (!parts.rect) {
             if (const auto* r = dynamic_cast<const RectTransform*>(c.get())) {
-                rt = r;
+                parts.rect = r;
                 continue;
             }
         }
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && g->raycastTarget) target = true;
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && g->raycastTarget)
+            parts.target = true;
     }
-    const RectLayout layout = (rt && !isRoot) ? rt->LayoutIn(parentLayout) : parentLayout;
+    return parts;
+}
+
+// An inactive subtree is not searched, but it is marked all through: activating it, or any
+// part of it, may bring a hit target forward. Returns whether it holds one.
+bool WatchInactive(const SceneObject& object) {
+    const HitParts parts = PartsOf(object);
+    bool holds = parts.target && parts.rect;
+    for (const Transform* child : object.transform().children()) holds |= WatchInactive(child->object());
+    object.WatchLayout(holds);
+    return holds;
+}
+
+// Front to back: later children (and their subtrees) lie over earlier ones and every child
+// over its parent, so an object is tested after all that it holds. Marks what it looks at
+// (SceneObject::WatchLayout) and returns whether the object's subtree holds a hit target;
+// stops at the first hit, which `hit` receives.
+bool FindTopHit(const SceneObject& object, const RectLayout& parentLayout, bool isRoot,
+                const Vec2& screenPoint, SceneObject*& hit) {
+    const HitParts parts = PartsOf(object);
+    const bool hittable = parts.target && parts.rect;
+    bool holds = hittable;
+    const RectLayout layout = (parts.rect && !isRoot) ? parts.rect->LayoutIn(parentLayout) : parentLayout;
     const auto& children = object.transform().children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         const SceneObject& o = (*it)->object();
-        if (!o.IsActiveInTree()) continue;
-        if (SceneObject* hit = FindTopHit(o, layout, false, screenPoint)) return hit;
+        if (!o.IsActiveInTree()) {
+            holds |= WatchInactive(o);
+            continue;
+        }
+        holds |= FindTopHit(o, layout, false, screenPoint, hit);
+        if (hit) break;
     }
-    if (!target || !rt) return nullptr;
+    object.WatchLayout(holds);
+    if (hit || !hittable) return holds;
     Vec2 local;
-    if (!layout.ToLocal(screenPoint, local) || !layout.rect.Contains(local)) return nullptr;
-    return const_cast<SceneObject*>(&object);
+    if (layout.ToLocal(screenPoint, local) && layout.rect.Contains(local))
+        hit = const_cast<SceneObject*>(&object);
+    return holds;
 }
 
 }  // namespace
 
 SceneObject* Canvas::TopHit(const Vec2& screenPoint) const {
     if (!object().IsActiveInTree()) return nullptr;
-    return FindTopHit(object(), Layout(), true, screenPoint);
+    SceneObject* hit = nullptr;
+    FindTopHit(object(), Layout(), true, screenPoint, hit);
+    return hit;
 }
 
 float Canvas::ScaleFactorFor(const Vec2& screenSize, const Vec2& reference, float match) {

@@ -42,8 +42,8 @@ class Canvas : public Component {
     void CollectGraphics(std::vector<GraphicLayout>& out) const;
     // The object of the front-most raycast target under the screen point in this tree, as
     // the last hit in CollectGraphics' order would give, or nullptr. Searches front to back
-    // and stops at the first hit, so nothing is gathered for the pointers that sit still
-    // every frame.
+    // and stops at the first hit. Marks every object it looks at (SceneObject::WatchLayout)
+    // so that UiEvents can keep the answer until something that bears on it changes.
     SceneObject* TopHit(const Vec2& screenPoint) const;
 
     static float ScaleFactorFor(const Vec2& screenSize, const Vec2& referenceResolution,

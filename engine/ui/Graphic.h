@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/ui/LayoutField.h"
 
 namespace eng {
 
@@ -13,7 +14,7 @@ class Graphic : public Component {
   public:
     Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};  // RGBA, 0..1
     // Whether pointers hit this graphic; off lets them through to what lies behind.
-    bool raycastTarget = true;
+    LayoutField<bool, true> raycastTarget{this, true};
 
     RectTransform* rectTransform() const;
     Canvas* canvas() const;

@@ -67,11 +67,12 @@ RectLayout RectTransform::LayoutIn(const RectLayout& parent) const {
     RectLayout out;
     const Vec2 parentMin = parent.rect.min();
     const Vec2 parentSize = parent.rect.size();
-    const Vec2 lo = parentMin + anchorMin * parentSize;
-    const Vec2 hi = parentMin + anchorMax * parentSize;
-    const Vec2 size = hi - lo + sizeDelta;
-    const Vec2 pivotAt = lo + (hi - lo) * pivot + anchoredPosition;
-    out.rect = Rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    const Vec2& pv = pivot.value();
+    const Vec2 lo = parentMin + anchorMin.value() * parentSize;
+    const Vec2 hi = parentMin + anchorMax.value() * parentSize;
+    const Vec2 size = hi - lo + sizeDelta.value();
+    const Vec2 pivotAt = lo + (hi - lo) * pv + anchoredPosition.value();
+    out.rect = Rect{-pv.x * size.x, -pv.y * size.y, size.x, size.y};
 
     // The object's rotation and scale act about the pivot; seen on the screen plane, so a tilt
     // about x or y foreshortens the rectangle as an orthographic view would.

@@ -3,6 +3,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/ui/LayoutField.h"
 #include "engine/ui/Rect.h"
 
 namespace eng {
@@ -31,11 +32,11 @@ struct RectLayout {
 // (x, y) about the pivot; its position is not used. All lengths in canvas (reference) units.
 class RectTransform : public Component {
   public:
-    Vec2 anchorMin{0.5f, 0.5f};
-    Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};
-    Vec2 anchoredPosition{0.0f, 0.0f};
-    Vec2 sizeDelta{100.0f, 100.0f};
+    LayoutField<Vec2> anchorMin{this, {0.5f, 0.5f}};
+    LayoutField<Vec2> anchorMax{this, {0.5f, 0.5f}};
+    LayoutField<Vec2> pivot{this, {0.5f, 0.5f}};
+    LayoutField<Vec2> anchoredPosition{this, {0.0f, 0.0f}};
+    LayoutField<Vec2> sizeDelta{this, {100.0f, 100.0f}};
 
     void SetAnchors(const Vec2& min, const Vec2& max);
     // Fills the parent's rectangle exactly.

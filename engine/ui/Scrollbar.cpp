@@ -53,8 +53,8 @@ void Scrollbar::UpdateVisuals() {
     const int axis = SlideAxis(direction);
     float start = value_ * (1.0f - size_);
     if (SlideReversed(direction)) start = 1.0f - start - size_;
-    handle->anchorMin[axis] = start;
-    handle->anchorMax[axis] = start + size_;
+    handle->anchorMin.Set(axis, start);
+    handle->anchorMax.Set(axis, start + size_);
 }
 
 void Scrollbar::SetFromPointer(const PointerEvent& e) {

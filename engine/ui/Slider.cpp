@@ -71,11 +71,13 @@ void Slider::UpdateVisuals() {
     const bool reversed = SlideReversed(direction);
     const float n = normalizedValue();
     if (RectTransform* fill = fillRect.Get()) {
-        fill->anchorMin[axis] = reversed ? 1.0f - n : 0.0f;
-        fill->anchorMax[axis] = reversed ? 1.0f : n;
+        fill->anchorMin.Set(axis, reversed ? 1.0f - n : 0.0f);
+        fill->anchorMax.Set(axis, reversed ? 1.0f : n);
     }
     if (RectTransform* handle = handleRect.Get()) {
-        handle->anchorMin[axis] = handle->anchorMax[axis] = reversed ? 1.0f - n : n;
+        const float at = reversed ? 1.0f - n : n;
+        handle->anchorMin.Set(axis, at);
+        handle->anchorMax.Set(axis, at);
     }
 }
 

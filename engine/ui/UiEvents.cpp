@@ -180,13 +180,60 @@ std::vector<UiHit> UiEvents::RaycastAll(const Vec2& screenPoint) const {
     return hits;
 }
 
-SceneObject* UiEvents::RaycastTop(const Vec2& screenPoint) const {
-    if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y)) return nullptr;
+SceneObject* UiEvents::SearchTop(const Vec2& screenPoint) const {
     std::vector<Canvas*> canvases = SortedCanvases();
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         if (SceneObject* hit = (*it)->TopHit(screenPoint)) return hit;
     }
     return nullptr;
+}
+
+bool UiEvents::RememberedHitsHold() const {
+    if (remembered_.empty() || rememberedRevision_ != engine_.layoutRevision() ||
+        rememberedWidth_ != engine_.screen.width || rememberedHeight_ != engine_.screen.height ||
+        rememberedCanvases_.size() != canvases_.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < canvases_.size(); ++i) {
+        const Canvas* c = canvases_[i].Get();
+        const CanvasStamp& s = rememberedCanvases_[i];
+        if (c != s.canvas || !c || c->sortOrder != s.sortOrder ||
+            c->referenceResolution != s.referenceResolution ||
+            c->matchWidthOrHeight != s.matchWidthOrHeight) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void UiEvents::StampRememberedHits() const {
+    remembered_.clear();
+    rememberedRevision_ = engine_.layoutRevision();
+    rememberedWidth_ = engine_.screen.width;
+    rememberedHeight_ = engine_.screen.height;
+    rememberedCanvases_.clear();
+    for (const Ref<Canvas>& r : canvases_) {
+        const Canvas* c = r.Get();
+        rememberedCanvases_.push_back(
+            c ? CanvasStamp{c, c->sortOrder, c->referenceResolution, c->matchWidthOrHeight} : CanvasStamp{});
+    }
+}
+
+SceneObject* UiEvents::RaycastTop(const Vec2& screenPoint) const {
+    if (!std::isfinite(screenPoint.x) || !std::isfinite(screenPoint.y)) return nullptr;
+    if (!RememberedHitsHold()) StampRememberedHits();
+    auto known = std::find_if(remembered_.begin(), remembered_.end(),
+                              [&](const RememberedHit& h) { return h.point == screenPoint; });
+    if (known != remembered_.end() && (!known->hit || known->alive.Get() == known->hit)) return known->hit;
+    SceneObject* hit = SearchTop(screenPoint);
+    if (known == remembered_.end()) {
+        if (remembered_.size() >= MAX_REMEMBERED_HITS) remembered_.erase(remembered_.begin());
+        known = remembered_.insert(remembered_.end(), RememberedHit{});
+    }
+    known->point = screenPoint;
+    known->hit = hit;
+    known->alive = hit;
+    return hit;
 }
 
 bool UiEvents::IsPointOverControl(const Vec2& screenPoint) const {

@@ -51,7 +51,8 @@ class UiEvents : public EngineModule {
 
     // Hits under a screen point, front to back.
     std::vector<UiHit> RaycastAll(const Vec2& screenPoint) const;
-    // The object of the front-most hit, or nullptr.
+    // The object of the front-most hit, or nullptr. Remembered per point until the widget
+    // trees, the canvases or the screen size change (Engine::layoutRevision).
     SceneObject* RaycastTop(const Vec2& screenPoint) const;
     bool IsPointOverControl(const Vec2& screenPoint) const;
     // Whether the pointer was over a raycast target when this frame's events were processed.
@@ -101,6 +102,21 @@ class UiEvents : public EngineModule {
         std::vector<Ref<SceneObject>> hovered;  // the hit object and its ancestors
     };
     struct CanvasGraphics;
+    // Front-most hits remembered by screen point: pointers held still are tested every frame.
+    // They hold while the layout revision (Engine::layoutRevision), the screen size and every
+    // canvas's order and scaling stay as they were when the first was found.
+    struct RememberedHit {
+        Vec2 point{0.0f};
+        SceneObject* hit = nullptr;
+        Ref<SceneObject> alive;  // the same object; empty once it is gone
+    };
+    struct CanvasStamp {
+        const Canvas* canvas = nullptr;
+        int sortOrder = 0;
+        Vec2 referenceResolution{0.0f};
+        float matchWidthOrHeight = 0.0f;
+    };
+    static constexpr size_t MAX_REMEMBERED_HITS = 8;
     struct ScriptPointer {
         Vec2 position{0.0f};
         bool held = false;
@@ -116,6 +132,9 @@ class UiEvents : public EngineModule {
     PointerEvent MakeEvent(const Pointer& p) const;
     void PruneCanvases() const;
     void BuildGraphics(std::vector<CanvasGraphics>& out) const;
+    SceneObject* SearchTop(const Vec2& screenPoint) const;
+    bool RememberedHitsHold() const;
+    void StampRememberedHits() const;
     void Delivered(bool any) {
         if (any) frameCacheValid_ = false;
     }
@@ -131,6 +150,10 @@ class UiEvents : public EngineModule {
     mutable std::vector<CanvasGraphics> frameGraphics_;
     mutable bool frameCacheOn_ = false;
     mutable bool frameCacheValid_ = false;
+    mutable std::vector<RememberedHit> remembered_;
+    mutable std::vector<CanvasStamp> rememberedCanvases_;
+    mutable unsigned long long rememberedRevision_ = 0;
+    mutable int rememberedWidth_ = 0, rememberedHeight_ = 0;
     std::unique_ptr<UiCommands> commands_;
 };
 

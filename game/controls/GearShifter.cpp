@@ -284,7 +284,7 @@ void HybridGearController::OnDrag(const eng::PointerEvent& e) {
     }
     UpdateGearMode(p.y);
     MoveGearKnob(p);
-    if (eng::RectTransform* knob = gearKnob.Get()) HandleManualShifting(knob->anchoredPosition.x);
+    if (eng::RectTransform* knob = gearKnob.Get()) HandleManualShifting(knob->anchoredPosition.value().x);
 }
 
 void HybridGearController::OnEndDrag(const eng::PointerEvent&) {

@@ -176,7 +176,7 @@ TEST_F(UiTest, NonFiniteLayoutIsLoggedAndNeverHit) {
         if (level == LogLevel::Warning) warnings.push_back(m);
     });
     Image* img = UiFactory::CreateImage(*root, "Broken", {0, 0}, {100, 100});
-    img->rectTransform()->anchoredPosition.x = NAN;
+    img->rectTransform()->anchoredPosition.Set(0, NAN);
     EXPECT_EQ(ui().RaycastTop(At(0, 0)), nullptr);
     EXPECT_EQ(ui().RaycastTop(At(0, 0)), nullptr);
     Log::RemoveListener(id);

@@ -182,8 +182,8 @@ TEST_F(WidgetValueTest, ScrollbarClampsSnapsAndPlacesItsHandle) {
     bar->onValueChanged.AddListener([&](float v) { events.push_back(v); });
     bar->SetValue(1.5f);
     EXPECT_FLOAT_EQ(bar->value(), 1.0f);
-    EXPECT_FLOAT_EQ(bar->handleRect->anchorMin.y, 0.8f);
-    EXPECT_FLOAT_EQ(bar->handleRect->anchorMax.y, 1.0f);
+    EXPECT_FLOAT_EQ(bar->handleRect->anchorMin[1], 0.8f);
+    EXPECT_FLOAT_EQ(bar->handleRect->anchorMax[1], 1.0f);
     bar->numberOfSteps = 3;
     bar->SetValue(0.6f);
     EXPECT_FLOAT_EQ(bar->value(), 0.5f);
