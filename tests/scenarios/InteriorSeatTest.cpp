@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "content/cars/CarInterior.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/store/Store.h"
+#include "game/cameras/InteriorCamera.h"
+#include "game/driving/MainManager.h"
+#include "game/vehicle/VehicleController.h"
+#include "tests/support/GameFixture.h"
+
+using testing_support::GameFixture;
+
+namespace {
+
+constexpr int SEAT_LAYER_BIT = 1 << content::SEAT_HIDDEN_LAYER;
+
+class InteriorSeat : public GameFixture {
+  protected:
+    // The driving scene with car n bought and selected, its tuning already seeded, through
+    // the opening and switched to the interior rig with the camera key.
+    game::MainManager* Seated(int n) {
+        Launch(":memory:", "Start");
+        eng::Store& s = store();
+        s.SetInt("ShouldLoadDefaults", 1);
+        s.SetInt("Interactions", 1);
+        s.SetInt("Vehicle", n);
+        s.SetInt("Lock Vehicle " + std::to_string(n), 1);
+        s.SetInt("Tuning Defaults Vehicle " + std::to_string(n), 1);
+        EXPECT_TRUE(engine->scenes().LoadScene("Main"));
+        RunSeconds(2.5);
+        auto* m = engine->FindComponent<game::MainManager>();
+        if (!m) return nullptr;
+        eng::Input& input = engine->Module<eng::Input>();
+        for (int i = 0; i < 12 && m->whichCamera != static_cast<int>(game::MainManager::CameraType::Interior);
+             ++i) {
+            input.SetKey("u", true);
+            RunFrames(1);
+            input.SetKey("u", false);
+            RunFrames(1);
+        }
+        RunFrames(5);
+        return m;
+    }
+    eng::SceneObject* InteriorRig(game::MainManager& m) {
+        eng::Camera* c = m.interiorCamera.Get();
+        return c ? &c->object() : nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(InteriorSeat, TheInteriorRigSitsInTheDriversHeadAndSeesTheCabinNotTheDriver) {
+    for (int n : {2, 19, 30}) {
+        SCOPED_TRACE("car " + std::to_string(n));
+        game::MainManager* m = Seated(n);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->whichCamera, 3);
+        eng::SceneObject* rig = InteriorRig(*m);
+        ASSERT_NE(rig, nullptr);
+        EXPECT_NE(rig->GetComponent<game::InteriorCamera>(), nullptr);
+        EXPECT_TRUE(rig->IsActiveInTree());
+        ASSERT_NE(m->interior.Get(), nullptr);
+        EXPECT_EQ(rig->transform().parent(), &m->interior.Get()->transform());
+        EXPECT_EQ(eng::Camera::main(*engine), m->interiorCamera.Get()) << "the one camera drawing";
+
+        // The eye in the car's frame: on the driver's side, inside the cabin, under the roof.
+        eng::SceneObject* car = m->target.Get();
+        ASSERT_NE(car, nullptr);
+        const eng::Vec3 eye = car->transform().InverseTransformPoint(rig->transform().position());
+        eng::SceneObject* body = car->Find("ConfigurableJoints/Chassis/Vehicle/Car/Body");
+        ASSERT_NE(body, nullptr);
+        const eng::BoundingBox shell = body->GetComponent<eng::MeshRenderer>()->mesh->bounds();
+        EXPECT_LT(eye.x, -0.1f);
+        EXPECT_GT(eye.y, shell.center.y);
+        EXPECT_LT(eye.y, shell.center.y + shell.extents.y - 0.1f);
+        EXPECT_LT(std::fabs(eye.z), shell.extents.z - 0.5f);
+
+        // The seat camera leaves out the driver figure and the outer windscreen; other rigs do not.
+        eng::Camera* seat = m->interiorCamera.Get();
+        EXPECT_EQ(seat->cullingMask & SEAT_LAYER_BIT, 0u);
+        EXPECT_NE(m->cameras[0].Get()->cullingMask & SEAT_LAYER_BIT, 0u);
+        eng::SceneObject* driver = car->Find("ConfigurableJoints/Chassis/Vehicle/Car/Character");
+        ASSERT_NE(driver, nullptr);
+        const auto figure = driver->GetComponentsInChildren<eng::MeshRenderer>(true);
+        EXPECT_FALSE(figure.empty());
+        for (eng::MeshRenderer* r : figure)
+            EXPECT_EQ(r->layer, content::SEAT_HIDDEN_LAYER) << r->object().name;
+        for (const char* part :
+             {"Dashboard", "Seats", "Trim", "Dials", "Dials/Speed Needle", "Dials/Rev Needle"}) {
+            eng::SceneObject* o =
+                car->Find(std::string("ConfigurableJoints/Chassis/Vehicle/Car/Cabin/") + part);
+            ASSERT_NE(o, nullptr) << part;
+            auto* r = o->GetComponent<eng::MeshRenderer>();
+            ASSERT_NE(r, nullptr) << part;
+            EXPECT_EQ(r->layer, 0) << part;
+        }
+    }
+}
+
+TEST_F(InteriorSeat, NeedlesFollowTheCarAndTheSeatSurvivesGettingOutAndIn) {
+    game::MainManager* m = Seated(15);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->whichCamera, 3);
+    eng::SceneObject* car = m->target.Get();
+    eng::SceneObject* needle = car->Find("ConfigurableJoints/Chassis/Vehicle/Car/Cabin/Dials/Speed Needle");
+    ASSERT_NE(needle, nullptr);
+    const float still = needle->transform().localEulerDegrees().z;
+    m->GetAxis("Gas Active");
+    RunSeconds(3.0);
+    m->GetAxis("Gas Inactive");
+    game::VehicleController* vehicle = m->vehicle.Get();
+    ASSERT_GT(vehicle->carSpeed, 20.0f);
+    const float moving = needle->transform().localEulerDegrees().z;
+    // The needle turns clockwise from the zero mark by the share of the top speed.
+    const float expected = 270.0f * std::min(vehicle->carSpeed / vehicle->maxSpeed, 1.0f);
+    EXPECT_NEAR(eng::math::DeltaAngle(moving, still), expected, 3.0f);
+
+    eng::SceneObject* rig = InteriorRig(*m);
+    eng::Transform* seatPoint = rig->transform().parent();
+    m->EnterExitVehicle("Exit Vehicle");
+    RunSeconds(2.5);
+    EXPECT_FALSE(rig->IsActiveInTree()) << "on foot the seat camera is off";
+    m->EnterExitVehicle("Enter Vehicle");
+    RunSeconds(2.5);
+    EXPECT_TRUE(rig->IsActiveInTree()) << "back in, with the interior camera chosen";
+    EXPECT_EQ(rig->transform().parent(), seatPoint);
+    EXPECT_EQ(rig->transform().localPosition(), eng::Vec3(0.0f));
+}
