@@ -44,8 +44,9 @@ const Color DIAL_RING{1.0f, 0.62f, 0.12f};
 const Color DIAL_MARK{0.95f, 0.95f, 0.92f};
 const Color NEEDLE{1.0f, 0.22f, 0.08f};
 
-constexpr float DIAL_RADIUS = 0.065f;       // m
-constexpr float SEATED_EYE_HEIGHT = 0.72f;  // m over the hips
+constexpr float DIAL_RADIUS = 0.065f;  // m
+constexpr float SEATED_EYE_HEIGHT = 0.72f;
+constexpr float WHEEL_RADIUS = 0.18f;  // m, to the rim's centre line  // m over the hips
 // Needle angles as the driver sees them, counter-clockwise from straight up: zero at the
 // lower left, full scale at the lower right.
 constexpr float NEEDLE_ZERO = 135.0f, NEEDLE_SWEEP = 270.0f;  // degrees
@@ -152,21 +153,36 @@ struct Cabin {
 Cabin CabinOf(const CarShape& s) {
     Cabin c{s, DriverSeatOf(s), 0, 0, 0, 0};
     c.floorY = s.clearance + 0.1f;
-    // The dash top sits just over the wheel and well under the eyes, so the road shows over it.
-    c.dashTopY = eng::math::Clamp(c.seat.wheel.y + 0.12f, s.belt + 0.05f, c.seat.eyes.y - 0.18f);
+    // The dash top sits high enough for the dials to clear the rim and well under the eyes, so
+    // the road shows over it.
+    c.dashTopY = eng::math::Clamp(c.seat.wheel.y + 0.16f, s.belt + 0.05f, c.seat.eyes.y - 0.18f);
     c.dashRearZ = std::min(c.seat.wheel.z + 0.2f, ScreenZAt(s, c.dashTopY) - 0.15f);
     c.rearZ = std::max(s.rearWindowZ - 0.1f, -0.5f * s.length + 0.2f);
     return c;
 }
 
-eng::MeshPtr DashboardMesh(const Cabin& c) {
+float DashBottom(const Cabin& c) {
+    return std::max(std::min(c.s.belt, c.seat.wheel.y) - 0.3f, c.floorY + 0.1f);
+}
+
+// The cluster sits in the dash face where the eyes see it through the wheel's upper opening:
+// on the sight line a little above half-way between the rim's top and the hub, kept on the face.
+float DialHeight(const Cabin& c) {
+    const Vec3 eyes = c.seat.eyes;
+    const Vec3 rimTop = c.seat.wheel + eng::QuatFromEuler(Vec3(c.seat.wheelPitch, 0.0f, 0.0f)) *
+                                           Vec3(0.0f, WHEEL_RADIUS, 0.0f);
+    auto down = [&eyes](const Vec3& p) { return (eyes.y - p.y) / std::max(p.z - eyes.z, 0.05f); };
+    const float slope = 0.6f * down(rimTop) + 0.4f * down(c.seat.wheel);
+    const float y = eyes.y - slope * (c.dashRearZ - eyes.z);
+    return eng::math::Clamp(y, DashBottom(c) + 0.1f + DIAL_RADIUS, c.dashTopY - DIAL_RADIUS + 0.005f);
+}
+
+void AddDashboard(MeshBuilder& b, const Cabin& c) {
     const CarShape& s = c.s;
     const float w = s.width;
-    MeshBuilder b;
-    b.BeginSubMesh();
     b.color = DASH;
     const float front = s.screenZ - 0.02f;
-    const float bottom = std::max(std::min(s.belt, c.seat.wheel.y) - 0.3f, c.floorY + 0.1f);
+    const float bottom = DashBottom(c);
     const float topFront = std::max(ScreenZAt(s, c.dashTopY) - 0.04f, c.dashRearZ + 0.06f);
     // Side profile, counter-clockwise seen from the right: under the dash, up the firewall,
     // along the top under the glass and down the face the dials sit in.
@@ -196,7 +212,6 @@ eng::MeshPtr DashboardMesh(const Cabin& c) {
     const eng::Quat tilt = eng::QuatFromEuler(Vec3(c.seat.wheelPitch, 0.0f, 0.0f));
     const Vec3 column = tilt * eng::kForward;
     Beam(b, eng::Mat4(1.0f), c.seat.wheel + 0.02f * column, c.seat.wheel + 0.35f * column, Vec2(0.06f));
-    return b.Build();
 }
 
 // Rim, hub and three spokes, facing the driver along -z.
@@ -205,9 +220,9 @@ eng::MeshPtr SteeringWheelMesh() {
     b.BeginSubMesh();
     b.color = WHEEL_RIM;
     const eng::Mat4 base(1.0f);
-    Ring(b, base, 0.18f, 0.028f, 28);
+    Ring(b, base, WHEEL_RADIUS, 0.028f, 16);
     b.placement = glm::mat4_cast(eng::QuatFromEuler(Vec3(0.0f, 90.0f, 0.0f)));
-    b.AddCylinderX(Vec3(0.0f), 0.05f, 0.04f, 12);
+    b.AddCylinderX(Vec3(0.0f), 0.05f, 0.04f, 10);
     b.placement = base;
     for (float degrees : {0.0f, 180.0f, 270.0f}) {
         const float a = degrees * eng::math::DEG2RAD;
@@ -217,14 +232,12 @@ eng::MeshPtr SteeringWheelMesh() {
     return b.Build();
 }
 
-eng::MeshPtr SeatsMesh(const Cabin& c) {
+void AddSeats(MeshBuilder& b, const Cabin& c) {
     const CarShape& s = c.s;
     const float w = s.width;
     const float seatW = std::min(0.5f, 0.3f * w);
     const float cushionY = c.seat.hips.y - 0.07f;
     const float headroom = s.height - 0.1f;
-    MeshBuilder b;
-    b.BeginSubMesh();
     for (float side : {-1.0f, 1.0f}) {
         const float x = side * std::fabs(c.seat.hips.x);
         const float z = c.seat.hips.z;
@@ -255,16 +268,13 @@ eng::MeshPtr SeatsMesh(const Cabin& c) {
         const float z = std::max(c.seat.hips.z - 0.45f, c.rearZ);
         b.AddBox(Vec3(0.0f, 0.5f * (c.floorY + s.belt), z), Vec3(0.88f * w, s.belt - c.floorY, 0.04f));
     }
-    return b.Build();
 }
 
 // Floor, door panels, roof lining, pillars, the screen header and the three mirrors.
-eng::MeshPtr TrimMesh(const Cabin& c) {
+void AddTrim(MeshBuilder& b, const Cabin& c) {
     const CarShape& s = c.s;
     const float w = s.width;
     const eng::Mat4 base(1.0f);
-    MeshBuilder b;
-    b.BeginSubMesh();
     const float front = s.screenZ + 0.1f;
     b.color = FLOOR;
     b.AddBox(Vec3(0.0f, c.floorY, 0.5f * (front + c.rearZ)), Vec3(0.88f * w, 0.03f, front - c.rearZ));
@@ -309,28 +319,48 @@ eng::MeshPtr TrimMesh(const Cabin& c) {
     b.AddRoundedBox(mirror, Vec3(0.26f, 0.075f, 0.03f), 0.015f, 2);
     b.color = MIRROR_GLASS;
     b.AddBox(mirror + Vec3(0.0f, 0.0f, -0.016f), Vec3(0.23f, 0.055f, 0.004f));
+}
+
+// The whole fixed cabin in one mesh: one draw call a car, its vertices never touched per frame.
+eng::MeshPtr CabinMesh(const Cabin& c) {
+    MeshBuilder b;
+    b.BeginSubMesh();
+    AddDashboard(b, c);
+    AddSeats(b, c);
+    AddTrim(b, c);
     return b.Build();
 }
 
-// Dial faces with their lit rings and scale marks, on the dash face in front of the wheel.
+// A flat ring between two radii in the xy plane at depth z, facing -z (the driver).
+void Annulus(MeshBuilder& b, float inner, float outer, float z, int segments) {
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = 2.0f * eng::math::PI * static_cast<float>(i) / static_cast<float>(segments);
+        const float a1 = 2.0f * eng::math::PI * static_cast<float>(i + 1) / static_cast<float>(segments);
+        const Vec3 d0(std::cos(a0), std::sin(a0), 0.0f), d1(std::cos(a1), std::sin(a1), 0.0f);
+        const Vec3 depth(0.0f, 0.0f, z);
+        b.AddQuad(inner * d0 + depth, outer * d0 + depth, outer * d1 + depth, inner * d1 + depth);
+    }
+}
+
+// Dial faces with their lit rings and scale marks, on the dash face in front of the wheel:
+// flat quads facing the driver, a few hundred vertices for both.
 eng::MeshPtr DialsMesh() {
     MeshBuilder b;
     b.BeginSubMesh();
     for (float x : {-1.0f, 1.0f}) {
-        const eng::Mat4 base = Translate(Vec3(x * (DIAL_RADIUS + 0.015f), 0.0f, 0.0f));
-        b.placement = base * glm::mat4_cast(eng::QuatFromEuler(Vec3(0.0f, 90.0f, 0.0f)));
+        b.placement = Translate(Vec3(x * (DIAL_RADIUS + 0.015f), 0.0f, 0.0f));
         b.color = DIAL_FACE;
-        b.AddCylinderX(Vec3(0.0f), DIAL_RADIUS, 0.01f, 20);
+        Annulus(b, 0.0f, DIAL_RADIUS, 0.0f, 16);
         b.color = DIAL_RING;
-        Ring(b, base * Translate(Vec3(0.0f, 0.0f, -0.006f)), DIAL_RADIUS, 0.006f, 20);
-        b.placement = base;
+        Annulus(b, DIAL_RADIUS - 0.007f, DIAL_RADIUS + 0.002f, -0.002f, 16);
         b.color = DIAL_MARK;
         for (int i = 0; i <= 9; ++i) {
             const float a =
                 (90.0f + NEEDLE_ZERO - NEEDLE_SWEEP * static_cast<float>(i) / 9.0f) * eng::math::DEG2RAD;
-            const Vec3 dir(std::cos(a), std::sin(a), 0.0f);
-            Beam(b, base, dir * (DIAL_RADIUS - 0.016f) + Vec3(0, 0, -0.007f),
-                 dir * (DIAL_RADIUS - 0.005f) + Vec3(0, 0, -0.007f), Vec2(0.004f, 0.002f), eng::kForward);
+            const Vec3 d(std::cos(a), std::sin(a), 0.0f), across(-d.y * 0.002f, d.x * 0.002f, 0.0f);
+            const Vec3 lift(0.0f, 0.0f, -0.002f);
+            const Vec3 in = d * (DIAL_RADIUS - 0.02f) + lift, out = d * (DIAL_RADIUS - 0.009f) + lift;
+            b.AddQuad(in - across, out - across, out + across, in + across);
         }
     }
     return b.Build();
@@ -340,7 +370,9 @@ eng::MeshPtr NeedleMesh() {
     MeshBuilder b;
     b.BeginSubMesh();
     b.color = NEEDLE;
-    b.AddBox(Vec3(0.0f, 0.5f * (DIAL_RADIUS - 0.012f), 0.0f), Vec3(0.006f, DIAL_RADIUS - 0.004f, 0.003f));
+    const float half = 0.003f, tip = DIAL_RADIUS - 0.008f;
+    b.AddQuad(Vec3(half, -0.008f, 0.0f), Vec3(half, tip, 0.0f), Vec3(-half, tip, 0.0f),
+              Vec3(-half, -0.008f, 0.0f));
     return b.Build();
 }
 
@@ -366,7 +398,7 @@ DriverSeat DriverSeatOf(const CarShape& s) {
     seat.eyes = Vec3(x, eyesY, eyesZ);
     // The rim's top shows at the foot of the view, the dials over it.
     seat.wheel = Vec3(x, eyesY - 0.36f, eyesZ + 0.5f);
-    seat.wheelPitch = -25.0f;
+    seat.wheelPitch = 25.0f;
     return seat;
 }
 
@@ -378,16 +410,13 @@ void BuildCarInterior(eng::SceneObject& root, const CarSpec& spec) {
     const MaterialPtr plastic = CabinMaterial(spec.name + " Cabin", 0.25f);
     const MaterialPtr lit = LitMaterial(spec.name + " Dials");
 
+    // Nothing in the cabin casts a shadow: the roof shades it, and every caster costs a draw.
     eng::SceneObject* cabin = Part(*car, "Cabin");
-    Render(*Part(*cabin, "Dashboard"), DashboardMesh(c), plastic);
-    Render(*Part(*cabin, "Seats"), SeatsMesh(c), plastic);
-    Render(*Part(*cabin, "Trim"), TrimMesh(c), plastic);
+    Render(*cabin, CabinMesh(c), plastic, false);
     if (eng::SceneObject* wheel = car->Find("Steering Column/Steering Wheel"))
-        Render(*wheel, SteeringWheelMesh(), plastic);
+        Render(*wheel, SteeringWheelMesh(), plastic, false);
 
-    // The cluster sits at the top of the dash face straight ahead of the driver, under the cowl.
-    eng::SceneObject* dials =
-        Part(*cabin, "Dials", Vec3(c.seat.eyes.x, c.dashTopY - DIAL_RADIUS + 0.005f, c.dashRearZ - 0.006f));
+    eng::SceneObject* dials = Part(*cabin, "Dials", Vec3(c.seat.eyes.x, DialHeight(c), c.dashRearZ - 0.006f));
     Render(*dials, DialsMesh(), lit, false);
     auto* needles = dials->AddComponent<DashboardDials>();
     needles->car = root.GetComponent<game::VehicleController>();

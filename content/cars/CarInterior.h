@@ -21,7 +21,7 @@ struct DriverSeat {
     eng::Vec3 hips;           // the driver figure's slot
     eng::Vec3 eyes;           // the interior camera's head point
     eng::Vec3 wheel;          // centre of the steering wheel
-    float wheelPitch = 0.0f;  // degrees; the column rises toward the driver
+    float wheelPitch = 0.0f;  // degrees; the column dips into the dash, the rim faces the chest
 };
 DriverSeat DriverSeatOf(const CarShape& shape);
 

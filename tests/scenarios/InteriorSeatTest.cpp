@@ -91,10 +91,9 @@ TEST_F(InteriorSeat, TheInteriorRigSitsInTheDriversHeadAndSeesTheCabinNotTheDriv
         EXPECT_FALSE(figure.empty());
         for (eng::MeshRenderer* r : figure)
             EXPECT_EQ(r->layer, content::SEAT_HIDDEN_LAYER) << r->object().name;
-        for (const char* part :
-             {"Dashboard", "Seats", "Trim", "Dials", "Dials/Speed Needle", "Dials/Rev Needle"}) {
-            eng::SceneObject* o =
-                car->Find(std::string("ConfigurableJoints/Chassis/Vehicle/Car/Cabin/") + part);
+        for (const char* part : {"Cabin", "Cabin/Dials", "Cabin/Dials/Speed Needle", "Cabin/Dials/Rev Needle",
+                                 "Steering Column/Steering Wheel"}) {
+            eng::SceneObject* o = car->Find(std::string("ConfigurableJoints/Chassis/Vehicle/Car/") + part);
             ASSERT_NE(o, nullptr) << part;
             auto* r = o->GetComponent<eng::MeshRenderer>();
             ASSERT_NE(r, nullptr) << part;
