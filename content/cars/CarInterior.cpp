@@ -44,9 +44,13 @@ const Color DIAL_RING{1.0f, 0.62f, 0.12f};
 const Color DIAL_MARK{0.95f, 0.95f, 0.92f};
 const Color NEEDLE{1.0f, 0.22f, 0.08f};
 
-constexpr float DIAL_RADIUS = 0.065f;  // m
-constexpr float SEATED_EYE_HEIGHT = 0.72f;
-constexpr float WHEEL_RADIUS = 0.18f;  // m, to the rim's centre line  // m over the hips
+constexpr float DIAL_RADIUS = 0.065f;       // m
+constexpr float SEATED_EYE_HEIGHT = 0.72f;  // m over the hips
+constexpr float WHEEL_RADIUS = 0.18f;       // m, to the rim's centre line
+// Pitch of the driver's hand grips in the car's frame, degrees: the fingers (a hand's -y) reach
+// forward over the rim toward the dash, 25 degrees over the horizontal, so the backs of the
+// hands show over the wheel from outside.
+constexpr float GRIP_PITCH = -115.0f;
 // Needle angles as the driver sees them, counter-clockwise from straight up: zero at the
 // lower left, full scale at the lower right.
 constexpr float NEEDLE_ZERO = 135.0f, NEEDLE_SWEEP = 270.0f;  // degrees
@@ -413,8 +417,17 @@ void BuildCarInterior(eng::SceneObject& root, const CarSpec& spec) {
     // Nothing in the cabin casts a shadow: the roof shades it, and every caster costs a draw.
     eng::SceneObject* cabin = Part(*car, "Cabin");
     Render(*cabin, CabinMesh(c), plastic, false);
-    if (eng::SceneObject* wheel = car->Find("Steering Column/Steering Wheel"))
+    if (eng::SceneObject* wheel = car->Find("Steering Column/Steering Wheel")) {
         Render(*wheel, SteeringWheelMesh(), plastic, false);
+        // The grips turn with the wheel as it steers, but the hand's pose on the rim must not
+        // follow the column's pitch: on a wheel facing the chest the hands would otherwise lie
+        // flat along the forearms, pushed through the rim.
+        for (const char* grip : {"Left Hand Grip", "Right Hand Grip"}) {
+            if (eng::SceneObject* g = wheel->Find(grip))
+                g->transform().SetLocalRotation(
+                    eng::QuatFromEuler(Vec3(GRIP_PITCH - c.seat.wheelPitch, 0.0f, 0.0f)));
+        }
+    }
 
     eng::SceneObject* dials = Part(*cabin, "Dials", Vec3(c.seat.eyes.x, DialHeight(c), c.dashRearZ - 0.006f));
     Render(*dials, DialsMesh(), lit, false);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/cars/CarInterior.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -98,6 +99,42 @@ TEST_F(InteriorSeat, TheInteriorRigSitsInTheDriversHeadAndSeesTheCabinNotTheDriv
             auto* r = o->GetComponent<eng::MeshRenderer>();
             ASSERT_NE(r, nullptr) << part;
             EXPECT_EQ(r->layer, 0) << part;
+        }
+    }
+}
+
+// Seen from outside, the driver's hands hold the rim with the fingers reaching forward over it,
+// the backs of the hands up, whatever the column's pitch in that car.
+TEST_F(InteriorSeat, TheDriversHandsHoldTheRimWithTheFingersOverIt) {
+    for (int n : {2, 19, 30}) {
+        SCOPED_TRACE("car " + std::to_string(n));
+        game::MainManager* m = Seated(n);
+        ASSERT_NE(m, nullptr);
+        eng::SceneObject* car = m->target.Get();
+        ASSERT_NE(car, nullptr);
+        const std::string at = "ConfigurableJoints/Chassis/Vehicle/Car/";
+        eng::SceneObject* driver = car->Find(at + "Character/Driver");
+        eng::SceneObject* wheel = car->Find(at + "Steering Column/Steering Wheel");
+        ASSERT_NE(driver, nullptr);
+        ASSERT_NE(wheel, nullptr);
+        auto* animator = driver->GetComponent<eng::Animator>();
+        ASSERT_NE(animator, nullptr);
+        const eng::Transform& frame = car->transform();
+        for (eng::HumanBone bone : {eng::HumanBone::LeftHand, eng::HumanBone::RightHand}) {
+            SCOPED_TRACE(bone == eng::HumanBone::LeftHand ? "left hand" : "right hand");
+            eng::Transform* hand = animator->GetBoneTransform(bone);
+            ASSERT_NE(hand, nullptr);
+            // At a quarter to three, the wrist a hand's length at most behind the rim (the arms
+            // fall a little short of it), so the hand reaches over the rim.
+            const eng::Vec3 onWheel = wheel->transform().InverseTransformPoint(hand->position());
+            EXPECT_NEAR(std::hypot(onWheel.x, onWheel.y), 0.17f, 0.04f);
+            EXPECT_LT(std::fabs(onWheel.y), 0.06f);
+            EXPECT_GT(onWheel.z, -0.1f);
+            EXPECT_LT(onWheel.z, 0.02f);
+            // The fingers run along the hand's -y: forward and up in the car's frame.
+            const eng::Vec3 fingers = frame.InverseTransformDirection(hand->TransformDirection({0, -1, 0}));
+            EXPECT_GT(fingers.z, 0.8f);
+            EXPECT_GT(fingers.y, 0.25f);
         }
     }
 }
