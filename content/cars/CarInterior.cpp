@@ -43,6 +43,9 @@ const Color DIAL_FACE{0.05f, 0.06f, 0.09f};
 const Color DIAL_RING{1.0f, 0.62f, 0.12f};
 const Color DIAL_MARK{0.95f, 0.95f, 0.92f};
 const Color NEEDLE{1.0f, 0.22f, 0.08f};
+// Tell-tales between the dials, lit only while their lamps outside are.
+const Color TELLTALE{0.25f, 1.0f, 0.4f};
+constexpr float TELLTALE_SCALE = 1.3f;  // the symbols are drawn at 16 mm, shown a little larger
 
 constexpr float DIAL_RADIUS = 0.065f;       // m
 constexpr float SEATED_EYE_HEIGHT = 0.72f;  // m over the hips
@@ -55,15 +58,27 @@ constexpr float GRIP_PITCH = -115.0f;
 // lower left, full scale at the lower right.
 constexpr float NEEDLE_ZERO = 135.0f, NEEDLE_SWEEP = 270.0f;  // degrees
 
-// Keeps the needles on the car's speed and revs. Lives on the dial cluster.
+bool Lit(const eng::Ref<eng::SceneObject>& lamp) {
+    const eng::SceneObject* o = lamp.Get();
+    return o && o->IsActiveSelf();
+}
+
+// Keeps the needles on the car's speed and revs, and the tell-tales on the car's lamps (the
+// indicator lamps blink, so their tell-tales blink with them). Lives on the dial cluster.
 class DashboardDials : public eng::Component {
   public:
     eng::Ref<game::VehicleController> car;
     eng::Ref<eng::SceneObject> speedNeedle, revNeedle;
+    eng::Ref<eng::SceneObject> leftTellTale, rightTellTale, headLightTellTale;
 
     void OnLateFrame() override {
         const game::VehicleController* c = car.Get();
         if (!c) return;
+        // Children 0 and 1 of the indicator lamps are the left ones, 2 and 3 the right ones.
+        const auto& indicators = c->indicatorLightsArray;
+        Show(leftTellTale.Get(), !indicators.empty() && Lit(indicators[0]));
+        Show(rightTellTale.Get(), indicators.size() > 2 && Lit(indicators[2]));
+        Show(headLightTellTale.Get(), Lit(c->headLights));
         using eng::math::Clamp01;
         using eng::math::Finite;
         const float speed = c->maxSpeed > 0.0f ? Clamp01(Finite(c->carSpeed / c->maxSpeed)) : 0.0f;
@@ -74,6 +89,9 @@ class DashboardDials : public eng::Component {
     }
 
   private:
+    static void Show(eng::SceneObject* o, bool on) {
+        if (o && o->IsActiveSelf() != on) o->SetActive(on);
+    }
     static void Point(eng::SceneObject* needle, float share) {
         if (!needle) return;
         needle->transform().SetLocalRotation(
@@ -380,6 +398,45 @@ eng::MeshPtr NeedleMesh() {
     return b.Build();
 }
 
+// An arrow pointing to side (-1 left, +1 right), 21 mm long, facing -z.
+eng::MeshPtr ArrowMesh(float side) {
+    MeshBuilder b;
+    b.BeginSubMesh();
+    b.color = TELLTALE;
+    b.placement = glm::scale(eng::Mat4(1.0f), TELLTALE_SCALE * Vec3(-side, 1.0f, 1.0f));
+    // Drawn pointing left (mirrored for the right arrow): a dart whose notch sits at its back,
+    // the quad's diagonal running tip to notch, on a stem. The builder turns each face toward
+    // its normal, so the mirror keeps it facing the driver.
+    b.AddQuad(Vec3(-0.008f, 0.0f, 0.0f), Vec3(-0.001f, -0.006f, 0.0f), Vec3(-0.0025f, 0.0f, 0.0f),
+              Vec3(-0.001f, 0.006f, 0.0f));
+    b.AddQuad(Vec3(-0.003f, -0.0018f, 0.0f), Vec3(0.008f, -0.0018f, 0.0f), Vec3(0.008f, 0.0018f, 0.0f),
+              Vec3(-0.003f, 0.0018f, 0.0f));
+    return b.Build();
+}
+
+// The dipped-beam lamp: a half disc facing +x with three beams ahead of it, 18 mm wide.
+eng::MeshPtr HeadLightTellTaleMesh() {
+    MeshBuilder b;
+    b.BeginSubMesh();
+    b.color = TELLTALE;
+    b.placement = glm::scale(eng::Mat4(1.0f), Vec3(TELLTALE_SCALE));
+    constexpr int SEGMENTS = 6;  // two to a quad
+    constexpr float R = 0.005f;
+    const Vec3 centre(-0.002f, 0.0f, 0.0f);
+    auto rim = [&centre](int i) {
+        // The left half of the disc, from straight up round to straight down.
+        const float a = eng::math::PI * (0.5f + static_cast<float>(i) / SEGMENTS);
+        return centre + R * Vec3(std::cos(a), std::sin(a), 0.0f);
+    };
+    for (int i = 0; i < SEGMENTS; i += 2) b.AddQuad(centre, rim(i), rim(i + 1), rim(i + 2));
+    // Three beams, dipped toward the road.
+    for (float y : {-0.0035f, 0.0f, 0.0035f}) {
+        b.AddQuad(Vec3(0.0f, y - 0.0021f, 0.0f), Vec3(0.007f, y - 0.0031f, 0.0f),
+                  Vec3(0.007f, y - 0.0013f, 0.0f), Vec3(0.0f, y - 0.0003f, 0.0f));
+    }
+    return b.Build();
+}
+
 void HideFromSeat(eng::SceneObject* part) {
     if (!part) return;
     for (eng::MeshRenderer* r : part->GetComponentsInChildren<eng::MeshRenderer>(true))
@@ -441,6 +498,25 @@ void BuildCarInterior(eng::SceneObject& root, const CarSpec& spec) {
         Render(*n, needle, lit, false);
         n->transform().SetLocalRotation(eng::QuatFromEuler(Vec3(0.0f, 0.0f, NEEDLE_ZERO)));
         (i == 0 ? needles->speedNeedle : needles->revNeedle) = n;
+    }
+
+    // Tell-tales in the gap between the dials' upper halves, under the driver's eye line.
+    const struct {
+        const char* name;
+        Vec3 at;
+        eng::MeshPtr mesh;
+        eng::Ref<eng::SceneObject>& slot;
+    } tellTales[3] = {
+        {"Left Indicator Tell-Tale", Vec3(-0.013f, 0.05f, -0.004f), ArrowMesh(-1.0f), needles->leftTellTale},
+        {"Right Indicator Tell-Tale", Vec3(0.013f, 0.05f, -0.004f), ArrowMesh(1.0f), needles->rightTellTale},
+        {"Head Light Tell-Tale", Vec3(0.0f, 0.02f, -0.004f), HeadLightTellTaleMesh(),
+         needles->headLightTellTale},
+    };
+    for (const auto& t : tellTales) {
+        eng::SceneObject* o = Part(*dials, t.name, t.at);
+        Render(*o, t.mesh, lit, false);
+        o->SetActive(false);
+        t.slot = o;
     }
 
     HideFromSeat(car->Find("Character"));

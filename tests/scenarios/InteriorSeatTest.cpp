@@ -48,6 +48,13 @@ class InteriorSeat : public GameFixture {
         RunFrames(5);
         return m;
     }
+    void Tap(const char* key) {
+        eng::Input& input = engine->Module<eng::Input>();
+        input.SetKey(key, true);
+        RunFrames(1);
+        input.SetKey(key, false);
+        RunFrames(1);
+    }
     eng::SceneObject* InteriorRig(game::MainManager& m) {
         eng::Camera* c = m.interiorCamera.Get();
         return c ? &c->object() : nullptr;
@@ -167,4 +174,71 @@ TEST_F(InteriorSeat, NeedlesFollowTheCarAndTheSeatSurvivesGettingOutAndIn) {
     EXPECT_TRUE(rig->IsActiveInTree()) << "back in, with the interior camera chosen";
     EXPECT_EQ(rig->transform().parent(), seatPoint);
     EXPECT_EQ(rig->transform().localPosition(), eng::Vec3(0.0f));
+}
+
+// The tell-tales between the dials follow the lamps outside: an indicator's arrow blinks with
+// that side's lamps, both arrows with the hazard lights, the headlight lamp with the headlights,
+// and all go dark with the engine off.
+TEST_F(InteriorSeat, TellTalesFollowTheCarsLamps) {
+    game::MainManager* m = Seated(15);
+    ASSERT_NE(m, nullptr);
+    game::VehicleController* v = m->vehicle.Get();
+    eng::SceneObject* car = m->target.Get();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(car, nullptr);
+    ASSERT_GE(v->indicatorLightsArray.size(), 4u);
+    const std::string dials = "ConfigurableJoints/Chassis/Vehicle/Car/Cabin/Dials/";
+    eng::SceneObject* left = car->Find(dials + "Left Indicator Tell-Tale");
+    eng::SceneObject* right = car->Find(dials + "Right Indicator Tell-Tale");
+    eng::SceneObject* beam = car->Find(dials + "Head Light Tell-Tale");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(beam, nullptr);
+    ASSERT_NE(v->headLights.Get(), nullptr);
+    for (eng::SceneObject* t : {left, right, beam}) {
+        EXPECT_FALSE(t->IsActiveSelf()) << t->name << " with every lamp off";
+        ASSERT_NE(t->GetComponent<eng::MeshRenderer>(), nullptr);
+    }
+
+    const struct {
+        const char* key;
+        bool left, right;
+    } cases[] = {{"q", true, false}, {"e", false, true}, {"z", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("indicator key ") + c.key);
+        Tap(c.key);
+        int leftOn = 0, leftOff = 0, rightOn = 0, rightOff = 0;
+        for (int frame = 0; frame < 90; ++frame) {  // one and a half seconds: over two blinks
+            RunFrames(1);
+            EXPECT_EQ(left->IsActiveSelf(), v->indicatorLightsArray[0]->IsActiveSelf());
+            EXPECT_EQ(right->IsActiveSelf(), v->indicatorLightsArray[2]->IsActiveSelf());
+            (left->IsActiveSelf() ? leftOn : leftOff) += 1;
+            (right->IsActiveSelf() ? rightOn : rightOff) += 1;
+        }
+        // Lit on some frames only with that side's key, and dark on others all the same.
+        EXPECT_EQ(leftOn > 0, c.left) << leftOn << " frames lit";
+        EXPECT_EQ(rightOn > 0, c.right) << rightOn << " frames lit";
+        EXPECT_GT(leftOff, 0);
+        EXPECT_GT(rightOff, 0);
+        Tap(c.key);
+        RunFrames(1);
+        EXPECT_FALSE(left->IsActiveSelf());
+        EXPECT_FALSE(right->IsActiveSelf());
+    }
+
+    Tap("l");
+    RunFrames(1);
+    EXPECT_TRUE(v->headLights->IsActiveSelf());
+    EXPECT_TRUE(beam->IsActiveSelf());
+    // Engine off: the lamps go out, and so does the cluster.
+    v->canControl = false;
+    RunFrames(2);
+    EXPECT_FALSE(v->headLights->IsActiveSelf());
+    EXPECT_FALSE(beam->IsActiveSelf());
+    v->canControl = true;
+    RunFrames(2);
+    EXPECT_TRUE(beam->IsActiveSelf());
+    Tap("l");
+    RunFrames(1);
+    EXPECT_FALSE(beam->IsActiveSelf());
 }
