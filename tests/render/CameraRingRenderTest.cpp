@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "content/Game.h"
 #include "engine/core/Engine.h"
-#include "engine/host/Options.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Png.h"
-#include "engine/store/Store.h"
 #include "game/driving/MainManager.h"
 #include "tests/render/RenderFixture.h"
 
@@ -68,24 +65,9 @@ class CameraRingRender : public render_test::RenderFixture {
   protected:
     // The driving scene with car 0, past its opening, driving slowly down the road.
     void OpenDriving() {
-        eng::Options options;
-        options.width = W;
-        options.height = H;
-        content::ConfigureEngine(*engine, options);
-        engine->SetStore(eng::Store::Open(":memory:"));
-        eng::Store& s = engine->store();
-        for (const auto& [key, value] : {std::pair<const char*, int>{"DrawDistance", 500},
-                                         {"Graphics", 2},
-                                         {"Shadows", 1},
-                                         {"ScreenWidth", W},
-                                         {"ScreenHeight", H}}) {
-            s.SetInt(key, value);
-        }
-        s.SetFloat("GameMusic", 0.0f);
-        s.SetFloat("GameSound", 0.0f);
-        content::RegisterGame(*engine);
-        ASSERT_TRUE(engine->scenes().LoadScene("Main"));
-        RunFrames(130);
+        // The render scale of a store that holds no choice: the lowest.
+        StartGame(W, H, {{"Resolutions", 0}});
+        ASSERT_TRUE(EnterScene("Main", 130));
         manager = engine->FindComponent<game::MainManager>();
         ASSERT_NE(manager, nullptr);
         ASSERT_NE(manager->target.Get(), nullptr);
