@@ -2,10 +2,13 @@
 // excluded, as in every headless run) with the player's car, the twelve path-following chasers,
 // the highway cruisers and the ambient cars, beside the same scene with the player's car alone.
 // The player circles on the start lot so the chasers keep working. Goal: at least 100 with the
-// traffic.
+// traffic. `traffic_bench --traffic` runs the busy figure alone (for a profiler) and prints a
+// checksum of every body's final pose: the run is deterministic, so a change meant to leave the
+// physics alone must leave the checksum as it was.
 #include <time.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/host/Automation.h"
 #include "engine/host/Options.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/store/Store.h"
 #include "game/traffic/TrafficMonitor.h"
 
@@ -38,7 +42,21 @@ std::string CircleDrive() {
 struct Figure {
     double ratio = 0.0;
     int computerCars = 0;
+    unsigned long long poses = 0;  // FNV-1a over every body's position and rotation
 };
+
+unsigned long long PoseChecksum(eng::Engine& engine) {
+    unsigned long long h = 1469598103934665603ull;
+    for (eng::RigidBody* b : engine.FindComponents<eng::RigidBody>()) {
+        const eng::Vec3 p = b->transform().position();
+        const eng::Quat q = b->transform().rotation();
+        const float v[7] = {p.x, p.y, p.z, q.w, q.x, q.y, q.z};
+        unsigned char bytes[sizeof v];
+        std::memcpy(bytes, v, sizeof v);
+        for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    }
+    return h;
+}
 
 Figure Measure(bool traffic) {
     eng::Engine engine;
@@ -70,13 +88,20 @@ Figure Measure(bool traffic) {
     }
     const double cpu = CpuSeconds() - cpu0;
     f.ratio = cpu > 0.0 ? (engine.time.time - start) / cpu : 0.0;
+    f.poses = PoseChecksum(engine);
     return f;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     eng::Log::SetEcho(false);
+    if (argc > 1 && std::string(argv[1]) == "--traffic") {
+        const Figure busy = Measure(true);
+        std::printf("with %d computer cars: %.1f simulated s per CPU s; poses %016llx\n", busy.computerCars,
+                    busy.ratio, busy.poses);
+        return 0;
+    }
     const Figure alone = Measure(false);
     const Figure busy = Measure(true);
     std::printf("driving scene, headless, %.0f s of game time per figure at frames of %.4f s\n", SIMULATED,

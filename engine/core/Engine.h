@@ -74,6 +74,9 @@ class Engine {
     SceneObject* CreateObject(const std::string& name, SceneObject* parent = nullptr);
     void Destroy(SceneObject* object, float delay = 0.0f);
     void Destroy(Component* component);
+    // Whether an object waits for destruction at the end of this frame (no object's
+    // pendingDestroy is set otherwise).
+    bool destructionPending() const { return !pendingDestroyObjects_.empty(); }
     void KeepAcrossScenes(SceneObject* object);
     // First active object with the tag, active scene first.
     SceneObject* FindByTag(const std::string& tag);

@@ -191,6 +191,7 @@ static Pose RelativePose(const SceneObject& body, const SceneObject& child, cons
 }
 
 bool LeavingWorld(const SceneObject& object) {
+    if (!object.engine().destructionPending()) return false;
     for (const Transform* t = &object.transform(); t; t = t->parent()) {
         if (t->object().pendingDestroy()) return true;
     }
@@ -631,6 +632,8 @@ void PhysicsWorld::Impl::Flush() {
 }
 
 void PhysicsWorld::Impl::PruneLeaving() {
+    // Most steps nothing leaves; the walk below visits every collider of the world.
+    if (!engine.destructionPending()) return;
     // Objects waiting for destruction leave the world at once.
     for (RigidBody* b : bodies) {
         RigidBodyState& s = b->state();
