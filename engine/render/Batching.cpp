@@ -291,6 +291,30 @@ void Renderer::Impl::UploadSoup() {
     glBindVertexArray(0);
 }
 
+// The program, blending, culling and stencil a batch's key asks for. `current` is the program
+// in use, switched only when the key needs the other one. Soup keys are never mirrored: their
+// winding is put back on the CPU.
+void Renderer::Impl::UseBatchState(const BatchKey& key, bool transparent, GLuint& current) {
+    const gl::Program& prog = key.shader == static_cast<int>(ShaderKind::Standard) ? standard : unlit;
+    if (prog.id() != current) {
+        glUseProgram(prog.id());
+        current = prog.id();
+    }
+    const RenderMode mode = static_cast<RenderMode>(key.mode);
+    SetBlend(mode);
+    glUniform1f(prog[gl::Loc::AlphaOut], transparent ? 1.0f : 0.0f);
+    if (&prog == &unlit) glUniform1f(prog[gl::Loc::FogAmount], mode == RenderMode::Additive ? 0.0f : 1.0f);
+    if (key.doubleSided) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glFrontFace(key.mirrored ? GL_CW : GL_CCW);
+    }
+    // Opaque surfaces mark their layer in the stencil so projectors can skip them.
+    glStencilFunc(GL_ALWAYS, key.stencil, 0xff);
+    glStencilMask(transparent ? 0x00 : 0xff);
+}
+
 void Renderer::Impl::DrawSoup(const std::vector<SoupBatch>& batches, bool transparent) {
     if (batches.empty()) return;
     DriverScope d(driver);
@@ -306,24 +330,7 @@ void Renderer::Impl::DrawSoup(const std::vector<SoupBatch>& batches, bool transp
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     GLuint current = 0;
     for (const SoupBatch& b : batches) {
-        const gl::Program& prog = b.key.shader == static_cast<int>(ShaderKind::Standard) ? standard : unlit;
-        if (prog.id() != current) {
-            glUseProgram(prog.id());
-            current = prog.id();
-        }
-        RenderMode mode = static_cast<RenderMode>(b.key.mode);
-        SetBlend(mode);
-        glUniform1f(prog[gl::Loc::AlphaOut], transparent ? 1.0f : 0.0f);
-        if (&prog == &unlit)
-            glUniform1f(prog[gl::Loc::FogAmount], mode == RenderMode::Additive ? 0.0f : 1.0f);
-        if (b.key.doubleSided) {
-            glDisable(GL_CULL_FACE);
-        } else {
-            glEnable(GL_CULL_FACE);
-            glFrontFace(GL_CCW);
-        }
-        glStencilFunc(GL_ALWAYS, b.key.stencil, 0xff);
-        glStencilMask(transparent ? 0x00 : 0xff);
+        UseBatchState(b.key, transparent, current);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, cache.Texture(b.texture));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
@@ -404,26 +411,7 @@ void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, bool transpa
         const MeshPtr& mesh = *b.mesh;
         if (!mesh || !b.gpu) continue;
         gl::GpuBuffers& g = *b.gpu;
-        const gl::Program& prog = b.key.shader == static_cast<int>(ShaderKind::Standard) ? standard : unlit;
-        if (prog.id() != current) {
-            glUseProgram(prog.id());
-            current = prog.id();
-        }
-        RenderMode mode = static_cast<RenderMode>(b.key.mode);
-        SetBlend(mode);
-        glUniform1f(prog[gl::Loc::AlphaOut], transparent ? 1.0f : 0.0f);
-        if (&prog == &unlit) {
-            glUniform1f(prog[gl::Loc::FogAmount], mode == RenderMode::Additive ? 0.0f : 1.0f);
-        }
-        if (b.key.doubleSided) {
-            glDisable(GL_CULL_FACE);
-        } else {
-            glEnable(GL_CULL_FACE);
-            glFrontFace(b.key.mirrored ? GL_CW : GL_CCW);
-        }
-        // Opaque surfaces mark their layer in the stencil so projectors can skip them.
-        glStencilFunc(GL_ALWAYS, b.key.stencil, 0xff);
-        glStencilMask(transparent ? 0x00 : 0xff);
+        UseBatchState(b.key, transparent, current);
         if (transparent && b.key.doubleSided) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(-1.0f, -2.0f);

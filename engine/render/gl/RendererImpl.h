@@ -294,6 +294,7 @@ struct Renderer::Impl {
     void AppendSoup(const draw::SoupItem& item);
     void BuildSoup(std::vector<draw::SoupItem>& items, std::vector<draw::SoupBatch>& out, bool sortByKey);
     void UploadSoup();
+    void UseBatchState(const draw::BatchKey& key, bool transparent, GLuint& current);
     void DrawSoup(const std::vector<draw::SoupBatch>& batches, bool transparent);
     void AppendShadowSoup(const Mesh& mesh, const Mat4& model, const std::vector<int>& submeshes);
     void DrawBatches(const std::vector<draw::Batch>& batches, bool transparent);
