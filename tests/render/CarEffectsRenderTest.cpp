@@ -25,6 +25,7 @@
 #include "tests/render/RenderFixture.h"
 
 using render_test::Box;
+using render_test::Luma;
 using render_test::Picture;
 using render_test::ShareInBox;
 
@@ -32,9 +33,6 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 
-float Luma(const eng::Color& c) {
-    return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
-}
 bool Red(const eng::Color& c) {
     return c.r > 0.45f && c.g < 0.5f * c.r && c.b < 0.5f * c.r;
 }

@@ -15,6 +15,7 @@
 #include "game/driving/MainManager.h"
 #include "tests/render/RenderFixture.h"
 
+using render_test::Luma;
 using render_test::Picture;
 
 namespace {
@@ -28,9 +29,6 @@ Box FromCanvas(float left, float bottom, float width, float height) {
     return render_test::FromCanvas(left, bottom, width, height, H);
 }
 
-float Luma(const eng::Color& c) {
-    return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
-}
 bool DarkPanel(const eng::Color& c) {
     return c.r < 0.22f && c.g < 0.22f && c.b < 0.27f;
 }

@@ -8,6 +8,7 @@
 #include "tests/render/RenderFixture.h"
 
 using render_test::Box;
+using render_test::Luma;
 using render_test::Picture;
 using render_test::ShareInBox;
 
@@ -15,9 +16,6 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 
-float Luma(const eng::Color& c) {
-    return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
-}
 bool Amber(const eng::Color& c) {
     return c.r > 0.8f && c.g > 0.4f && c.g < 0.8f && c.b < 0.35f;
 }

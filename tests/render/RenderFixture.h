@@ -34,6 +34,11 @@ struct Picture {
     int DistinctColors() const;
 };
 
+// Relative luminance of a colour, 0..1 (Rec. 709 weights on the stored channels).
+inline float Luma(const eng::Color& c) {
+    return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+}
+
 // A rectangle of a picture in pixels (origin top left, y down; x1 and y1 exclusive).
 struct Box {
     int x0, y0, x1, y1;

@@ -22,15 +22,12 @@
 
 using namespace eng;
 using render_test::Box;
+using render_test::Luma;
 using render_test::Picture;
 
 namespace {
 
 constexpr float START_X = -150.0f, START_Z = -180.0f;
-
-float Luma(const Color& c) {
-    return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
-}
 
 // Share of the box's pixels that are clearly darker in a than in b.
 double DarkerIn(const Picture& a, const Picture& b, const Box& box) {

@@ -13,15 +13,12 @@
 #include "tests/render/RenderFixture.h"
 
 using render_test::Box;
+using render_test::Luma;
 using render_test::Picture;
 
 namespace {
 
 constexpr int W = 854, H = 480;
-
-float Luma(const eng::Color& c) {
-    return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
-}
 
 Box FromCanvas(float left, float bottom, float width, float height) {
     return render_test::FromCanvas(left, bottom, width, height, H);
