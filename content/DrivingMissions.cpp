@@ -11,6 +11,7 @@
 #include "content/DataFile.h"
 #include "content/DrivingWorld.h"
 #include "content/DrivingWorldKit.h"
+#include "content/ui/DrivingHud.h"
 #include "content/ui/SettingsPage.h"
 #include "content/ui/UiKit.h"
 #include "engine/audio/AudioSource.h"
@@ -248,11 +249,14 @@ void BuildDrivingMissions(eng::Engine& engine, game::MainManager& mainManager,
     std::vector<eng::Ref<eng::Text>> texts;
     auto label = [&](eng::Text* t) { texts.emplace_back(t); };
 
-    eng::SceneObject* clock = MakePanel(*canvas, "Mission Clock", {0, 1}, {30, -170},
-                                        {380, 80});  // under the money, left of the drift panel
+    // Under the money, left of the drift panel, and above the steering-angle button on the short
+    // canvas of a wide phone.
+    eng::SceneObject* clock =
+        MakePanel(*canvas, "Mission Clock", {0, 1},
+                  {ui::hud::EDGE, -ui::hud::TOP_ROW_Y - ui::hud::TOP_ROW_HEIGHT - 8.0f}, {380, 60});
     clock->GetComponent<eng::Panel>()->raycastTarget = false;
     eng::Text* time =
-        MakeText(*clock, "Mission Time", "Time: 01:00", {0.5f, 0.5f}, {0, 0}, {360, 72}, 44, ACCENT);
+        MakeText(*clock, "Mission Time", "Time: 01:00", {0.5f, 0.5f}, {0, 0}, {360, 56}, 40, ACCENT);
     manager->timeText = time;
     manager->timePanel = clock;
     clock->SetActive(false);

@@ -182,18 +182,17 @@ CameraRig OrbitRig(eng::Engine& engine, MainManager& manager, eng::SceneObject& 
     return {o, camera};
 }
 
-// Photo mode: F12 anywhere, and in the photo camera a control under the camera button.
+// Photo mode: F12 anywhere, and in the photo camera a control at the left end of the top row.
 void BuildPhotoControl(eng::Engine& engine, MainManager& manager, eng::SceneObject& canvas,
                        ui::LabelTable& labels) {
     eng::Ref<game::PhotoMode> photo = engine.CreateObject("Photo Mode")->AddComponent<game::PhotoMode>();
     eng::Button* button = ui::MakeButton(
-        canvas, "Photo", "PHOTO", {1, 1},
-        {-ui::hud::EDGE - 2.0f * 144.0f - 26.0f, -ui::hud::EDGE - ui::hud::TOP_ROW_HEIGHT - 16.0f},
-        {130, ui::hud::TOP_ROW_HEIGHT},
+        canvas, "Photo", "PHOTO", {1, 1}, {0, 0}, {ui::hud::TOP_BUTTON_WIDTH, ui::hud::TOP_ROW_HEIGHT},
         [photo] {
             if (game::PhotoMode* p = photo.Get()) p->TakePhoto();
         },
         24);
+    ui::PlaceInTopRow(button->object(), 8);
     labels.Set("HudPhoto", ui::ButtonLabel(*button));
     button->object().SetActive(false);
     manager.photoButton = &button->object();

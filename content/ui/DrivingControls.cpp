@@ -53,11 +53,13 @@ void AddGearGateAndHydraulics(eng::SceneObject& scheme, game::MainManager& manag
     // The gate stands where the hidden shift buttons are, above the boost button; its travel fits
     // the short canvas of a 2400 x 1080 screen under the top row.
     const Vec2 gateSize{210, 240};
-    eng::Image* gate = Plate(scheme, "Gear Gate", {1, 0}, {-EDGE, 540}, gateSize, GATE, "", 28, true);
+    eng::Image* gate =
+        Plate(scheme, "Gear Gate", {1, 0}, {-EDGE, GEAR_GATE_BOTTOM}, gateSize, GATE, "", 28, true);
     // The lever reads pointer positions relative to the gate's pivot and places the knob relative to
     // the gate's centre: the two must be the same point.
     gate->rectTransform()->pivot = {0.5f, 0.5f};
-    gate->rectTransform()->anchoredPosition = {-EDGE - gateSize.x * 0.5f, 540.0f + gateSize.y * 0.5f};
+    gate->rectTransform()->anchoredPosition = {-EDGE - gateSize.x * 0.5f,
+                                               GEAR_GATE_BOTTOM + gateSize.y * 0.5f};
     Plate(gate->object(), "Gate Slot", {0.5f, 0.5f}, {0, 0}, {18, 190}, {0.05f, 0.05f, 0.07f, 1}, "", 9,
           false);
     Plate(gate->object(), "Gate Row", {0.5f, 0.5f}, {0, 0}, {170, 18}, {0.05f, 0.05f, 0.07f, 1}, "", 9,
@@ -79,7 +81,7 @@ void AddGearGateAndHydraulics(eng::SceneObject& scheme, game::MainManager& manag
     direction->mainManager = &manager;
     direction->gate = lever;
 
-    eng::Button* jump = MakeButton(scheme, "Hydraulics", "HYDRO", {1, 0}, {-255, 620}, {210, 130}, {}, 24);
+    eng::Button* jump = MakeButton(scheme, "Hydraulics", "HYDRO", {1, 0}, {-255, 612}, {210, 120}, {}, 24);
     labels.Set("HudHydraulics", ButtonLabel(*jump));
     auto* hydraulics = jump->object().AddComponent<game::HydraulicAnalog>();
     hydraulics->mainManager = &manager;

@@ -152,8 +152,10 @@ SchemeWidgets RightHandControls(eng::SceneObject& scheme, const ManagerRef& m, b
                                 LabelTable& labels) {
     SchemeWidgets w;
     // Right thumb drives: gas on the edge, brake inside it (LOOK: pedals larger than buttons).
-    const Vec2 gasAt{-EDGE, 40}, gasSize{210, 320};
-    const Vec2 brakeAt{-255, 40}, brakeSize{210, 250};
+    // The edge column stays clear of the bottom banner at every width; the inner ones stand
+    // above it. Both columns end below the top row on the short canvas of a wide phone.
+    const Vec2 gasAt{-EDGE, 40}, gasSize{210, 300};
+    const Vec2 brakeAt{-255, BANNER_CLEARANCE}, brakeSize{210, 230};
     w.gas = BusControl(scheme, m, "Gas", Bus::Axis, "GAS", {1, 0}, gasAt, gasSize, GAS_GREEN, "gas pedal", 28,
                        &labels, "HudGas");
     w.reverse = BusControl(scheme, m, "Reverse", Bus::Axis, "REVERSE", {1, 0}, gasAt, gasSize, PEDAL,
@@ -163,26 +165,26 @@ SchemeWidgets RightHandControls(eng::SceneObject& scheme, const ManagerRef& m, b
     // In the lever's middle position the pedal beside the gas brakes and then backs up.
     w.automatic = BusControl(scheme, m, "Reverse", Bus::Axis, "BRAKE / R", {1, 0}, brakeAt, brakeSize,
                              BRAKE_RED, "brake pedal", 28, &labels, "HudBrakeReverse");
-    BusControl(scheme, m, "Handbrake", Bus::Key, "HANDBRAKE", {1, 0}, {-255, 310}, {210, 140}, PEDAL,
+    BusControl(scheme, m, "Handbrake", Bus::Key, "HANDBRAKE", {1, 0}, {-255, 340}, {210, 120}, PEDAL,
                "handbrake", 24, &labels, "HudHandbrake");
-    w.manualBoost = BusControl(scheme, m, "Boost", Bus::Key, "BOOST", {1, 0}, {-EDGE, 380}, {210, 140},
+    w.manualBoost = BusControl(scheme, m, "Boost", Bus::Key, "BOOST", {1, 0}, {-EDGE, 356}, {210, 120},
                                BOOST_BLUE, "flame", 24, &labels, "HudBoost");
-    w.automaticBoost = BusControl(scheme, m, "Boost", Bus::Inquiry, "BOOST", {1, 0}, {-EDGE, 380}, {210, 140},
+    w.automaticBoost = BusControl(scheme, m, "Boost", Bus::Inquiry, "BOOST", {1, 0}, {-EDGE, 356}, {210, 120},
                                   BOOST_BLUE, "flame", 24, &labels, "HudBoostToggle");
-    w.burnout = BusControl(scheme, m, "Burnout", Bus::Key, "BURNOUT", {1, 0}, {-255, 470}, {210, 130}, PEDAL,
+    w.burnout = BusControl(scheme, m, "Burnout", Bus::Key, "BURNOUT", {1, 0}, {-255, 476}, {210, 120}, PEDAL,
                            "", 26, &labels, "HudBurnout");
     w.gearShifter = scheme.engine().CreateObject("Gear Shifter", &scheme);
-    Place(*w.gearShifter, {1, 0}, {-EDGE, 540}, {210, 260});
-    BusControl(*w.gearShifter, m, "ShiftUp", Bus::Inquiry, "", {0.5f, 1}, {0, 0}, {210, 125}, PEDAL,
+    Place(*w.gearShifter, {1, 0}, {-EDGE, GEAR_GATE_BOTTOM}, {210, 240});
+    BusControl(*w.gearShifter, m, "ShiftUp", Bus::Inquiry, "", {0.5f, 1}, {0, 0}, {210, 120}, PEDAL,
                "chevron up");
-    BusControl(*w.gearShifter, m, "ShiftDown", Bus::Inquiry, "", {0.5f, 0}, {0, 0}, {210, 125}, PEDAL,
+    BusControl(*w.gearShifter, m, "ShiftDown", Bus::Inquiry, "", {0.5f, 0}, {0, 0}, {210, 120}, PEDAL,
                "chevron down");
     if (withLever) {
         // Drive at the bottom, automatic in the middle, reverse at the top; the marks sit above
-        // and below the track, clear of the pedals beside it.
+        // and below the track, clear of the pedals beside it and of the bottom banner.
         w.lever = eng::UiFactory::CreateScrollbar(scheme, "Gear Lever", {0, 0}, {120, 320},
                                                   eng::SlideDirection::BottomToTop, 0.34f);
-        Place(w.lever->object(), {1, 0}, {-480, 80}, {120, 320});
+        Place(w.lever->object(), {1, 0}, {-480, BANNER_CLEARANCE + 50.0f}, {120, 320});
         w.lever->numberOfSteps = 3;
         w.lever->SetValueWithoutNotify(0.0f);
         MakeText(w.lever->object(), "Reverse Mark", "R", {0.5f, 1}, {0, 48}, {60, 44}, 34, DIM);
@@ -193,8 +195,10 @@ SchemeWidgets RightHandControls(eng::SceneObject& scheme, const ManagerRef& m, b
 
 void SteeringArrows(eng::SceneObject& scheme, const ManagerRef& m) {
     // Left thumb steers.
-    BusControl(scheme, m, "Left", Bus::Axis, "", {0, 0}, {40, 60}, {200, 220}, PEDAL, "arrow left");
-    BusControl(scheme, m, "Right", Bus::Axis, "", {0, 0}, {260, 60}, {200, 220}, PEDAL, "arrow right");
+    BusControl(scheme, m, "Left", Bus::Axis, "", {0, 0}, {40, BANNER_CLEARANCE}, {200, 220}, PEDAL,
+               "arrow left");
+    BusControl(scheme, m, "Right", Bus::Axis, "", {0, 0}, {260, BANNER_CLEARANCE}, {200, 220}, PEDAL,
+               "arrow right");
 }
 
 void Slot(std::vector<eng::Ref<eng::SceneObject>>& list, eng::SceneObject* o) {
@@ -314,9 +318,10 @@ void BuildDashboard(eng::SceneObject& hudCanvas, MainManager& manager, LabelTabl
     eng::SceneObject* dash = MakePanel(hudCanvas, "Dashboard", {0.5f, 0}, {0, DASHBOARD_BOTTOM},
                                        {DASHBOARD_WIDTH, DASHBOARD_HEIGHT});
     dash->GetComponent<eng::Panel>()->raycastTarget = false;
-    const float gaugeSize = 116.0f;
+    // Low and wide: the car's picture sits just above it on a wide phone's short canvas.
+    const float gaugeSize = 104.0f;
     auto gauge = [&](const std::string& name, float x) -> eng::RectTransform* {
-        eng::Image* face = Picture(*dash, name, {0.5f, 0.5f}, {x, 10}, {gaugeSize, gaugeSize},
+        eng::Image* face = Picture(*dash, name, {0.5f, 0.5f}, {x, 8}, {gaugeSize, gaugeSize},
                                    {0.10f, 0.11f, 0.15f, 1}, "circle");
         Picture(face->object(), "Ring", {0.5f, 0.5f}, {0, 0}, {gaugeSize, gaugeSize}, DIM, "ring");
         // The needle shape points up from its rectangle's centre, which sits on the gauge's.
@@ -324,22 +329,22 @@ void BuildDashboard(eng::SceneObject& hudCanvas, MainManager& manager, LabelTabl
                                      {gaugeSize - 12.0f, gaugeSize - 12.0f}, ACCENT, "needle");
         return needle->rectTransform();
     };
-    manager.RPMNeedle = gauge("Rev Gauge", -142.0f);
-    manager.KMHNeedle = gauge("Speed Gauge", 142.0f);
+    manager.RPMNeedle = gauge("Rev Gauge", -150.0f);
+    manager.KMHNeedle = gauge("Speed Gauge", 150.0f);
     eng::SceneObject* digits = dash->engine().CreateObject("Speed KMH", dash);
-    Place(*digits, {0.5f, 0.5f}, {0, -2}, {160, 96});
+    Place(*digits, {0.5f, 0.5f}, {0, 6}, {144, 70});
     const char* names[3] = {"Hundreds", "Tens", "Units"};
     for (int i = 0; i < 3; ++i) {
         // One label per digit keeps the digits from jittering as the speed changes.
-        MakeText(*digits, names[i], "0", {0.5f, 0.5f}, {(i - 1) * 52.0f, 0}, {52, 96}, 80);
+        MakeText(*digits, names[i], "0", {0.5f, 0.5f}, {(i - 1) * 46.0f, 0}, {46, 70}, 64);
     }
     manager.speedKMH = digits;
-    labels.Set("SpeedUnit", MakeText(*dash, "Speed Unit", "KM/H", {0.5f, 0}, {0, 32}, {140, 28}, 22, DIM));
-    manager.gear = MakeText(*dash, "Gear", "N", {0.5f, 1}, {0, -4}, {100, 46}, 42, ACCENT);
+    labels.Set("SpeedUnit", MakeText(*dash, "Speed Unit", "KM/H", {0.5f, 0}, {0, 24}, {140, 22}, 20, DIM));
+    manager.gear = MakeText(*dash, "Gear", "N", {0.5f, 1}, {0, -2}, {80, 32}, 30, ACCENT);
     auto bar = [&](const char* name, float x, Vec4 color) {
-        Picture(*dash, std::string(name) + " Back", {0.5f, 0}, {x, 12}, {176, 14}, {0.1f, 0.1f, 0.14f, 1}, "",
+        Picture(*dash, std::string(name) + " Back", {0.5f, 0}, {x, 8}, {176, 12}, {0.1f, 0.1f, 0.14f, 1}, "",
                 7);
-        return Picture(*dash, std::string(name) + " Gauge", {0.5f, 0}, {x, 12}, {176, 14}, color, "", 7);
+        return Picture(*dash, std::string(name) + " Gauge", {0.5f, 0}, {x, 8}, {176, 12}, color, "", 6);
     };
     manager.boostShifter = bar("Boost", -96.0f, BOOST_BLUE);
     manager.fuelShifter = bar("Fuel", 96.0f, ACCENT);
@@ -401,11 +406,18 @@ class HudKeys : public eng::Component {
 
 }  // namespace
 
+Vec2 TopRowSlot(int slot) {
+    // A wider gap between hide and the one-shot controls.
+    return {-EDGE - TOP_ROW_STEP * static_cast<float>(slot) - (slot >= 2 ? 26.0f : 0.0f), -TOP_ROW_Y};
+}
+
 void PlaceInTopRow(eng::SceneObject& control, int slot) {
-    // Corner buttons 144 apart; a wider gap between hide and the one-shot controls.
-    const float x = -EDGE - 144.0f * static_cast<float>(slot) - (slot >= 2 ? 26.0f : 0.0f);
-    Place(control, {1, 1}, {x, -EDGE}, {130, TOP_ROW_HEIGHT});
-    if (eng::SceneObject* label = control.Find("Text")) Fill(*label);
+    Place(control, {1, 1}, TopRowSlot(slot), {TOP_BUTTON_WIDTH, TOP_ROW_HEIGHT});
+    if (eng::SceneObject* label = control.Find("Text")) {
+        Fill(*label);
+        // The row's caption size, so the longer Turkish words fit the button's width.
+        if (auto* t = label->GetComponent<eng::Text>()) t->fontSize = std::min(t->fontSize, 22);
+    }
 }
 
 void RaisePages(MainManager& manager) {
@@ -486,12 +498,11 @@ void BuildDrivingHud(eng::SceneObject& canvas, MainManager& manager, const Drivi
                               {"Reset", "RESET", "reset", "HudReset"},
                               {"Lights", "LIGHTS", "lights", "HudLights"},
                               {"Camera", "CAMERA", "camera", "HudCamera"}};
-    const Vec2 topSize{130, TOP_ROW_HEIGHT};
-    float x = -EDGE - 2.0f * 144.0f - 26.0f;
+    const Vec2 topSize{TOP_BUTTON_WIDTH, TOP_ROW_HEIGHT};
+    int slot = 2;
     for (auto it = std::rbegin(top); it != std::rend(top); ++it) {
-        BusControl(canvas, m, it->name, Bus::Inquiry, it->label, {1, 1}, {x, -EDGE}, topSize, BUTTON,
+        BusControl(canvas, m, it->name, Bus::Inquiry, it->label, {1, 1}, TopRowSlot(slot++), topSize, BUTTON,
                    it->shape, 22, &labels, it->key);
-        x -= 144.0f;
     }
     if (eng::SceneObject* lightsButton = canvas.Find("Lights")) {
         auto* hold = lightsButton->AddComponent<game::LongPressHandler>();
@@ -500,42 +511,44 @@ void BuildDrivingHud(eng::SceneObject& canvas, MainManager& manager, const Drivi
         });
     }
     eng::Button* hide = MakeButton(
-        canvas, "Hide", "HIDE", {1, 1}, {-EDGE - 144.0f, -EDGE}, topSize,
+        canvas, "Hide", "HIDE", {1, 1}, TopRowSlot(1), topSize,
         [m] {
             if (MainManager* mm = m.Get()) mm->HideInspector();
         },
         26);
     labels.Set("HudHide", ButtonLabel(*hide));
     eng::Button* pauseButton =
-        MakeButton(canvas, "Pause", "", {1, 1}, {-EDGE, -EDGE}, topSize, {}, 48, ACCENT);
+        MakeButton(canvas, "Pause", "", {1, 1}, TopRowSlot(0), topSize, {}, 48, ACCENT);
     Picture(pauseButton->object(), "Icon", {0.5f, 0.5f}, {0, 0}, {80, 80}, DARK_LABEL, "pause");
 
     BuildDashboard(canvas, manager, labels);
 
     // Drift: the pulsing panel with the running score and rating above the car, the scene totals
-    // and the money pop-up at the top left.
+    // at the top left, and the money pop-up in the score's place once the drift is cashed in.
     eng::SceneObject* driftPanel = MakePanel(canvas, "Drift Panel", {0.5f, 1}, {0, -DRIFT_PANEL_TOP},
                                              {DRIFT_PANEL_WIDTH, DRIFT_PANEL_HEIGHT});
     driftPanel->GetComponent<eng::Panel>()->raycastTarget = false;
-    eng::Text* score = MakeText(*driftPanel, "Drift Score", "0,000 (5)", {0.5f, 1}, {0, -6}, {660, 84}, 68);
-    eng::Text* rating = MakeText(*driftPanel, "Drift Rating", "", {0.5f, 0}, {0, 8}, {660, 52}, 38, ACCENT);
+    eng::Text* score = MakeText(*driftPanel, "Drift Score", "0,000 (5)", {0.5f, 1}, {0, -3}, {660, 58}, 52);
+    eng::Text* rating = MakeText(*driftPanel, "Drift Rating", "", {0.5f, 0}, {0, 4}, {660, 36}, 30, ACCENT);
     eng::SceneObject* totals =
-        MakePanel(canvas, "Drift Totals", {0, 1}, {EDGE, -EDGE}, {420, TOP_ROW_HEIGHT});
+        MakePanel(canvas, "Drift Totals", {0, 1}, {EDGE, -TOP_ROW_Y}, {MONEY_WIDTH, TOP_ROW_HEIGHT});
     totals->GetComponent<eng::Panel>()->raycastTarget = false;
     labels.Set("DriftMoney", MakeText(*totals, "Money Label", "MONEY", {0, 1}, {24, -10}, {150, 50}, 26, DIM,
                                       eng::TextAnchor::MiddleLeft));
     labels.Set("DriftTotal", MakeText(*totals, "Total Label", "TOTAL", {0, 0}, {24, 10}, {150, 50}, 26, DIM,
                                       eng::TextAnchor::MiddleLeft));
-    eng::Text* money = MakeText(*totals, "Drift Money", "$00,000", {1, 1}, {-24, -10}, {240, 50}, 40, GREEN,
+    eng::Text* money = MakeText(*totals, "Drift Money", "$00,000", {1, 1}, {-20, -10}, {220, 50}, 40, GREEN,
                                 eng::TextAnchor::MiddleRight);
-    eng::Text* total = MakeText(*totals, "Drift Total", "00,000D", {1, 0}, {-24, 10}, {240, 50}, 40, WHITE,
+    eng::Text* total = MakeText(*totals, "Drift Total", "00,000D", {1, 0}, {-20, 10}, {220, 50}, 40, WHITE,
                                 eng::TextAnchor::MiddleRight);
     manager.driftPanel = driftPanel;
     manager.driftTexts = {score, money, total, rating};
-    eng::SceneObject* popup =
-        MakePanel(canvas, "Earning", {0, 1}, {EDGE, -EDGE - TOP_ROW_HEIGHT - 16.0f}, {420, 110}, PANEL, 30);
+    const float popupHeight = DRIFT_PANEL_HEIGHT;
+    eng::SceneObject* popup = MakePanel(canvas, "Earning", {0.5f, 1},
+                                        {0, -DRIFT_PANEL_TOP - (DRIFT_PANEL_HEIGHT - popupHeight) * 0.5f},
+                                        {420, popupHeight}, PANEL, 30);
     popup->GetComponent<eng::Panel>()->raycastTarget = false;
-    MakeText(*popup, "Earning Text", "", {0.5f, 0.5f}, {0, 0}, {400, 100}, 72, GREEN);
+    MakeText(*popup, "Earning Text", "", {0.5f, 0.5f}, {0, 0}, {400, 92}, 64, GREEN);
     popup->SetActive(false);
     manager.earning = popup;
     driftPanel->SetActive(false);

@@ -54,6 +54,10 @@ struct AdInitStatus {
 };
 
 enum class AdPosition { Top, Bottom };
+// The standard banner: a strip this size in units of the 1920 x 1080 reference canvas, centred
+// on the top or bottom edge of the screen. Scenes keep that place free of their own widgets.
+constexpr float BANNER_WIDTH = 960.0f;
+constexpr float BANNER_HEIGHT = 84.0f;
 enum class AdFormat { Banner, Interstitial, Rewarded, AppOpen };
 enum class AppState { Foreground, Background };
 const char* AppStateName(AppState state);

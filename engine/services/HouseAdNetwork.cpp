@@ -47,10 +47,6 @@ constexpr int ERROR_NO_FILL = 3;
 constexpr int ERROR_ALREADY_SHOWN = 19;
 constexpr int ERROR_OPEN_FAILED = 20;
 
-// A banner strip's size in canvas units: slim enough to sit in the margin the scenes keep free
-// along the top and bottom edges, above and below their controls.
-constexpr float BANNER_WIDTH = 960.0f;
-constexpr float BANNER_HEIGHT = 84.0f;
 constexpr int OVERLAY_SORT_ORDER = 1050;  // above every scene canvas and the loading overlay (1000)
 
 const Vec4 CARD_BACK{0.03f, 0.04f, 0.07f, 0.97f};

@@ -102,7 +102,7 @@ void PhotoMode::OnGui() {
     // A strip just under the drift panel, over the skyline rather than the car.
     const float width = screen.x * 0.5f;
     const float height = style.fontSize * 3.2f;
-    eng::OverlayGui::Label({(screen.x - width) * 0.5f, screen.y * 0.31f, width, height}, message, style);
+    eng::OverlayGui::Label({(screen.x - width) * 0.5f, screen.y * 0.36f, width, height}, message, style);
 }
 
 }  // namespace game

@@ -56,7 +56,7 @@ TEST_F(MissionTrafficRender, AMissionInProgressShowsItsClockAndArrowAndBothGoWit
     EXPECT_GT(glm::dot(arrow->transform().forward(), glm::normalize(toGate)), 0.95f);
     Picture p = Shot("mission_in_progress");
     // The clock under the money panel at the top left (1920 x 1080 layout at 2/3).
-    const Box clock = render_test::FromCanvas(30, 830, 380, 80, H);
+    const Box clock = render_test::FromCanvas(30, 1080 - 222 - 60, 380, 60, H);
     EXPECT_GT(ShareInBox(p, clock, Amber), 0.03) << "the amber countdown";
     // Without a mission neither the clock nor the arrow shows: the same view a moment later
     // loses the clock's amber digits.

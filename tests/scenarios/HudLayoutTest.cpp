@@ -8,12 +8,16 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/store/Store.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiEvents.h"
 #include "game/controls/SteeringWheel.h"
 #include "game/driving/MainManager.h"
+#include "game/missions/MissionManager.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/UiLayout.h"
 
@@ -58,6 +62,33 @@ class HudLayout : public GameFixture {
         return m;
     }
 
+    // The driving scene at a screen size, reached from the menu so that the ad manager shows
+    // its banners, in the steering-wheel scheme.
+    game::MainManager* OpenFromMenu(Size size) {
+        Launch(":memory:", "Start");
+        engine->screen.width = size.width;
+        engine->screen.height = size.height;
+        SeedStore({{"Controls", 1}, {"ManuelBoost", 1}});
+        EXPECT_TRUE(RunScript(
+            "wait 5.5\nclick English\nclick Continue\nwait 3.5\nclick Drive\nwait 7\nexpect-scene Main\n"));
+        return engine->FindComponent<game::MainManager>();
+    }
+    // Switches to a scheme the way the settings page does, or to the keyboard mode.
+    void UseScheme(game::MainManager& m, int scheme) {
+        m.mobileController = scheme != KEYBOARD;
+        if (scheme != KEYBOARD && m.controls.Get()) m.controls.Get()->SetValue(scheme);
+        RunFrames(3);
+    }
+    std::vector<Box> Banners() {
+        std::vector<Box> out;
+        for (const char* name : {"Banner Top", "Banner Bottom"}) {
+            eng::SceneObject* strip = engine->Find(std::string("House Ads/") + name);
+            auto* rt = strip ? strip->GetComponent<eng::RectTransform>() : nullptr;
+            if (rt && strip->IsActiveInTree()) out.push_back({name, rt->ScreenBounds(), {}});
+        }
+        return out;
+    }
+
     // Every control a finger can press: selectables, pointer-event targets and the wheel.
     std::vector<Box> Controls(game::MainManager& m) {
         std::vector<Box> out;
@@ -86,6 +117,21 @@ class HudLayout : public GameFixture {
             if (rt && (o->IsActiveInTree() || o->name == "Drift Panel"))
                 out.push_back({name, rt->ScreenBounds(), {}});
         }
+        return out;
+    }
+    // What the HUD shows besides its controls, where each would be when it comes up: the money,
+    // the dashboard, the drift panel and the money pop-up in its place, the camera title and the
+    // mission clock.
+    std::vector<Box> Readouts(game::MainManager& m) {
+        std::vector<Box> out;
+        eng::SceneObject* canvas = m.canvas.Get();
+        if (!canvas) return out;
+        for (const char* name : {"Dashboard", "Drift Totals", "Drift Panel", "Earning", "Camera Title"}) {
+            if (eng::SceneObject* o = canvas->Find(name))
+                out.push_back({name, o->GetComponent<eng::RectTransform>()->ScreenBounds(), {}});
+        }
+        if (eng::SceneObject* clock = engine->Find("Missions/Mission Canvas/Mission Clock"))
+            out.push_back({"Mission Clock", clock->GetComponent<eng::RectTransform>()->ScreenBounds(), {}});
         return out;
     }
 };
@@ -139,7 +185,10 @@ TEST_F(HudLayout, NoPanelOrControlCoversTheCarInAnyChaseRig) {
                 for (const Box& p : Panels(*m, {"Dashboard", "Drift Panel", "Drift Totals"}))
                     covers.push_back(p);
                 for (const Box& b : covers)
-                    EXPECT_FALSE(Overlap(car, b.rect)) << where << ": " << b.path << " covers the car";
+                    EXPECT_FALSE(Overlap(car, b.rect))
+                        << where << ": " << b.path << " covers the car"
+                        << " car y " << car.y << ".." << car.y + car.height << " x " << car.x << ".."
+                        << car.x + car.width << " panel y " << b.rect.y << ".." << b.rect.y + b.rect.height;
             }
             m->GetAxis("Gas Inactive");
             m->GetKey("Brake Active");
@@ -150,18 +199,23 @@ TEST_F(HudLayout, NoPanelOrControlCoversTheCarInAnyChaseRig) {
 }
 
 // At each size and in each scheme and the keyboard mode: the controls do not overlap each
-// other or the dashboard and money panels, none is cut by the screen edge, and every one is at
-// least 120 x 120 canvas units (a thumb's width at the reference size).
-TEST_F(HudLayout, NoControlOverlapsAnotherOrLeavesTheScreenInAnySchemeOrSize) {
+// other, the HUD's panels or the two banners the scene shows; the panels (the top row's money,
+// the drift panel and what comes up in its place, the dashboard) stay clear of the banners; none
+// is cut by the screen edge, and every control is at least 120 x 120 canvas units (a thumb's
+// width at the reference size).
+TEST_F(HudLayout, NoControlOverlapsAnotherOrABannerOrLeavesTheScreenInAnySchemeOrSize) {
     for (const Size size : SIZES) {
+        game::MainManager* m = OpenFromMenu(size);
+        ASSERT_NE(m, nullptr);
         for (int scheme : {0, 1, 2, 3, KEYBOARD}) {
             const std::string where =
                 std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
                 (scheme == KEYBOARD ? std::string("keyboard") : "scheme " + std::to_string(scheme));
-            game::MainManager* m = Open(size, scheme);
-            ASSERT_NE(m, nullptr) << where;
+            UseScheme(*m, scheme);
             const std::vector<Box> controls = Controls(*m);
             const std::vector<Box> panels = Panels(*m);
+            const std::vector<Box> banners = Banners();
+            ASSERT_EQ(banners.size(), 2u) << where << ": both banners are shown while driving";
             // The pedals of a scheme, or only the top row of one-shot buttons on the keyboard.
             EXPECT_GE(controls.size(), scheme == KEYBOARD ? 7u : 9u) << where;
             EXPECT_EQ(panels.size(), 2u) << where;
@@ -178,7 +232,60 @@ TEST_F(HudLayout, NoControlOverlapsAnotherOrLeavesTheScreenInAnySchemeOrSize) {
                         << where << ": " << a.path << " overlaps " << controls[j].path;
                 for (const Box& p : panels)
                     EXPECT_FALSE(Overlap(r, p.rect)) << where << ": " << a.path << " covers the " << p.path;
+                for (const Box& b : banners)
+                    EXPECT_FALSE(Overlap(r, b.rect)) << where << ": " << a.path << " is under the " << b.path;
             }
+            for (const Box& p : Readouts(*m)) {
+                for (const Box& b : banners)
+                    EXPECT_FALSE(Overlap(p.rect, b.rect))
+                        << where << ": the " << p.path << " is under the " << b.path;
+            }
+        }
+    }
+}
+
+// The mission panel is a page like the settings: its box is opaque and lies between the two
+// banners its opening shows, its buttons do not overlap, and every HUD control behind it is out
+// of reach, so nothing of the top row shows through or takes a press.
+TEST_F(HudLayout, TheMissionPanelCoversAndBlocksTheHudBetweenTheBanners) {
+    for (const Size size : SIZES) {
+        const std::string where = std::to_string(size.width) + "x" + std::to_string(size.height);
+        game::MainManager* m = OpenFromMenu(size);
+        ASSERT_NE(m, nullptr) << where;
+        const std::vector<Box> hud = Controls(*m);
+        ASSERT_FALSE(hud.empty()) << where;
+        auto* missions = engine->FindComponent<game::MissionManager>();
+        ASSERT_NE(missions, nullptr) << where;
+        eng::SceneObject* panel = missions->levelsUI.Get();
+        ASSERT_NE(panel, nullptr) << where;
+        panel->SetActive(true);
+        RunFrames(3);
+        eng::SceneObject* box = panel->Find("Missions Panel Box");
+        ASSERT_NE(box, nullptr) << where;
+        auto* back = box->GetComponent<eng::Image>();
+        ASSERT_NE(back, nullptr) << where;
+        EXPECT_FLOAT_EQ(back->color.a, 1.0f) << where << ": the box is opaque";
+        const eng::Rect area = box->GetComponent<eng::RectTransform>()->ScreenBounds();
+        const std::vector<Box> banners = Banners();
+        ASSERT_EQ(banners.size(), 2u) << where << ": the panel shows both banners";
+        for (const Box& b : banners) EXPECT_FALSE(Overlap(area, b.rect)) << where << ": under the " << b.path;
+        std::vector<Box> buttons;
+        for (eng::Selectable* s : box->GetComponentsInChildren<eng::Selectable>(false)) {
+            eng::SceneObject& o = s->object();
+            buttons.push_back({PathOf(o), o.GetComponent<eng::RectTransform>()->ScreenBounds(), {}});
+        }
+        EXPECT_EQ(buttons.size(), 14u) << where << ": twelve missions, start and exit";
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            for (size_t j = i + 1; j < buttons.size(); ++j)
+                EXPECT_FALSE(Overlap(buttons[i].rect, buttons[j].rect))
+                    << where << ": " << buttons[i].path << " overlaps " << buttons[j].path;
+        }
+        const auto& ui = engine->Module<eng::UiEvents>();
+        for (const Box& c : hud) {
+            const eng::Vec2 centre(c.rect.x + c.rect.width * 0.5f, c.rect.y + c.rect.height * 0.5f);
+            eng::SceneObject* top = ui.RaycastTop(centre);
+            const bool blocked = top && (top == panel || top->transform().IsChildOf(panel->transform()));
+            EXPECT_TRUE(blocked) << where << ": " << c.path << " shows through the mission panel";
         }
     }
 }
