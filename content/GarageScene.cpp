@@ -21,6 +21,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/services/AdService.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/MeshPicture.h"
 #include "engine/ui/Slider.h"
@@ -47,11 +48,22 @@ const std::vector<std::string> FEATURES{"Paint", "Color", "Wheel",      "Spoiler
                                         "Roof",  "Glass", "Suspension", "Alignment", "Material"};
 constexpr int ITEM_KINDS = 8;
 constexpr int ITEMS_PER_KIND = 7;
-// The banners take the middle 960 x 84 of the top and the bottom edge (canvas units): the rows
-// along those edges stay clear of them, with a little room.
-constexpr float TOP_ROW_Y = 100.0f;     // from the top edge to the top of the top-right buttons
-constexpr float BOTTOM_ROW_Y = 100.0f;  // from the bottom edge to the bottom row of buttons
-constexpr float MONEY_WIDTH = 430.0f;   // ends short of the top banner's left edge at 1920 wide
+// The banners take the middle eng::BANNER_WIDTH x eng::BANNER_HEIGHT of the top and the bottom
+// edge (canvas units): the rows along those edges stay below and above them, with a little
+// room, whatever the width (at 4:3 the top banner reaches over the money's corner).
+constexpr float TOP_ROW_Y = eng::BANNER_HEIGHT + 16.0f;     // from the top edge to the top rows
+constexpr float BOTTOM_ROW_Y = eng::BANNER_HEIGHT + 16.0f;  // from the bottom edge to the bottom row
+constexpr float TOP_ROW_HEIGHT = 100.0f;
+constexpr float MONEY_WIDTH = 430.0f;
+// The left column under the money and the best drift: the car's figures, or the feature list.
+constexpr float LEFT_COLUMN_Y = 322.0f;
+constexpr float CAR_INFO_HEIGHT = 260.0f;  // ends above the previous-car button on a wide phone
+// The feature panels hang from the right below the top row, short enough for the 966 units of a
+// wide phone's canvas.
+constexpr float FEATURE_PANEL_Y = TOP_ROW_Y + TOP_ROW_HEIGHT + 16.0f;
+constexpr float ITEM_PANEL_WIDTH = 450.0f, ITEM_PANEL_HEIGHT = 710.0f;
+constexpr float TUNING_PANEL_WIDTH = 640.0f, TUNING_PANEL_HEIGHT = 640.0f;
+const Vec2 ITEM_TILE{195.0f, 150.0f};
 // The customising row starts right of the feature list, which reaches down into it where the
 // canvas is short (a wide phone), and ends short of the tuning panels at 1920 wide.
 constexpr float CUSTOMISE_ROW_X = 528.0f;
@@ -534,7 +546,7 @@ void BuildGarage(eng::Engine& e) {
 
     // Money (pressing it eleven times is the hidden top-up) and the best drift.
     eng::Button* money = MakeButton(
-        *canvas, "Money", "", {0, 1}, {40, -40}, {MONEY_WIDTH, 110},
+        *canvas, "Money", "", {0, 1}, {40, -TOP_ROW_Y}, {MONEY_WIDTH, 110},
         [mref] {
             if (mref) mref->IncreaseMoney();
         },
@@ -544,7 +556,8 @@ void BuildGarage(eng::Engine& e) {
            "MoneyTitle");
     m->moneyText = MakeText(money->object(), "Money Value", "", {1, 0}, {-24, 8}, {MONEY_WIDTH - 48, 66}, 58,
                             GREEN, eng::TextAnchor::MiddleRight);
-    eng::SceneObject* drift = MakePanel(*canvas, "Best Drift Panel", {0, 1}, {40, -162}, {MONEY_WIDTH, 84});
+    eng::SceneObject* drift =
+        MakePanel(*canvas, "Best Drift Panel", {0, 1}, {40, -TOP_ROW_Y - 122.0f}, {MONEY_WIDTH, 84});
     tr.Add(MakeText(*drift, "Best Drift Title", "", {0, 0.5f}, {24, 0}, {220, 40}, 26, DIM,
                     eng::TextAnchor::MiddleLeft),
            "BestDriftTitle");
@@ -558,22 +571,23 @@ void BuildGarage(eng::Engine& e) {
     eng::SceneObject* purchasePanel = Modal(*modalCanvas, "Purchase Panel", {820, 440}, purchaseBox);
     eng::SceneObject* infoBox = nullptr;
     eng::SceneObject* infoPanel = Modal(*modalCanvas, "Info Panel", {760, 640}, infoBox);
-    // A refused purchase says why, in red, over everything but the opening page.
+    // A refused purchase says why, in red, over everything but the opening page: over the car,
+    // between the left column and an open panel at 4:3, below the top rows on a wide phone.
     eng::SceneObject* refusal =
-        MakePanel(*modalCanvas, "Refusal", {0.5f, 0.5f}, {0, 300}, {760, 120}, PANEL_SOLID, 24);
+        MakePanel(*modalCanvas, "Refusal", {0.5f, 0.5f}, {0, -100}, {640, 120}, PANEL_SOLID, 24);
     refusal->GetComponent<eng::Panel>()->raycastTarget = false;
     eng::Text* poorText = tr.Add(
-        MakeText(*refusal, "Refusal Text", "", {0.5f, 0.5f}, {0, 0}, {720, 100}, 48, RED), "NotEnoughMoney");
+        MakeText(*refusal, "Refusal Text", "", {0.5f, 0.5f}, {0, 0}, {600, 100}, 48, RED), "NotEnoughMoney");
     eng::Text* unsavedText =
-        tr.Add(MakeText(*refusal, "Refusal Not Saved Text", "", {0.5f, 0.5f}, {0, 0}, {720, 100}, 40, RED),
+        tr.Add(MakeText(*refusal, "Refusal Not Saved Text", "", {0.5f, 0.5f}, {0, 0}, {600, 100}, 32, RED),
                "PurchaseNotSaved");
     unsavedText->object().SetActive(false);
     refusal->SetActive(false);
     state->refusal = refusal;
     state->refusalMoney = &poorText->object();
     state->refusalNotSaved = &unsavedText->object();
-    // Rewarded ads for money, opened from the right side below the top row.
-    BuildRewardScreen(*canvas, *modalCanvas, *m, {1, 1}, {-40, -TOP_ROW_Y - 116});
+    // Rewarded ads for money, opened from the left end of the top-right row, clear of the panels.
+    BuildRewardScreen(*canvas, *modalCanvas, *m, {1, 1}, {-776, -TOP_ROW_Y}, {260, TOP_ROW_HEIGHT});
     eng::SceneObject* darkPage = MakeFullPanel(*overlayCanvas, "Dark Page", PANEL_SOLID);
     tr.Add(MakeText(*darkPage, "Garage Title", "", {0.5f, 0.5f}, {0, 0}, {1000, 160}, 110, ACCENT),
            "GarageTitle");
@@ -585,21 +599,21 @@ void BuildGarage(eng::Engine& e) {
     // Top right.
     eng::Ref<eng::SceneObject> settingsRef(settingsPanel), infoRef(infoPanel), purchaseRef(purchasePanel);
     tr.Label(MakeButton(
-                 *canvas, "Exit", "EXIT", {1, 1}, {-40, -TOP_ROW_Y}, {200, 100},
+                 *canvas, "Exit", "EXIT", {1, 1}, {-40, -TOP_ROW_Y}, {200, TOP_ROW_HEIGHT},
                  [mref] {
                      if (mref) mref->LoadedLevel("Exit");
                  },
                  36, RED),
              "ExitLabel");
     tr.Label(MakeButton(
-                 *canvas, "Settings", "SETTINGS", {1, 1}, {-260, -TOP_ROW_Y}, {280, 100},
+                 *canvas, "Settings", "SETTINGS", {1, 1}, {-260, -TOP_ROW_Y}, {280, TOP_ROW_HEIGHT},
                  [settingsRef] {
                      if (settingsRef) settingsRef->SetActive(true);
                  },
                  36),
              "SettingsLabel");
     tr.Label(MakeButton(
-                 *canvas, "Info", "INFO", {1, 1}, {-560, -TOP_ROW_Y}, {200, 100},
+                 *canvas, "Info", "INFO", {1, 1}, {-560, -TOP_ROW_Y}, {200, TOP_ROW_HEIGHT},
                  [infoRef] {
                      if (infoRef) infoRef->SetActive(true);
                  },
@@ -608,22 +622,23 @@ void BuildGarage(eng::Engine& e) {
 
     // Menu 0: the car, its figures, browsing, buying and driving.
     eng::SceneObject* mainMenu = Container(*canvas, "Main Menu");
-    eng::SceneObject* info = MakePanel(*mainMenu, "Car Info", {0, 1}, {40, -266}, {560, 330});
-    m->vehicleNameText = MakeText(*info, "Car Name", "", {0.5f, 1}, {0, -18}, {520, 70}, 50, ACCENT);
-    tr.Add(MakeText(*info, "Top Speed Title", "", {0, 1}, {24, -100}, {250, 40}, 28, DIM,
+    eng::SceneObject* info =
+        MakePanel(*mainMenu, "Car Info", {0, 1}, {40, -LEFT_COLUMN_Y}, {560, CAR_INFO_HEIGHT});
+    m->vehicleNameText = MakeText(*info, "Car Name", "", {0.5f, 1}, {0, -12}, {520, 62}, 48, ACCENT);
+    tr.Add(MakeText(*info, "Top Speed Title", "", {0, 1}, {24, -82}, {250, 38}, 28, DIM,
                     eng::TextAnchor::MiddleLeft),
            "TopSpeedTitle");
-    m->maxSpeedText = MakeText(*info, "Top Speed", "", {1, 1}, {-24, -100}, {280, 40}, 30, WHITE,
+    m->maxSpeedText = MakeText(*info, "Top Speed", "", {1, 1}, {-24, -82}, {280, 38}, 30, WHITE,
                                eng::TextAnchor::MiddleRight);
-    tr.Add(MakeText(*info, "Torque Title", "", {0, 1}, {24, -200}, {250, 40}, 28, DIM,
+    tr.Add(MakeText(*info, "Torque Title", "", {0, 1}, {24, -162}, {250, 38}, 28, DIM,
                     eng::TextAnchor::MiddleLeft),
            "TorqueTitle");
-    m->motorTorqueText = MakeText(*info, "Torque", "", {1, 1}, {-24, -200}, {280, 40}, 30, WHITE,
+    m->motorTorqueText = MakeText(*info, "Torque", "", {1, 1}, {-24, -162}, {280, 38}, 30, WHITE,
                                   eng::TextAnchor::MiddleRight);
     for (int i = 0; i < 2; ++i) {
         eng::Slider* s =
             PlacedSlider(*info, i == 0 ? "Top Speed Bar" : "Torque Bar", {0.5f, 1},
-                         {0, i == 0 ? -152.0f : -252.0f}, {510, 26}, 0.0f, i == 0 ? 400.0f : 5000.0f);
+                         {0, i == 0 ? -126.0f : -206.0f}, {510, 24}, 0.0f, i == 0 ? 400.0f : 5000.0f);
         s->interactable = false;  // figures, not controls: a bar without a knob
         if (eng::RectTransform* knob = s->handleRect.Get()) knob->object().SetActive(false);
         if (eng::RectTransform* fill = s->fillRect.Get())
@@ -644,8 +659,10 @@ void BuildGarage(eng::Engine& e) {
             if (mref) mref->MoveDatabaseVehicle(true);
         },
         80);
+    // The bottom row: buy at the left corner, drive at the right, the car's actions in the middle;
+    // it fits the 1662 units of a 4:3 canvas.
     eng::Button* buy = MakeButton(
-        *mainMenu, "Buy", "", {0.5f, 0}, {-560, BOTTOM_ROW_Y}, {380, 150},
+        *mainMenu, "Buy", "", {0, 0}, {40, BOTTOM_ROW_Y}, {380, 150},
         [mref, stateRef] {
             if (mref) mref->WantingToBuyTheVehicle();
             if (stateRef) stateRef->AfterPurchase();
@@ -659,7 +676,7 @@ void BuildGarage(eng::Engine& e) {
     eng::SceneObject* customizeMenu = Container(*canvas, "Customize Menu");
     eng::Ref<eng::SceneObject> mainRef(mainMenu), customizeRef(customizeMenu);
     tr.Label(MakeButton(
-                 *mainMenu, "Customize", "CUSTOMISE", {0.5f, 0}, {-160, BOTTOM_ROW_Y}, {360, 150},
+                 *mainMenu, "Customize", "CUSTOMISE", {0.5f, 0}, {-236, BOTTOM_ROW_Y}, {320, 150},
                  [mainRef, customizeRef] {
                      if (mainRef) mainRef->SetActive(false);
                      if (customizeRef) customizeRef->SetActive(true);
@@ -668,7 +685,7 @@ void BuildGarage(eng::Engine& e) {
              "CustomizeLabel");
     auto flipped = std::make_shared<bool>(false);
     tr.Label(MakeButton(
-                 *mainMenu, "Turn", "TURN", {0.5f, 0}, {160, BOTTOM_ROW_Y}, {220, 150},
+                 *mainMenu, "Turn", "TURN", {0.5f, 0}, {50, BOTTOM_ROW_Y}, {220, 150},
                  [mref, flipped] {
                      *flipped = !*flipped;
                      if (mref) mref->FlipTheVehicle(*flipped);
@@ -676,7 +693,7 @@ void BuildGarage(eng::Engine& e) {
                  36),
              "FlipLabel");
     tr.Label(MakeButton(
-                 *mainMenu, "Jump", "JUMP", {0.5f, 0}, {400, BOTTOM_ROW_Y}, {220, 150},
+                 *mainMenu, "Jump", "JUMP", {0.5f, 0}, {286, BOTTOM_ROW_Y}, {220, 150},
                  [mref] {
                      if (mref) mref->JumpTheCar();
                  },
@@ -694,7 +711,8 @@ void BuildGarage(eng::Engine& e) {
     state->driveLabel = ButtonLabel(*driveButton);
 
     // Menu 1: the feature buttons, each with its lock marker, and the colour and reset actions.
-    eng::SceneObject* features = MakePanel(*customizeMenu, "Feature List", {0, 1}, {40, -266}, {468, 552});
+    eng::SceneObject* features =
+        MakePanel(*customizeMenu, "Feature List", {0, 1}, {40, -LEFT_COLUMN_Y}, {468, 552});
     for (size_t f = 0; f < FEATURES.size(); ++f) {
         const int col = static_cast<int>(f % 3), row = static_cast<int>(f / 3);
         const std::string feature = FEATURES[f];
@@ -766,17 +784,16 @@ void BuildGarage(eng::Engine& e) {
                  40),
              "CancelLabel");
 
-    // One panel per feature, on the right; the first eight sell items. At 1920 x 1080 they end
-    // under the top-right row and above the bottom banner.
+    // One panel per feature, on the right below the top row; the first eight sell items.
     for (size_t f = 0; f < FEATURES.size(); ++f) {
         const std::string& feature = FEATURES[f];
         // Item panels are two tiles wide, so the car's nose stays in view beside them.
         const bool sells = static_cast<int>(f) < ITEM_KINDS;
-        const Vec2 panelSize = sells ? Vec2(450, 780) : Vec2(640, 720);
-        eng::SceneObject* panel =
-            MakePanel(*canvas, feature, {1, 0.5f}, {-40, sells ? -50.0f : -20.0f}, panelSize);
+        const Vec2 panelSize =
+            sells ? Vec2(ITEM_PANEL_WIDTH, ITEM_PANEL_HEIGHT) : Vec2(TUNING_PANEL_WIDTH, TUNING_PANEL_HEIGHT);
+        eng::SceneObject* panel = MakePanel(*canvas, feature, {1, 1}, {-40, -FEATURE_PANEL_Y}, panelSize);
         tr.Add(
-            MakeText(*panel, feature + " Title", "", {0.5f, 1}, {0, -18}, {panelSize.x - 40, 64}, 44, ACCENT),
+            MakeText(*panel, feature + " Title", "", {0.5f, 1}, {0, -12}, {panelSize.x - 40, 60}, 44, ACCENT),
             feature);
         m->modificationPanels.emplace_back(panel);
         panel->SetActive(false);
@@ -786,9 +803,9 @@ void BuildGarage(eng::Engine& e) {
             const int lock = ITEMS_PER_KIND * kind + k;
             const std::string typeText = GarageManager::ItemTypeTexts()[static_cast<size_t>(kind)];
             const Vec2 at{25.0f + 205.0f * static_cast<float>(k % 2),
-                          -90.0f - 172.0f * static_cast<float>(k / 2)};
+                          -80.0f - 158.0f * static_cast<float>(k / 2)};
             eng::Button* item = MakeButton(
-                *panel, feature + " " + std::to_string(k + 1), "", {0, 1}, at, {195, 162},
+                *panel, feature + " " + std::to_string(k + 1), "", {0, 1}, at, ITEM_TILE,
                 [mref, purchaseRef, purchaseItemRef, kind, k, lock, typeText] {
                     GarageManager* g = mref.Get();
                     if (!g) return;
@@ -809,18 +826,18 @@ void BuildGarage(eng::Engine& e) {
                     if (purchaseRef) purchaseRef->SetActive(true);
                 },
                 36);
-            MakeText(item->object(), "Number", std::to_string(k + 1), {0, 1}, {14, -8}, {60, 50}, 40, WHITE,
+            MakeText(item->object(), "Number", std::to_string(k + 1), {0, 1}, {14, -4}, {60, 46}, 40, WHITE,
                      eng::TextAnchor::MiddleLeft);
             bool swatch = false;
             const eng::Color c = ItemSwatch(kind, k, swatch);
             if (swatch) {
                 eng::SceneObject* chip =
-                    MakePanel(item->object(), "Swatch", {0.5f, 0.5f}, {0, 10}, {96, 64}, c.ToVec4(), 12);
+                    MakePanel(item->object(), "Swatch", {0.5f, 0.5f}, {0, 12}, {96, 64}, c.ToVec4(), 12);
                 chip->GetComponent<eng::Panel>()->raycastTarget = false;
             } else if (kind == 0) {
                 // The paint pattern itself, sampled from the shown car's texture of this item.
                 eng::SceneObject* chip =
-                    MakePanel(item->object(), "Swatch", {0.5f, 0.5f}, {0, 10}, {108, 72}, PANEL_SOLID, 6);
+                    MakePanel(item->object(), "Swatch", {0.5f, 0.5f}, {0, 12}, {108, 72}, PANEL_SOLID, 6);
                 chip->GetComponent<eng::Panel>()->raycastTarget = false;
                 GarageUiState::PaintSwatch paint{k, {}};
                 constexpr int NX = GarageUiState::PAINT_CELLS_X, NY = GarageUiState::PAINT_CELLS_Y;
@@ -838,19 +855,19 @@ void BuildGarage(eng::Engine& e) {
                 state->paints.push_back(std::move(paint));
             } else if (const eng::SnapshotView* view = PictureView(kind)) {
                 eng::SceneObject* holder = e.CreateObject("Picture", &item->object());
-                Place(*holder, {0.5f, 0.5f}, {0, 16}, {168, 96});
+                Place(*holder, {0.5f, 0.5f}, {0, 20}, {168, 96});
                 auto* picture = holder->AddComponent<eng::MeshPicture>();
                 picture->view = *view;
                 state->pictures.push_back({picture, kind, k});
             }
             eng::SceneObject* tag =
-                MakePanel(item->object(), "Price Tag", {0.5f, 0}, {0, 10}, {166, 46}, PANEL_SOLID, 12);
+                MakePanel(item->object(), "Price Tag", {0.5f, 0}, {0, 6}, {166, 40}, PANEL_SOLID, 12);
             tag->GetComponent<eng::Panel>()->raycastTarget = false;
             m->modificationPriceText.emplace_back(
-                MakeText(*tag, "Price", "", {0.5f, 0.5f}, {0, 0}, {160, 44}, 30, GREEN));
+                MakeText(*tag, "Price", "", {0.5f, 0.5f}, {0, 0}, {160, 40}, 30, GREEN));
             m->unlockButtons.emplace_back(tag);
             eng::Text* ownedLabel = tr.Add(
-                MakeText(item->object(), "Owned", "", {0.5f, 0}, {0, 10}, {166, 46}, 28, ACCENT), "Owned");
+                MakeText(item->object(), "Owned", "", {0.5f, 0}, {0, 6}, {166, 40}, 28, ACCENT), "Owned");
             ownedLabel->object().SetActive(false);
             state->owned.emplace_back(tag, &ownedLabel->object());
             state->items.push_back({item->GetComponent<eng::Image>(), kind, k});
@@ -882,7 +899,7 @@ void BuildGarage(eng::Engine& e) {
             if (p->name == spec.feature) panel = p.Get();
         }
         if (!panel) continue;
-        const float y = -120.0f - 190.0f * static_cast<float>(row);
+        const float y = -110.0f - 180.0f * static_cast<float>(row);
         tr.Add(MakeText(*panel, std::string(spec.key) + " Caption", "", {0, 1}, {30, y}, {360, 50}, 34, WHITE,
                         eng::TextAnchor::MiddleLeft),
                spec.key);

@@ -70,8 +70,8 @@ class RewardScreenSync : public eng::Component {
 }  // namespace
 
 game::RewardAds* BuildRewardScreen(eng::SceneObject& buttonCanvas, eng::SceneObject& canvas,
-                                   game::GarageManager& garage, eng::Vec2 openAnchor,
-                                   eng::Vec2 openPosition) {
+                                   game::GarageManager& garage, eng::Vec2 openAnchor, eng::Vec2 openPosition,
+                                   eng::Vec2 openSize) {
     using namespace ui;
     eng::Engine& e = canvas.engine();
     // The counter lives on an object that is always active, so it reads the store before the
@@ -123,7 +123,7 @@ game::RewardAds* BuildRewardScreen(eng::SceneObject& buttonCanvas, eng::SceneObj
 
     // The garage's way in: a money button that opens the screen and prepares an ad.
     eng::Button* openButton = MakeButton(
-        buttonCanvas, "Free Money", "+7500$", openAnchor, openPosition, {260, 120},
+        buttonCanvas, "Free Money", "+7500$", openAnchor, openPosition, openSize,
         [s = eng::Ref<eng::SceneObject>(screenObject), r] {
             eng::SceneObject* o = s.Get();
             game::RewardAds* x = r.Get();

@@ -75,19 +75,19 @@ void ExpectPicture(const Picture& p, const std::string& which) {
 void ExpectBrowsing(const Picture& p, const std::string& which) {
     ExpectPicture(p, which);
     // The buy button with the car's price, amber, and the car's figures in a dark panel.
-    EXPECT_GT(ShareInBox(p, FromCanvas(960 - 560 - 190, 100, 380, 150), Amber), 0.5) << which;
-    EXPECT_GT(ShareInBox(p, FromCanvas(40, 1080 - 266 - 330, 560, 330), DarkPanel), 0.5) << which;
+    EXPECT_GT(ShareInBox(p, FromCanvas(40, 100, 380, 150), Amber), 0.5) << which;
+    EXPECT_GT(ShareInBox(p, FromCanvas(40, 1080 - 322 - 260, 560, 260), DarkPanel), 0.5) << which;
 }
 
 void ExpectCustomising(const Picture& p, const std::string& which) {
     ExpectPicture(p, which);
     // The paint panel on the right, dark, with its chosen item in amber; the feature list left.
-    const Box paint = FromCanvas(1920 - 40 - 640, 540 - 20 - 360, 640, 720);
+    const Box paint = FromCanvas(1920 - 40 - 450, 1080 - 216 - 710, 450, 710);
     EXPECT_GT(ShareInBox(p, paint, DarkPanel), 0.4) << which;
     EXPECT_GT(ShareInBox(p, paint, Amber), 0.02) << which;
-    EXPECT_GT(ShareInBox(p, FromCanvas(40, 1080 - 266 - 552, 468, 552), DarkPanel), 0.3) << which;
+    EXPECT_GT(ShareInBox(p, FromCanvas(40, 1080 - 322 - 552, 468, 552), DarkPanel), 0.3) << which;
     // The buy button belongs to browsing and is gone.
-    EXPECT_LT(ShareInBox(p, FromCanvas(960 - 560 - 190, 100, 380, 150), Amber), 0.1) << which;
+    EXPECT_LT(ShareInBox(p, FromCanvas(40, 100, 380, 150), Amber), 0.1) << which;
 }
 
 // Share of pixels that differ clearly between two pictures of the same size.

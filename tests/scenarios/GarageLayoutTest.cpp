@@ -60,8 +60,9 @@ class GarageLayout : public testing_support::GameFixture {
         }
         return out;
     }
-    // The panels the buttons around them must not cover (their own buttons sit inside them).
-    std::vector<Box> Panels() {
+    // The panels the buttons around them must not cover (their own buttons sit inside them):
+    // the car's figures or the feature list, and the open feature's panel.
+    std::vector<Box> Panels(const game::GarageManager& m) {
         std::vector<Box> out;
         for (const char* name : {"Car Info", "Feature List"}) {
             for (eng::RectTransform* rt : engine->FindComponents<eng::RectTransform>()) {
@@ -69,15 +70,29 @@ class GarageLayout : public testing_support::GameFixture {
                     out.push_back(BoxOf(rt->object()));
             }
         }
+        for (const auto& panel : m.modificationPanels) {
+            if (panel && panel->IsActiveInTree()) out.push_back(BoxOf(*panel.Get()));
+        }
         return out;
     }
-    void ExpectClear(const std::string& where) {
+    void ExpectClear(const game::GarageManager& m, const std::string& where, size_t panelCount = 1) {
         const std::vector<Box> banners = Banners();
         ASSERT_EQ(banners.size(), 2u) << where << ": both banners are shown in the garage";
         const std::vector<Box> controls = Controls();
-        const std::vector<Box> panels = Panels();
+        const std::vector<Box> panels = Panels(m);
         EXPECT_GE(controls.size(), 8u) << where;
-        EXPECT_EQ(panels.size(), 1u) << where;
+        EXPECT_EQ(panels.size(), panelCount) << where;
+        for (const Box& p : panels) {
+            for (const Box& b : banners)
+                EXPECT_FALSE(Overlap(p.rect, b.rect))
+                    << where << ": the " << p.path << " is under the " << b.path;
+            const eng::Vec2 screen(static_cast<float>(engine->screen.width),
+                                   static_cast<float>(engine->screen.height));
+            EXPECT_TRUE(p.rect.x >= -0.5f && p.rect.y >= -0.5f &&
+                        p.rect.x + p.rect.width <= screen.x + 0.5f &&
+                        p.rect.y + p.rect.height <= screen.y + 0.5f)
+                << where << ": the " << p.path << " is cut by the screen edge";
+        }
         for (size_t i = 0; i < controls.size(); ++i) {
             const Box& c = controls[i];
             for (const Box& b : banners)
@@ -99,13 +114,23 @@ class GarageLayout : public testing_support::GameFixture {
 
 }  // namespace
 
-TEST_F(GarageLayout, NoControlOrMoneyPanelIsUnderABannerWhileBrowsingOrCustomising) {
-    for (auto [width, height] : {std::pair{1920, 1080}, std::pair{2400, 1080}}) {
+// At 16:9, 4:3 and a wide phone's screen, browsing, customising and with each feature's panel
+// open: no control, money panel or feature panel is under a banner or cut by the screen edge,
+// and none covers another (the "+7500$" button and the top-right row included).
+TEST_F(GarageLayout, NoControlOrPanelIsUnderABannerOrAnotherWhileBrowsingOrCustomising) {
+    for (auto [width, height] : {std::pair{1920, 1080}, std::pair{1024, 768}, std::pair{2400, 1080}}) {
         const std::string where = std::to_string(width) + "x" + std::to_string(height);
         game::GarageManager* m = Open(width, height);
         ASSERT_NE(m, nullptr) << where;
-        ExpectClear(where + " browsing");
+        ExpectClear(*m, where + " browsing");
         ASSERT_TRUE(RunScript("click CUSTOMISE\nwait 1\n")) << where;
-        ExpectClear(where + " customising");
+        ExpectClear(*m, where + " customising");
+        ASSERT_EQ(m->modificationPanels.size(), 11u);
+        for (const auto& panel : m->modificationPanels) {
+            const std::string feature = panel->name;
+            m->ToggleFeature(feature);
+            RunFrames(2);
+            ExpectClear(*m, where + " " + feature + " panel", 2);
+        }
     }
 }
