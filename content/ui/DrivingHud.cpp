@@ -414,8 +414,9 @@ Vec2 TopRowSlot(int slot) {
 void PlaceInTopRow(eng::SceneObject& control, int slot) {
     Place(control, {1, 1}, TopRowSlot(slot), {TOP_BUTTON_WIDTH, TOP_ROW_HEIGHT});
     if (eng::SceneObject* label = control.Find("Text")) {
-        Fill(*label);
-        // The row's caption size, so the longer Turkish words fit the button's width.
+        // The row's caption size, a little inside the plate: a longer Turkish caption wraps onto
+        // a second line instead of running past the edges.
+        Place(*label, {0.5f, 0.5f}, {0, 0}, {TOP_BUTTON_WIDTH - 12.0f, TOP_ROW_HEIGHT});
         if (auto* t = label->GetComponent<eng::Text>()) t->fontSize = std::min(t->fontSize, 22);
     }
 }
