@@ -43,10 +43,7 @@ class GarageLayout : public testing_support::GameFixture {
     }
     std::vector<Box> Banners() {
         std::vector<Box> out;
-        for (const char* name : {"Banner Top", "Banner Bottom"}) {
-            eng::SceneObject* strip = engine->Find(std::string("House Ads/") + name);
-            if (strip && strip->IsActiveInTree()) out.push_back(BoxOf(*strip));
-        }
+        for (const auto& b : testing_support::ShownBanners(*engine)) out.push_back({b.name, b.rect});
         return out;
     }
     // What the player presses or reads the money from, on every garage canvas that is shown.

@@ -81,11 +81,7 @@ class HudLayout : public GameFixture {
     }
     std::vector<Box> Banners() {
         std::vector<Box> out;
-        for (const char* name : {"Banner Top", "Banner Bottom"}) {
-            eng::SceneObject* strip = engine->Find(std::string("House Ads/") + name);
-            auto* rt = strip ? strip->GetComponent<eng::RectTransform>() : nullptr;
-            if (rt && strip->IsActiveInTree()) out.push_back({name, rt->ScreenBounds(), {}});
-        }
+        for (const auto& b : testing_support::ShownBanners(*engine)) out.push_back({b.name, b.rect, {}});
         return out;
     }
 
