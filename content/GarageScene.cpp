@@ -8,6 +8,7 @@
 #include "content/Scenes.h"
 #include "content/cars/CarTemplates.h"
 #include "content/ui/RewardPanel.h"
+#include "content/ui/SettingsPage.h"
 #include "content/ui/UiKit.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -426,6 +427,7 @@ eng::SceneObject* Modal(eng::SceneObject& canvas, const std::string& name, Vec2 
                         eng::SceneObject*& box) {
     eng::SceneObject* blocker = MakeFullPanel(canvas, name, BLOCKER);
     box = MakePanel(*blocker, name + " Box", {0.5f, 0.5f}, {0, 0}, size, PANEL_SOLID);
+    FitBetweenBanners(*blocker, *box, size.y);
     blocker->SetActive(false);
     return blocker;
 }

@@ -560,6 +560,7 @@ void BuildDrivingHud(eng::SceneObject& canvas, MainManager& manager, const Drivi
     // Pause panel and its pages.
     eng::SceneObject* pausePanel =
         MakePanel(canvas, "Pause Panel", {0.5f, 0.5f}, {0, 0}, {960, 820}, PANEL_SOLID);
+    FitBetweenBanners(*pausePanel, *pausePanel, 820.0f);
     labels.Set("Paused",
                MakeText(*pausePanel, "Paused Title", "PAUSED", {0.5f, 1}, {0, -70}, {900, 90}, 64, ACCENT));
     auto resume = [m, p = eng::Ref<eng::SceneObject>(pausePanel)] {

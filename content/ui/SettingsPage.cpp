@@ -1,6 +1,10 @@
 #include "content/ui/SettingsPage.h"
 
+#include <algorithm>
+
 #include "content/ui/UiKit.h"
+#include "engine/services/AdService.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
@@ -21,12 +25,48 @@ eng::Vec2 Cell(int column, int row, float x) {
     return {x + COLUMN * static_cast<float>(column), FIRST_ROW - ROW_STEP * static_cast<float>(row)};
 }
 
+// Keeps a page's box between the banners: on a canvas too short for its full height (a wide
+// phone's 966 units against a 900-unit page) the box is scaled down as a whole, so its title and
+// its close button stay clear of the strips; elsewhere it keeps its size.
+class BannerFit : public eng::Component {
+  public:
+    eng::Ref<eng::SceneObject> box;
+    float height = 0.0f;  // the box's height in canvas units
+
+    void OnEnable() override { Fit(); }
+    void OnFrame() override { Fit(); }
+
+  private:
+    void Fit() {
+        eng::SceneObject* b = box.Get();
+        const eng::Canvas* canvas = RootCanvas();
+        if (!b || !canvas || height <= 0.0f) return;
+        const float room = canvas->size().y - 2.0f * (eng::BANNER_HEIGHT + 10.0f);
+        const float s = std::clamp(room / height, 0.5f, 1.0f);
+        if (b->transform().localScale().x != s) b->transform().SetLocalScale({s, s, 1.0f});
+    }
+    const eng::Canvas* RootCanvas() {
+        const eng::Canvas* root = nullptr;
+        for (eng::Transform* t = &object().transform(); t; t = t->parent()) {
+            if (const auto* c = t->object().GetComponent<eng::Canvas>()) root = c;
+        }
+        return root;
+    }
+};
+
 }  // namespace
+
+void FitBetweenBanners(eng::SceneObject& holder, eng::SceneObject& box, float height) {
+    auto* fit = holder.AddComponent<BannerFit>();
+    fit->box = &box;
+    fit->height = height;
+}
 
 eng::SceneObject* MakeModal(eng::SceneObject& parent, const std::string& name, eng::Vec2 size,
                             eng::SceneObject*& box) {
     eng::SceneObject* blocker = MakeFullPanel(parent, name, BLOCKER);
     box = MakePanel(*blocker, name + " Box", {0.5f, 0.5f}, {0, 0}, size, PANEL_SOLID);
+    FitBetweenBanners(*blocker, *box, size.y);
     blocker->SetActive(false);
     return blocker;
 }

@@ -48,8 +48,13 @@ struct SettingsPageControls {
 
 constexpr float SETTINGS_PAGE_WIDTH = 1600.0f, SETTINGS_PAGE_HEIGHT = 900.0f;
 
+// Scales box (of the given height in canvas units) down as a whole while holder is shown, where
+// the canvas is too short to hold it between the two banners; full size elsewhere.
+void FitBetweenBanners(eng::SceneObject& holder, eng::SceneObject& box, float height);
+
 // A full-screen dimming blocker named name with an opaque box of the given size in its middle;
-// the blocker starts hidden and keeps every click away from what lies under it.
+// the blocker starts hidden and keeps every click away from what lies under it. The box fits
+// between the banners (FitBetweenBanners).
 eng::SceneObject* MakeModal(eng::SceneObject& parent, const std::string& name, eng::Vec2 size,
                             eng::SceneObject*& box);
 

@@ -286,6 +286,46 @@ TEST_F(HudLayout, TheMissionPanelCoversAndBlocksTheHudBetweenTheBanners) {
     }
 }
 
+// The pause panel and its settings and tuning pages stay whole between the two banners at every
+// size: their titles and close buttons are not under a strip or cut by the screen edge.
+TEST_F(HudLayout, ThePausePanelAndItsPagesFitBetweenTheBanners) {
+    for (const Size size : SIZES) {
+        const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height);
+        game::MainManager* m = OpenFromMenu(size);
+        ASSERT_NE(m, nullptr) << at;
+        ASSERT_TRUE(RunScript("click Pause\nwait 0.2\n")) << at;
+        for (const char* page : {"", "Settings", "Tuning"}) {
+            const std::string where = at + " " + (*page ? page : "Pause");
+            if (*page) {
+                ASSERT_TRUE(RunScript(std::string("click ") + page + "\nwait 0.2\n")) << where;
+            }
+            const std::vector<Box> banners = Banners();
+            ASSERT_EQ(banners.size(), 2u) << where;
+            eng::SceneObject* box =
+                *page ? m->canvas.Get()->Find(std::string(page) + " Panel/" + page + " Panel Box")
+                      : m->pausePanel.Get();
+            ASSERT_TRUE(box && box->IsActiveInTree()) << where;
+            std::vector<eng::SceneObject*> parts{box};
+            for (const char* part : {"Settings Title", "Settings Close", "Tuning Title", "Tuning Close",
+                                     "Paused Title", "Pause Hint"}) {
+                if (eng::SceneObject* o = box->Find(part)) parts.push_back(o);
+            }
+            EXPECT_GE(parts.size(), 3u) << where << ": the box, its title and its last row";
+            for (eng::SceneObject* o : parts) {
+                const eng::Rect r = o->GetComponent<eng::RectTransform>()->ScreenBounds();
+                EXPECT_TRUE(r.y >= -0.5f && r.y + r.height <= size.height + 0.5f)
+                    << where << ": " << o->name << " is cut by the screen edge";
+                for (const Box& b : banners)
+                    EXPECT_FALSE(Overlap(r, b.rect))
+                        << where << ": " << o->name << " is under the " << b.path;
+            }
+            if (*page) {
+                ASSERT_TRUE(RunScript(std::string("click ") + page + " Close\nwait 0.2\n")) << where;
+            }
+        }
+    }
+}
+
 // The schemes show what they are for: the button scheme its arrows, the steering scheme its
 // wheel and a fully shown gear lever, the keyboard mode no pedals at all.
 TEST_F(HudLayout, EachSchemeShowsItsOwnControls) {
