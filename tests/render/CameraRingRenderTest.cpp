@@ -30,9 +30,9 @@ bool Inside(const Box& b, int x, int y) {
 
 // HUD plates at the reference size (the scene's layout): the dashboard, the drift panel and
 // the row of buttons along the top.
-const Box DASHBOARD = FromCanvas(750, 20, 420, 200);
-const Box DRIFT_PANEL = FromCanvas(610, 1080 - 164 - 156, 700, 156);
-const Box TOP_ROW = FromCanvas(0, 1080 - 170, 1920, 170);
+const Box DASHBOARD = FromCanvas(750, 94, 420, 140);
+const Box DRIFT_PANEL = FromCanvas(610, 1080 - 222 - 100, 700, 100);
+const Box TOP_ROW = FromCanvas(0, 1080 - 230, 1920, 230);
 
 // Where two pictures of the same frame differ: the pixels the car covers when it is drawn.
 struct CarPixels {
@@ -175,8 +175,8 @@ TEST_F(CameraRingRender, ThePhotoControlSavesTheViewWithoutTheHud) {
     };
     // Where the HUD draws its plates and buttons the two pictures part; between them, where
     // only the world shows, they agree.
-    const Box moneyPanel = FromCanvas(30, 1080 - 30 - 124, 420, 124);
-    const Box photoControl = FromCanvas(1920 - 30 - 314 - 130, 1080 - 30 - 124 - 16 - 124, 130, 124);
+    const Box moneyPanel = FromCanvas(30, 1080 - 94 - 120, 390, 120);
+    const Box photoControl = FromCanvas(1920 - 30 - 8 * 130 - 26 - 120, 1080 - 94 - 120, 120, 120);
     // (The drift panel shows only while a drift is scored.)
     for (const Box& b : {DASHBOARD, moneyPanel, photoControl})
         EXPECT_GT(difference(b), 0.15) << "a HUD plate at " << b.x0 << "," << b.y0;

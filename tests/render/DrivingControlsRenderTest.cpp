@@ -34,8 +34,8 @@ bool Light(const eng::Color& c) {
 }
 
 // The gear gate at the right edge above the boost button, and the tuning page in the middle.
-const Box GATE_LEFT = FromCanvas(1680, 540, 105, 240);
-const Box GATE_RIGHT = FromCanvas(1785, 540, 105, 240);
+const Box GATE_LEFT = FromCanvas(1680, 492, 105, 240);
+const Box GATE_RIGHT = FromCanvas(1785, 492, 105, 240);
 const Box TUNING_PAGE = FromCanvas(240, 110, 1440, 860);
 const Box AID_ROWS = FromCanvas(220 + 680, 990 - 130 - 6 * 96, 740, 6 * 96);
 

@@ -46,9 +46,9 @@ bool LightGrey(const eng::Color& c) {
 }
 
 // HUD areas at the reference size (see the scene's layout).
-const Box DRIFT_PANEL = FromCanvas(610, 1080 - 164 - 156, 700, 156);
-const Box DASHBOARD = FromCanvas(750, 20, 420, 200);
-const Box GAS_PEDAL = FromCanvas(1920 - 240, 40, 210, 320);
+const Box DRIFT_PANEL = FromCanvas(610, 1080 - 222 - 100, 700, 100);
+const Box DASHBOARD = FromCanvas(750, 94, 420, 140);
+const Box GAS_PEDAL = FromCanvas(1920 - 240, 40, 210, 300);
 const Box WHEEL = FromCanvas(125, 125, 410, 410);
 const Box WHEEL_RIM_TOP = FromCanvas(175, 462, 310, 70);  // above the arrows of the button scheme
 

@@ -175,7 +175,7 @@ TEST_F(ColorGradeRender, TheColorCorrectionSettingTurnsTheGradeOnAndOff) {
     // The world above the HUD: the grade changes most of it and makes it more colourful; the
     // HUD, drawn after the grade, stays as it is.
     const Box world = render_test::FromCanvas(560, 380, 800, 300, H);
-    const Box dashboard = render_test::FromCanvas(750, 20, 420, 200, H);
+    const Box dashboard = render_test::FromCanvas(750, 94, 420, 140, H);
     EXPECT_GT(Changed(graded, plain, world), 0.5);
     EXPECT_GT(Chroma(graded, world), Chroma(plain, world) * 1.05);
     EXPECT_LT(Changed(graded, plain, dashboard), 0.3);
