@@ -56,13 +56,7 @@ bool WorldHit(eng::PhysicsWorld& physics, const eng::SceneObject& car, eng::Vec3
 }  // namespace
 
 void CinematicCamera::LinkUp() {
-    MainManager* manager = mainManager.Get();
-    if (!manager) {
-        if (eng::SceneObject* o = engine().FindByTag("Manager")) {
-            manager = o->GetComponent<MainManager>();
-            mainManager = manager;
-        }
-    }
+    MainManager* manager = MainManager::Find(engine(), mainManager);
     if (!manager) return;
     if (!targetTransform.Get()) targetTransform = manager->target;
     if (!vehicleController.Get()) vehicleController = manager->vehicle;

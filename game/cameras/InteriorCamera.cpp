@@ -89,13 +89,7 @@ bool InteriorCamera::PlaceInSeat() {
 }
 
 void InteriorCamera::LinkUp() {
-    MainManager* manager = mainManager.Get();
-    if (!manager) {
-        if (eng::SceneObject* o = engine().FindByTag("Manager")) {
-            manager = o->GetComponent<MainManager>();
-            mainManager = manager;
-        }
-    }
+    MainManager* manager = MainManager::Find(engine(), mainManager);
     if (!manager) return;
     if (!targetTransform.Get()) targetTransform = manager->target;
     if (!interiorTransform.Get()) interiorTransform = manager->interior;

@@ -9,13 +9,7 @@
 namespace game {
 
 void OrbitCamera::LinkUp() {
-    MainManager* manager = mainManager.Get();
-    if (!manager) {
-        if (eng::SceneObject* o = engine().FindByTag("Manager")) {
-            manager = o->GetComponent<MainManager>();
-            mainManager = manager;
-        }
-    }
+    MainManager* manager = MainManager::Find(engine(), mainManager);
     if (manager && !targetTransform.Get()) targetTransform = manager->target;
 }
 

@@ -15,13 +15,7 @@ constexpr float MIN_PITCH = 10.0f;  // degrees; flatter would put the camera kil
 }
 
 void OverheadCamera::LinkUp() {
-    MainManager* manager = mainManager.Get();
-    if (!manager) {
-        if (eng::SceneObject* o = engine().FindByTag("Manager")) {
-            manager = o->GetComponent<MainManager>();
-            mainManager = manager;
-        }
-    }
+    MainManager* manager = MainManager::Find(engine(), mainManager);
     if (!manager) return;
     if (!targetTransform.Get()) targetTransform = manager->target;
     if (!vehicleController.Get()) vehicleController = manager->vehicle;

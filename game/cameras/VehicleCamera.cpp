@@ -98,13 +98,7 @@ void VehicleCamera::ApplyScroll(float wheel) {
 }
 
 void VehicleCamera::LinkUp() {
-    MainManager* manager = mainManager.Get();
-    if (!manager) {
-        if (eng::SceneObject* o = engine().FindByTag("Manager")) {
-            manager = o->GetComponent<MainManager>();
-            mainManager = manager;
-        }
-    }
+    MainManager* manager = MainManager::Find(engine(), mainManager);
     if (manager) {
         if (!targetTransform.Get()) targetTransform = manager->target;
         if (!vehicleController.Get()) vehicleController = manager->vehicle;

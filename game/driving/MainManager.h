@@ -150,6 +150,10 @@ class MainManager : public eng::Component, public GameSettings, public DriftScor
     // The mode of a currentWeather value; false for a value that names no mode.
     static bool WeatherModeFor(int weather, WeatherMode& mode);
 
+    // The scene's manager (the object tagged "Manager"), kept in `link` once found; null while
+    // the scene has none.
+    static MainManager* Find(eng::Engine& engine, eng::Ref<MainManager>& link);
+
     // Hold pairs for the axes: "Gas Active" / "Gas Inactive", "Reverse ...", "Left ...",
     // "Right ...". A text that matches none changes nothing.
     void GetAxis(const std::string& axisName);

@@ -24,6 +24,14 @@ void SetActive(eng::SceneObject* o, bool active) {
 
 }  // namespace
 
+MainManager* MainManager::Find(eng::Engine& engine, eng::Ref<MainManager>& link) {
+    if (MainManager* manager = link.Get()) return manager;
+    eng::SceneObject* o = engine.FindByTag("Manager");
+    if (!o) return nullptr;
+    link = o->GetComponent<MainManager>();
+    return link.Get();
+}
+
 int MainManager::CameraRingSize() const {
     // A scene may list a rig without its camera or the other way round: every position either
     // list fills is a place on the ring.
