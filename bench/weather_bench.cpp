@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
+    // An optional mode name runs that mode alone (for profiling one of them).
+    const std::string only = argc > 2 ? argv[2] : "";
     Log::SetEcho(false);
     std::printf(
         "Weather modes on the test ground, 13 cars, 1280x720, soft shadows, MSAA off, %d frames each\n",
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
                 "driver ms", "draw calls", "particles");
     bool within = true;
     for (int mode = 0; mode < 5; ++mode) {
+        if (!only.empty() && only != MODE_NAMES[mode]) continue;
         const bench::FrameFigures r = Measure(mode, frames);
         const double calls = r.drawCalls + r.guiCalls;
         std::printf("%-10s %8.1f %12.3f %12.3f %11.2f %11.1f %10.0f\n", MODE_NAMES[mode], r.fps, r.cpuMs,

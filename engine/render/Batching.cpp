@@ -217,27 +217,38 @@ void Renderer::Impl::AppendSoup(const SoupItem& it) {
         static_cast<std::uint8_t>(std::lround(std::clamp(it.gloss, 0.0f, 1.0f) * 255.0f)),
         static_cast<std::uint8_t>(it.receive > 0.5f ? 255 : 0),
         static_cast<std::uint8_t>(std::lround(std::clamp(it.weathered, 0.0f, 1.0f) * 255.0f))};
+    // Read once: stores into soupVerts could otherwise alias them, and reloading them for
+    // every vertex showed in profiles.
+    const Vec3 c0(it.model[0]), c1(it.model[1]), c2(it.model[2]), c3(it.model[3]);
+    const Vec2 uvScale(it.uvST.x, it.uvST.y), uvOffset(it.uvST.z, it.uvST.w);
+    const Color tint = it.color;
+    const float emission[3] = {it.emission.r, it.emission.g, it.emission.b};
+    const Vec3* positions = m.positions.data();
+    const Vec3* normals = hasN ? m.normals.data() : nullptr;
+    const Vec2* uvs = hasUv ? m.uvs.data() : nullptr;
+    const Color* colors = hasC ? m.colors.data() : nullptr;
+    const std::uint32_t* indices = m.indices.data() + sm.indexStart;
+    int* slot = remap.data();
     std::uint32_t tri[3];
     if (static_cast<std::size_t>(sm.indexStart) + sm.indexCount > m.indices.size()) return;
     for (std::uint32_t i = 0; i + 2 < sm.indexCount; i += 3) {
         bool ok = true;
         for (int k = 0; k < 3; ++k) {
-            std::uint32_t src = m.indices[sm.indexStart + i + static_cast<std::uint32_t>(k)];
+            std::uint32_t src = indices[i + static_cast<std::uint32_t>(k)];
             if (src >= n) {
                 ok = false;
                 break;
             }
-            if (remap[src] < 0) {
-                remap[src] = static_cast<int>(soupVerts.size());
+            if (slot[src] < 0) {
+                slot[src] = static_cast<int>(soupVerts.size());
                 SoupVertex v;
-                const Vec3& q = m.positions[src];
-                Vec3 p = Vec3(it.model[0]) * q.x + Vec3(it.model[1]) * q.y + Vec3(it.model[2]) * q.z +
-                         Vec3(it.model[3]);
+                const Vec3& q = positions[src];
+                Vec3 p = c0 * q.x + c1 * q.y + c2 * q.z + c3;
                 // Left unnormalised: the vertex shader normalises it.
-                Vec3 nn = hasN ? (cof * m.normals[src]) * sign : kUp;
-                Vec2 uv = hasUv ? m.uvs[src] : Vec2(0.0f);
-                uv = uv * Vec2(it.uvST.x, it.uvST.y) + Vec2(it.uvST.z, it.uvST.w);
-                Color c = hasC ? m.colors[src] * it.color : it.color;
+                Vec3 nn = normals ? (cof * normals[src]) * sign : kUp;
+                Vec2 uv = uvs ? uvs[src] : Vec2(0.0f);
+                uv = uv * uvScale + uvOffset;
+                Color c = colors ? colors[src] * tint : tint;
                 v.position[0] = p.x;
                 v.position[1] = p.y;
                 v.position[2] = p.z;
@@ -248,12 +259,10 @@ void Renderer::Impl::AppendSoup(const SoupItem& it) {
                 v.uv[1] = uv.y;
                 PutColor(v.color, c);
                 std::memcpy(v.params, params, 4);
-                v.emission[0] = it.emission.r;
-                v.emission[1] = it.emission.g;
-                v.emission[2] = it.emission.b;
+                std::memcpy(v.emission, emission, sizeof(emission));
                 soupVerts.push_back(v);
             }
-            tri[k] = static_cast<std::uint32_t>(remap[src]);
+            tri[k] = static_cast<std::uint32_t>(slot[src]);
         }
         if (!ok) continue;
         // A mirrored placement turns the winding over; put it back so culling still works.

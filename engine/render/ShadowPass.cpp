@@ -19,7 +19,7 @@ void Renderer::Impl::CollectShadowCasters(RenderWorld& world, const Frustum& fru
     shadowItems.clear();
     shadowSoupVerts.clear();
     shadowSoupIdx.clear();
-    std::vector<int> subs;
+    std::vector<int>& subs = shadowSubs;
     for (MeshRenderer* r : world.renderers) {
         if (!r->castShadows) continue;
         const MeshPtr& mesh = r->mesh;
@@ -41,8 +41,10 @@ void Renderer::Impl::CollectShadowCasters(RenderWorld& world, const Frustum& fru
         }
         gl::GpuBuffers& gpu = cache.Mesh(mesh);
         // Depth needs no material: a mesh whose parts all cast goes out whole.
-        bool whole = static_cast<int>(subs.size()) == count;
-        for (int s : whole ? std::vector<int>{-1} : subs) {
+        if (static_cast<int>(subs.size()) == count) {
+            subs.assign(1, -1);
+        }
+        for (int s : subs) {
             Instance inst;
             PutMatrix(inst.model, model);
             itemInstances.push_back(inst);

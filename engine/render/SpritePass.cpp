@@ -40,9 +40,15 @@ void Renderer::Impl::DrawParticlesAndFlares(RenderWorld& world, const Camera& ca
     };
     std::vector<Run> runs;
     spriteVerts.clear();
+    // Thousands of quads a frame in snow: the colour is packed once per quad and the vertices
+    // written in place into storage kept from frame to frame.
     auto quad = [&](const Vec3& c, const Vec3& ax, const Vec3& ay, const Color& col) {
-        SpriteVertex v[4];
-        Vec3 p[4] = {c - ax - ay, c + ax - ay, c + ax + ay, c - ax + ay};
+        std::uint8_t packed[4];
+        PackColor(packed, col);
+        const std::size_t at = spriteVerts.size();
+        spriteVerts.resize(at + 4);
+        SpriteVertex* v = &spriteVerts[at];
+        const Vec3 p[4] = {c - ax - ay, c + ax - ay, c + ax + ay, c - ax + ay};
         const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (int i = 0; i < 4; ++i) {
             v[i].position[0] = p[i].x;
@@ -50,9 +56,8 @@ void Renderer::Impl::DrawParticlesAndFlares(RenderWorld& world, const Camera& ca
             v[i].position[2] = p[i].z;
             v[i].uv[0] = uv[i][0];
             v[i].uv[1] = uv[i][1];
-            PackColor(v[i].color, col);
+            std::memcpy(v[i].color, packed, 4);
         }
-        spriteVerts.insert(spriteVerts.end(), v, v + 4);
     };
 
     // Emitters back to front; neighbours with the same look share a draw.
@@ -81,7 +86,11 @@ void Renderer::Impl::DrawParticlesAndFlares(RenderWorld& world, const Camera& ca
             if (share < 1.0f) continue;
             share -= 1.0f;
             float t = std::clamp(p.age / std::max(p.lifetime, 1e-4f), 0.0f, 1.0f);
-            Color col = p.color * Color::Lerp(Color::White(), e->endColor, t) * tint;
+            // White towards the end colour over the life, as Color::Lerp does it, here inline.
+            const Color& ec = e->endColor;
+            const Color fade(1.0f + (ec.r - 1.0f) * t, 1.0f + (ec.g - 1.0f) * t, 1.0f + (ec.b - 1.0f) * t,
+                             1.0f + (ec.a - 1.0f) * t);
+            Color col = p.color * fade * tint;
             float size = p.size * (1.0f + (e->endSize - 1.0f) * t) * 0.5f;
             if (size <= 0.0f || col.a <= 0.002f) continue;
             Vec3 pos = local ? Vec3(em * Vec4(p.position, 1.0f)) : p.position;
@@ -103,6 +112,11 @@ void Renderer::Impl::DrawParticlesAndFlares(RenderWorld& world, const Camera& ca
                     break;
                 case ParticleBillboard::Facing:
                 default: {
+                    // Snow and most smoke never turn: no trigonometry for those.
+                    if (p.rotation == 0.0f) {
+                        quad(pos, right * size, up * size, col);
+                        break;
+                    }
                     float a = glm::radians(p.rotation), c = std::cos(a), s = std::sin(a);
                     Vec3 ax = (right * c + up * s) * size, ay = (up * c - right * s) * size;
                     quad(pos, ax, ay, col);

@@ -272,6 +272,7 @@ struct Renderer::Impl {
     std::vector<Vec3> shadowSoupVerts;
     std::vector<std::uint32_t> shadowSoupIdx;
     std::vector<int> remap;
+    std::vector<int> shadowSubs;  // one caster's submeshes, kept to spare an allocation each
     GLuint soupVao = 0, soupVbo = 0, soupEbo = 0;
     GLuint shadowSoupVao = 0, shadowSoupVbo = 0, shadowSoupEbo = 0;
 
